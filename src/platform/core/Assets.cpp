@@ -1,0 +1,104 @@
+#include "platform/core/Assets.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/SceneLoader.h"
+
+namespace bw {
+
+Template::~Template() = default;
+
+Assets::Assets(std::filesystem::path root) : _root(std::move(root)) {}
+
+Assets::~Assets() = default;
+
+std::filesystem::path Assets::Resolve(std::string_view relPath) const {
+    std::filesystem::path rel(relPath);
+    if (relPath.empty() || rel.is_absolute()) return {};
+    for (const auto& part : rel)
+        if (part == "..") return {}; // content paths never leave the assets root
+    return _root / rel;
+}
+
+void Assets::RegisterLoader(const std::string& extensionOrKind, LoaderFn loader) {
+    _loaders[extensionOrKind] = std::move(loader);
+}
+
+std::vector<std::string> Assets::ListFolder(std::string_view folder) const {
+    std::vector<std::string> out;
+    std::filesystem::path dir = Resolve(folder);
+    std::error_code ec;
+    if (dir.empty() || !std::filesystem::is_directory(dir, ec)) return out;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        if (!e.is_regular_file()) continue;
+        out.push_back((std::filesystem::path(folder) / e.path().filename()).generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void Assets::Clear() { _cache.clear(); }
+
+Result<Json> ReadJsonFile(const std::filesystem::path& full, const std::string& relPath) {
+    std::ifstream in(full, std::ios::binary);
+    if (!in) return MakeError(ErrorCode::FileNotFound, relPath + ": cannot open the file");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    try {
+        return Json::parse(ss.str());
+    } catch (const Json::parse_error& e) {
+        return MakeError(ErrorCode::ParseError, relPath + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+    }
+}
+
+Result<std::shared_ptr<Asset>> Assets::LoadAny(std::string_view relPathView) {
+    std::string rel(relPathView);
+    if (auto it = _cache.find(rel); it != _cache.end()) return it->second;
+    std::filesystem::path full = Resolve(rel);
+    if (full.empty()) return MakeError(ErrorCode::MissingAsset, rel + ": not a path inside the assets folder");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(full, ec)) return MakeError(ErrorCode::MissingAsset, rel + ": file not found");
+    if (std::find(_loading.begin(), _loading.end(), rel) != _loading.end())
+        return MakeError(ErrorCode::InvalidValue, rel + ": refers to itself through other files");
+
+    _loading.push_back(rel);
+    Result<std::shared_ptr<Asset>> result = MakeError(ErrorCode::ParseError, rel + ": unknown kind of file");
+    std::string ext = full.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".json") {
+        result = LoadJson(rel, full);
+    } else if (auto l = _loaders.find(ext); l != _loaders.end()) {
+        result = l->second(*this, rel, full, nullptr);
+    }
+    _loading.pop_back();
+
+    if (!result) return result;
+    std::shared_ptr<Asset> asset = result.Value();
+    if (asset->Path.empty()) asset->Path = rel;
+    if (asset->Name.empty()) asset->Name = full.stem().string();
+    _cache[rel] = asset;
+    return asset;
+}
+
+Result<std::shared_ptr<Asset>> Assets::LoadJson(const std::string& rel, const std::filesystem::path& full) {
+    auto doc = ReadJsonFile(full, rel);
+    if (!doc) return doc.GetError();
+    const Json& d = doc.Value();
+    if (!d.is_object()) return MakeError(ErrorCode::WrongType, rel + ": /: expected an object");
+    if (d.contains("template")) return LoadTemplateAsset(*this, rel, d);
+    for (auto& [kind, loader] : _loaders)
+        if (!kind.empty() && kind[0] != '.' && d.contains(kind)) return loader(*this, rel, full, &d);
+    if (d.contains("kind")) {
+        if (!d["kind"].is_string()) return MakeError(ErrorCode::WrongType, rel + ": /kind: expected a string");
+        std::string kind = d["kind"].get<std::string>();
+        if (auto l = _loaders.find(kind); l != _loaders.end()) return l->second(*this, rel, full, &d);
+        return LoadDataAsset(*this, rel, d);
+    }
+    return MakeError(ErrorCode::ParseError, rel + ": /: not a template, material or data file");
+}
+
+} // namespace bw

@@ -1,0 +1,112 @@
+// Assets: loading and caching of content files under the assets root.
+// Every file is loaded once and shared (std::shared_ptr); the cache lives as
+// long as the Engine. The kind of a file is told by its extension (".gltf",
+// ".wav", ...) or, for ".json", by its top-level key: "template" (an object
+// template), "material", or "kind" naming a registered data-asset type.
+// Loaders for the other kinds are registered by the subsystems that own them.
+// A resource folder is "resources/NAME"; LoadAll returns its assets of one type
+// in the order of their file names.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/LoadContext.h"
+#include "platform/core/Result.h"
+
+namespace bw {
+
+class GameObject;
+struct TypeInfo;
+
+class Asset {
+public:
+    virtual ~Asset() = default;
+    std::string Name; // the asset's object name (a template's root name, else the file stem)
+    std::string Path; // relative to the assets root
+};
+
+// An object template: a hierarchy outside every scene, copied by Engine::Instantiate.
+class Template : public Asset {
+public:
+    ~Template() override;
+    std::unique_ptr<GameObject> Root;
+};
+
+// Base of data-only assets whose fields are registered like a component's.
+class DataAsset : public Asset {
+public:
+    const TypeInfo* Type() const { return _type; }
+
+private:
+    friend class Assets;
+    const TypeInfo* _type = nullptr;
+};
+
+class Assets {
+public:
+    using LoaderFn = std::function<Result<std::shared_ptr<Asset>>(Assets&, const std::string& relPath,
+                                                                  const std::filesystem::path& fullPath,
+                                                                  const Json* document)>;
+
+    explicit Assets(std::filesystem::path root);
+    ~Assets();
+
+    const std::filesystem::path& Root() const { return _root; }
+    // The full path of a relative asset path; empty when it would leave the root.
+    std::filesystem::path Resolve(std::string_view relPath) const;
+
+    // Registers a loader for files with one of the extensions (".wav"), or for
+    // ".json" files of a kind ("material") when extension is ".json".
+    void RegisterLoader(const std::string& extensionOrKind, LoaderFn loader);
+
+    // Loads (or returns the cached) asset; fails when the file is missing, bad,
+    // or not of type T.
+    template <class T>
+    Result<std::shared_ptr<T>> Load(std::string_view relPath) {
+        auto any = LoadAny(relPath);
+        if (!any) return any.GetError();
+        auto typed = std::dynamic_pointer_cast<T>(any.Value());
+        if (!typed)
+            return MakeError(ErrorCode::WrongType, std::string(relPath) + ": is not an asset of the expected kind");
+        return typed;
+    }
+    Result<std::shared_ptr<Asset>> LoadAny(std::string_view relPath);
+
+    // Every asset of type T in a folder (relative path), ordered by file name.
+    // A missing folder gives an empty list; a bad file fails the whole call.
+    template <class T>
+    Result<std::vector<std::shared_ptr<T>>> LoadAll(std::string_view folder) {
+        auto files = ListFolder(folder);
+        std::vector<std::shared_ptr<T>> out;
+        for (const std::string& rel : files) {
+            auto any = LoadAny(rel);
+            if (!any) return any.GetError();
+            if (auto typed = std::dynamic_pointer_cast<T>(any.Value())) out.push_back(std::move(typed));
+        }
+        return out;
+    }
+    // Relative paths of the files in a folder, sorted by name.
+    std::vector<std::string> ListFolder(std::string_view folder) const;
+
+    // Drops every cached asset.
+    void Clear();
+
+private:
+    std::filesystem::path _root;
+    std::unordered_map<std::string, LoaderFn> _loaders;
+    std::unordered_map<std::string, std::shared_ptr<Asset>> _cache;
+    std::vector<std::string> _loading; // files being loaded, to catch reference cycles
+
+    Result<std::shared_ptr<Asset>> LoadJson(const std::string& rel, const std::filesystem::path& full);
+};
+
+// Reads a JSON file; the error names the file and the byte where parsing stopped.
+Result<Json> ReadJsonFile(const std::filesystem::path& full, const std::string& relPath);
+
+} // namespace bw

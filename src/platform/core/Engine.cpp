@@ -1,0 +1,520 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/core/Log.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/tween/TweenComponent.h"
+
+namespace bw {
+namespace {
+Engine* g_current = nullptr;
+} // namespace
+
+Engine::Engine(EngineDef def, std::unique_ptr<Backend> backend)
+    : _def(std::move(def)), _backend(std::move(backend)), _random(_def.Seed), _assets(_def.AssetsRoot) {
+    assert(!g_current && "only one Engine may exist at a time: destroy the previous one first");
+    assert(_backend && "an Engine needs a backend (HeadlessBackend for tests)");
+    g_current = this;
+    LoadPhysicsLayers();
+}
+
+Engine::~Engine() {
+    // Scenes go first (their components may still reach systems), last loaded first.
+    while (!_scenes.empty()) {
+        Scene* s = _scenes.back().get();
+        UnloadNow(s);
+    }
+    _tweens.Clear();
+    _scheduler.Clear();
+    _assets.Clear();
+    _systems.clear();
+    _services.clear();
+    g_current = nullptr;
+}
+
+Engine& Engine::Get() {
+    assert(g_current && "Engine::Get(): no engine exists; create one first (tests: use the headless fixture)");
+    return *g_current;
+}
+
+bool Engine::Exists() { return g_current != nullptr; }
+
+void Engine::ReportFatal(const Error& error) {
+    if (_fatal.Code == ErrorCode::None) _fatal = error;
+    Log::Error(error.Message);
+    _quit = true;
+}
+
+void Engine::LoadPhysicsLayers() {
+    std::filesystem::path file = _assets.Resolve("physics.json");
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::exists(file, ec)) return;
+    auto doc = ReadJsonFile(file, "physics.json");
+    if (!doc) {
+        ReportFatal(doc.GetError());
+        return;
+    }
+    const Json& d = doc.Value();
+    if (!d.contains("layers") || !d["layers"].is_array()) {
+        ReportFatal(MakeError(ErrorCode::WrongType, "physics.json: /layers: expected an array of layer names"));
+        return;
+    }
+    std::vector<std::string> names;
+    for (size_t i = 0; i < d["layers"].size(); ++i) {
+        const Json& n = d["layers"][i];
+        if (!n.is_string()) {
+            ReportFatal(MakeError(ErrorCode::WrongType, "physics.json: /layers/" + std::to_string(i) + ": expected a string"));
+            return;
+        }
+        names.push_back(n.get<std::string>());
+    }
+    if (names.empty() || names.size() > 32) {
+        ReportFatal(MakeError(ErrorCode::InvalidValue, "physics.json: /layers: between 1 and 32 layers"));
+        return;
+    }
+    _layers = std::move(names);
+}
+
+int Engine::LayerIndex(std::string_view name) const {
+    for (size_t i = 0; i < _layers.size(); ++i)
+        if (_layers[i] == name) return int(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------- frame
+
+void Engine::Run(int frames) {
+    int n = 0;
+    while (!_quit && (frames <= 0 || n < frames)) {
+        Frame();
+        ++n;
+    }
+}
+
+void Engine::Frame() {
+    // 1. Input
+    _backend->PollEvents(*this);
+    double real = _backend->FrameDelta();
+    _paused = !_backend->Focused();
+    if (_paused) {
+        _input.ReleaseAll();
+        _input.BeginFrame(_time.RealClock);
+        for (auto& s : _systems) s->OnRender(*this);
+        _backend->Present(*this);
+        _backend->WaitForFrame(_time.TargetFrameRate > 0 ? _time.TargetFrameRate : 30);
+        return;
+    }
+    _input.BeginFrame(_time.RealClock + real);
+
+    // 2. Clock
+    _time.UnscaledDeltaTime = float(std::min(real, 0.1));
+    _time.DeltaTime = _time.UnscaledDeltaTime * _time.TimeScale;
+    _time.GameClock += double(_time.DeltaTime);
+    _time.RealClock += double(_time.UnscaledDeltaTime);
+    _time.FrameCount += 1;
+    _scheduler.BeginFrame(_time.DeltaTime, _time.UnscaledDeltaTime, _time.FrameCount);
+
+    // 3. Physics
+    for (auto& s : _systems) s->OnPhysics(*this, _time.DeltaTime);
+
+    // 4. Start, then update
+    StepUpdate();
+
+    // 5. Scheduler, then service completions
+    _scheduler.Advance();
+    for (auto& s : _systems) s->OnPump(*this);
+
+    // 6. Tweens, animators
+    _tweens.Advance(_time.DeltaTime, _time.UnscaledDeltaTime);
+    for (auto& s : _systems) s->OnAnimate(*this, _time.DeltaTime);
+
+    // 7. Scene operations
+    StepSceneOps();
+
+    // 8. Deferred destruction
+    StepDestruction();
+
+    // 9. Render, present, wait
+    for (auto& s : _systems) s->OnRender(*this);
+    _backend->Present(*this);
+    _backend->WaitForFrame(_time.TargetFrameRate);
+}
+
+std::vector<Ref<Component>> Engine::SnapshotComponents() const {
+    std::vector<Ref<Component>> out;
+    out.reserve(1024);
+    ForEachObject([&](GameObject& o) {
+        for (int i = 0; i < o.ComponentCount(); ++i) out.emplace_back(o.GetComponentAt(i));
+    });
+    return out;
+}
+
+void Engine::StepUpdate() {
+    // A snapshot of handles: callbacks may create, destroy and re-parent freely;
+    // what they create starts next frame, what they destroy reads as empty here.
+    std::vector<Ref<Component>> comps = SnapshotComponents();
+    for (const Ref<Component>& r : comps) {
+        Component* c = r.Get();
+        if (!c || c->_started || !c->_created || c->_destroyQueued || !c->IsActive()) continue;
+        c->_started = true;
+        Guard(*c, "OnStart", [c] { c->OnStart(); });
+    }
+    for (const Ref<Component>& r : comps) {
+        Component* c = r.Get();
+        if (!c || !c->_started || c->_destroyQueued || !c->IsActive()) continue;
+        Guard(*c, "OnUpdate", [c] { c->OnUpdate(); });
+    }
+}
+
+void Engine::ForEachObject(const std::function<void(GameObject&)>& fn, bool activeOnly) const {
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        if (activeOnly && !o._activeSelf) return;
+        fn(o);
+        for (size_t i = 0; i < o._children.size(); ++i) walk(*o._children[i]);
+    };
+    for (auto& s : _scenes) {
+        if (!s->IsLoaded()) continue;
+        for (size_t i = 0; i < s->_roots.size(); ++i) walk(*s->_roots[i]);
+    }
+}
+
+size_t Engine::LiveObjectCount() const {
+    size_t n = 0;
+    ForEachObject([&](GameObject&) { ++n; }, false);
+    return n;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Engine::RunCreate(Component& c) {
+    if (c._created) return;
+    c._created = true;
+    Guard(c, "OnCreate", [&c] { c.OnCreate(); });
+}
+
+void Engine::CreateComponents(GameObject& root) {
+    if (!root.ActiveInHierarchy() || !root.InLoadedScene()) return;
+    // Handles: a create callback may destroy or re-parent what follows.
+    std::vector<Ref<GameObject>> objects;
+    std::function<void(GameObject&)> collect = [&](GameObject& o) {
+        if (!o._activeSelf) return;
+        objects.emplace_back(&o);
+        for (auto& ch : o._children) collect(*ch);
+    };
+    collect(root);
+    for (const Ref<GameObject>& ro : objects) {
+        GameObject* o = ro.Get();
+        if (!o || !o->ActiveInHierarchy() || !o->InLoadedScene()) continue;
+        std::vector<Ref<Component>> comps;
+        for (auto& c : o->_components) comps.emplace_back(c.get());
+        for (const Ref<Component>& rc : comps)
+            if (Component* c = rc.Get(); c && !c->_destroyQueued) RunCreate(*c);
+    }
+}
+
+void Engine::NotifyActivation(GameObject& root, bool wasActive) {
+    bool nowActive = root.ActiveInHierarchy() && root.InLoadedScene();
+    if (nowActive == wasActive) return;
+    if (nowActive) CreateComponents(root);
+    std::vector<Ref<Component>> comps;
+    std::function<void(GameObject&)> collect = [&](GameObject& o) {
+        if (!o._activeSelf) return;
+        for (auto& c : o._components) comps.emplace_back(c.get());
+        for (auto& ch : o._children) collect(*ch);
+    };
+    collect(root);
+    for (const Ref<Component>& rc : comps) {
+        Component* c = rc.Get();
+        if (!c || !c->_created) continue;
+        Guard(*c, "OnActiveChanged", [c, nowActive] { c->OnActiveChanged(nowActive); });
+    }
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject* Engine::Find(std::string_view name) const {
+    GameObject* found = nullptr;
+    std::function<bool(GameObject&)> walk = [&](GameObject& o) -> bool {
+        if (!o._activeSelf) return false;
+        if (o.Name == name && !o._destroyQueued) {
+            found = &o;
+            return true;
+        }
+        for (auto& ch : o._children)
+            if (walk(*ch)) return true;
+        return false;
+    };
+    for (auto& s : _scenes) {
+        if (!s->IsLoaded()) continue;
+        for (auto& r : s->_roots)
+            if (walk(*r)) return found;
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    ForEachObject([&](GameObject& o) {
+        if (o.Tag == tag && !o._destroyQueued) out.push_back(&o);
+    });
+    return out;
+}
+
+GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
+    auto obj = std::make_unique<GameObject>(name);
+    GameObject* raw = obj.get();
+    if (parent) {
+        obj->_parent = parent;
+        obj->SetSceneRecursive(parent->_scene);
+        parent->_children.push_back(std::move(obj));
+    } else {
+        Scene* scene = ActiveScene();
+        assert(scene && "Engine::CreateObject: no scene is loaded to hold a root object");
+        scene->AddRoot(std::move(obj));
+    }
+    CreateComponents(*raw);
+    return raw;
+}
+
+GameObject* Engine::Instantiate(const GameObject& source, GameObject* parent) {
+    std::unique_ptr<GameObject> copy = CloneTree(source);
+    GameObject* raw = copy.get();
+    if (parent) {
+        copy->_parent = parent;
+        copy->SetSceneRecursive(parent->_scene);
+        parent->_children.push_back(std::move(copy));
+    } else {
+        Transform& t = raw->GetTransform();
+        t.SetLocalPosition(source.GetTransform().Position());
+        t.SetLocalRotation(source.GetTransform().Rotation());
+        t.SetLocalScale(source.GetTransform().LossyScale());
+        Scene* scene = ActiveScene();
+        assert(scene && "Engine::Instantiate: no scene is loaded to hold the copy");
+        scene->AddRoot(std::move(copy));
+    }
+    CreateComponents(*raw);
+    return raw;
+}
+
+void Engine::Destroy(GameObject* obj, float delay) {
+    if (!obj) return;
+    if (delay > 0) {
+        _delayedDestroy.push_back({obj, nullptr, _time.GameClock + double(delay)});
+        return;
+    }
+    if (obj->_destroyQueued) return;
+    obj->_destroyQueued = true;
+    _destroyQueue.push_back({obj, nullptr, 0});
+}
+
+void Engine::Destroy(Component* component, float delay) {
+    if (!component) return;
+    if (delay > 0) {
+        _delayedDestroy.push_back({nullptr, component, _time.GameClock + double(delay)});
+        return;
+    }
+    if (component->_destroyQueued) return;
+    component->_destroyQueued = true;
+    _destroyQueue.push_back({nullptr, component, 0});
+}
+
+void Engine::DestroyTree(GameObject* obj) {
+    // OnDestroy for the whole subtree first (children before parents), then free.
+    std::vector<Ref<Component>> comps;
+    std::function<void(GameObject&)> collect = [&](GameObject& o) {
+        o._destroyQueued = true;
+        for (auto& ch : o._children) collect(*ch);
+        for (auto& c : o._components) comps.emplace_back(c.get());
+    };
+    collect(*obj);
+    for (const Ref<Component>& rc : comps) {
+        Component* c = rc.Get();
+        if (!c || !c->_created) continue;
+        c->_created = false;
+        Guard(*c, "OnDestroy", [c] { c->OnDestroy(); });
+    }
+    Ref<GameObject> ref(obj);
+    if (GameObject* o = ref.Get()) {
+        std::unique_ptr<GameObject> owned = o->DetachFromOwner();
+        owned.reset();
+    }
+}
+
+void Engine::DestroyImmediate(GameObject* obj) {
+    if (obj) DestroyTree(obj);
+}
+
+void Engine::DestroyComponentNow(Component* c) {
+    Ref<Component> ref(c);
+    if (c->_created) {
+        c->_created = false;
+        Guard(*c, "OnDestroy", [c] { c->OnDestroy(); });
+    }
+    c = ref.Get();
+    if (!c) return;
+    GameObject* owner = c->_owner;
+    auto& list = owner->_components;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == c) {
+            std::unique_ptr<Component> owned = std::move(*it);
+            list.erase(it);
+            return;
+        }
+}
+
+void Engine::DestroyImmediate(Component* component) {
+    if (component) DestroyComponentNow(component);
+}
+
+void Engine::StepDestruction() {
+    for (size_t i = 0; i < _delayedDestroy.size();) {
+        Pending& p = _delayedDestroy[i];
+        if (p.Due <= _time.GameClock) {
+            Pending due = p;
+            _delayedDestroy.erase(_delayedDestroy.begin() + long(i));
+            if (GameObject* o = due.Obj.Get()) Destroy(o);
+            if (Component* c = due.Comp.Get()) Destroy(c);
+        } else if (!p.Obj.Get() && !p.Comp.Get()) {
+            _delayedDestroy.erase(_delayedDestroy.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
+    // OnDestroy may queue more; run until the queue is empty.
+    while (!_destroyQueue.empty()) {
+        std::vector<Pending> batch = std::move(_destroyQueue);
+        _destroyQueue.clear();
+        for (Pending& p : batch) {
+            if (GameObject* o = p.Obj.Get()) DestroyTree(o);
+            if (Component* c = p.Comp.Get()) DestroyComponentNow(c);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- scenes
+
+int Engine::SceneCount() const {
+    int n = 0;
+    for (auto& s : _scenes) n += s->IsLoaded();
+    return n;
+}
+
+Scene* Engine::GetSceneAt(int index) const {
+    int n = 0;
+    for (auto& s : _scenes)
+        if (s->IsLoaded() && n++ == index) return s.get();
+    return nullptr;
+}
+
+Scene* Engine::GetSceneByName(std::string_view name) const {
+    for (auto& s : _scenes)
+        if (s->IsLoaded() && s->Name() == name) return s.get();
+    return nullptr;
+}
+
+Scene* Engine::ActiveScene() const {
+    if (_activeScene && _activeScene->IsLoaded()) return _activeScene;
+    for (auto& s : _scenes)
+        if (s->IsLoaded()) return s.get();
+    return nullptr;
+}
+
+void Engine::SetActiveScene(Scene* scene) {
+    if (scene && scene->IsLoaded()) _activeScene = scene;
+}
+
+std::shared_ptr<AsyncOperation> Engine::LoadScene(const std::string& name, LoadMode mode,
+                                                  std::function<void(const AsyncOperation&)> done) {
+    auto op = std::make_shared<AsyncOperation>();
+    op->SceneName = name;
+    _sceneOps.push_back({true, name, mode, std::move(done), op, _time.FrameCount});
+    return op;
+}
+
+std::shared_ptr<AsyncOperation> Engine::UnloadScene(const std::string& name) {
+    auto op = std::make_shared<AsyncOperation>();
+    op->SceneName = name;
+    _sceneOps.push_back({false, name, LoadMode::Additive, {}, op, _time.FrameCount});
+    return op;
+}
+
+Result<Scene*> Engine::LoadSceneNow(const std::string& name, LoadMode mode) {
+    auto roots = BuildSceneObjects(_assets, "scenes/" + name + ".json");
+    if (!roots) return roots.GetError();
+    if (mode == LoadMode::Single)
+        while (!_scenes.empty()) UnloadNow(_scenes.back().get());
+    auto scene = std::make_unique<Scene>(name, _nextSceneHandle++);
+    Scene* raw = scene.get();
+    _scenes.push_back(std::move(scene));
+    for (auto& r : roots.Value()) raw->AddRoot(std::move(r));
+    raw->_loaded = true;
+    if (!_activeScene || mode == LoadMode::Single || !_activeScene->IsLoaded()) _activeScene = raw;
+    // Create callbacks once every object of the scene exists.
+    for (GameObject* r : raw->GetRootObjects()) {
+        Ref<GameObject> ref(r);
+        if (ref.Get()) CreateComponents(*r);
+    }
+    return raw;
+}
+
+void Engine::CompleteLoad(SceneOp& op) {
+    auto loaded = LoadSceneNow(op.Name, op.Mode);
+    op.Op->IsDone = true;
+    if (!loaded) {
+        op.Op->Failed = true;
+        ReportFatal(loaded.GetError());
+        return;
+    }
+    if (op.Done) {
+        try {
+            op.Done(*op.Op);
+        } catch (const std::exception& e) {
+            Log::Error("completion of loading " + op.Name + " failed: " + e.what());
+        }
+    }
+}
+
+void Engine::UnloadNow(Scene* scene) {
+    scene->_loaded = false;
+    for (auto& s : _systems) s->OnSceneUnloading(*this, *scene);
+    while (!scene->_roots.empty()) {
+        GameObject* r = scene->_roots.back().get();
+        DestroyTree(r);
+    }
+    if (_activeScene == scene) _activeScene = nullptr;
+    for (auto it = _scenes.begin(); it != _scenes.end(); ++it)
+        if (it->get() == scene) {
+            _scenes.erase(it);
+            break;
+        }
+}
+
+void Engine::StepSceneOps() {
+    // Operations requested in an earlier frame complete now, in request order;
+    // those requested during this step (completion callbacks) wait a frame.
+    std::vector<SceneOp> ready;
+    for (size_t i = 0; i < _sceneOps.size();) {
+        if (_sceneOps[i].RequestFrame < _time.FrameCount) {
+            ready.push_back(std::move(_sceneOps[i]));
+            _sceneOps.erase(_sceneOps.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
+    for (SceneOp& op : ready) {
+        if (op.Load) {
+            CompleteLoad(op);
+            if (_quit && Fatal()) return;
+        } else {
+            Scene* s = GetSceneByName(op.Name);
+            if (s) UnloadNow(s);
+            else Log::Warning("unload of scene \"" + op.Name + "\": it is not loaded");
+            op.Op->IsDone = true;
+        }
+    }
+}
+
+} // namespace bw

@@ -1,0 +1,223 @@
+// Engine: owns the scenes, the frame loop and every engine service.
+// One Engine exists at a time (Engine::Get()); tests make one per test. Game
+// code reaches the engine through Engine::Get() because its operations are
+// static by design. The frame runs in the order DESIGN.md fixes:
+//   1 input, 2 clock, 3 physics, 4 start + update, 5 scheduler (+ service
+//   callbacks), 6 tweens + animators, 7 scene loads and unloads,
+//   8 deferred destruction, 9 render, present, wait.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Assets.h"
+#include "platform/core/Log.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Random.h"
+#include "platform/core/Result.h"
+#include "platform/core/Scene.h"
+#include "platform/core/System.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/schedule/Scheduler.h"
+#include "platform/tween/TweenPlayer.h"
+
+namespace bw {
+
+enum class LoadMode { Single, Additive };
+
+// An asynchronous scene load or unload; IsDone turns true at frame step 7.
+struct AsyncOperation {
+    std::string SceneName;
+    bool IsDone = false;
+    bool Failed = false;
+};
+
+struct EngineDef {
+    std::filesystem::path AssetsRoot; // the content folder
+    std::filesystem::path DataDir;    // store, local services (empty: nothing is written)
+    uint64_t Seed = 1;
+    int MaxPhysicsStepsPerFrame = 8;
+};
+
+class Engine {
+public:
+    Engine(EngineDef def, std::unique_ptr<Backend> backend);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The running engine; asserts that one exists.
+    static Engine& Get();
+    static bool Exists();
+
+    // ---- the frame
+    // Runs one frame (all nine steps).
+    void Frame();
+    // Runs frames until Quit() or, when frames > 0, that many frames.
+    void Run(int frames = 0);
+    // Asks the loop to end after this frame ("quit the application").
+    void Quit() { _quit = true; }
+    bool QuitRequested() const { return _quit; }
+    // A fatal content fault (a scene or template that failed to load): the app exits 1.
+    const Error* Fatal() const { return _fatal.Code == ErrorCode::None ? nullptr : &_fatal; }
+    void ReportFatal(const Error& error);
+    // While paused (focus lost), frames render but no clock, physics, update or tween advances.
+    void SetPaused(bool paused) { _paused = paused; }
+    bool Paused() const { return _paused; }
+
+    // ---- services
+    Time& GetTime() { return _time; }
+    Random& GetRandom() { return _random; }
+    Input& GetInput() { return _input; }
+    Scheduler& GetScheduler() { return _scheduler; }
+    TweenPlayer& GetTweens() { return _tweens; }
+    Assets& GetAssets() { return _assets; }
+    Backend& GetBackend() { return *_backend; }
+    const EngineDef& Def() const { return _def; }
+    IVec2 ScreenSize() const { return _backend->ScreenSize(); }
+
+    // Systems get frame hooks (System.h); the engine owns them, in the order added.
+    template <class T>
+    T& AddSystem(std::unique_ptr<T> system) {
+        T& ref = *system;
+        _systemsByType[typeid(T)] = system.get();
+        _systems.push_back(std::move(system));
+        return ref;
+    }
+    template <class T>
+    T* GetSystem() const {
+        auto it = _systemsByType.find(typeid(T));
+        return it == _systemsByType.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    // Plain services by type (the store, the games service, ...), owned by the engine.
+    template <class T>
+    void Provide(std::shared_ptr<T> service) { _services[typeid(T)] = std::move(service); }
+    template <class T>
+    T* Find() const {
+        auto it = _services.find(typeid(T));
+        return it == _services.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    // ---- layers (names from the project's physics settings, "Default" first)
+    int LayerIndex(std::string_view name) const;
+    const std::vector<std::string>& LayerNames() const { return _layers; }
+    void SetLayerNames(std::vector<std::string> names) { _layers = std::move(names); }
+
+    // ---- scenes
+    // Starts loading scenes/<name>.json; it completes at step 7 of the next frame,
+    // then done runs. Single mode first unloads every loaded scene.
+    std::shared_ptr<AsyncOperation> LoadScene(const std::string& name, LoadMode mode,
+                                              std::function<void(const AsyncOperation&)> done = {});
+    // Starts unloading a loaded scene; it completes at step 7 of the next frame.
+    std::shared_ptr<AsyncOperation> UnloadScene(const std::string& name);
+    // Loads a scene at once (start-up, tests); fails with the loader's error.
+    Result<Scene*> LoadSceneNow(const std::string& name, LoadMode mode = LoadMode::Additive);
+    int SceneCount() const;
+    Scene* GetSceneAt(int index) const;
+    Scene* GetSceneByName(std::string_view name) const;
+    bool IsSceneLoaded(std::string_view name) const { return GetSceneByName(name) != nullptr; }
+    Scene* ActiveScene() const;
+    void SetActiveScene(Scene* scene);
+
+    // ---- objects (pointers are valid for the current call; keep Ref<> across frames)
+    // First active object with this name in any loaded scene, or null.
+    GameObject* Find(std::string_view name) const;
+    // Every active object with this tag in the loaded scenes.
+    std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+    // A new empty object: a child of parent, or a root of the active scene.
+    GameObject* CreateObject(const std::string& name, GameObject* parent = nullptr);
+    // A deep copy of source (a template or a scene object), references inside the
+    // copied hierarchy pointing into the copy, inactive if source is. With a parent
+    // the copy keeps source's local placement under it; without, it is a root of
+    // the active scene placed as source is.
+    GameObject* Instantiate(const GameObject& source, GameObject* parent = nullptr);
+    // Destroys at step 8 of this frame, or after delay seconds of game time.
+    void Destroy(GameObject* obj, float delay = 0);
+    void Destroy(Component* component, float delay = 0);
+    // Destroys at once: OnDestroy runs and every handle reads empty on return.
+    void DestroyImmediate(GameObject* obj);
+    void DestroyImmediate(Component* component);
+    // Number of live objects in loaded scenes (leak checks).
+    size_t LiveObjectCount() const;
+
+    // Calls fn for every object of the loaded scenes, depth first, scene order.
+    void ForEachObject(const std::function<void(GameObject&)>& fn, bool activeOnly = true) const;
+
+    // ---- used by GameObject
+    void NotifyActivation(GameObject& root, bool wasActive);
+    void CreateComponents(GameObject& root);
+    void RunCreate(Component& c);
+    // Invokes a component callback, logging (never propagating) a failure.
+    template <class F>
+    void Guard(Component& c, const char* callback, F&& f);
+
+private:
+    EngineDef _def;
+    std::unique_ptr<Backend> _backend;
+    Time _time;
+    Random _random;
+    Input _input;
+    Scheduler _scheduler;
+    TweenPlayer _tweens;
+    Assets _assets;
+    std::vector<std::string> _layers{"Default"};
+    std::vector<std::unique_ptr<System>> _systems;
+    std::unordered_map<std::type_index, System*> _systemsByType;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> _services;
+
+    std::vector<std::unique_ptr<Scene>> _scenes;
+    Scene* _activeScene = nullptr;
+    int _nextSceneHandle = 1;
+
+    struct SceneOp {
+        bool Load = true;
+        std::string Name;
+        LoadMode Mode = LoadMode::Additive;
+        std::function<void(const AsyncOperation&)> Done;
+        std::shared_ptr<AsyncOperation> Op;
+        int64_t RequestFrame = 0;
+    };
+    std::vector<SceneOp> _sceneOps;
+
+    struct Pending {
+        Ref<GameObject> Obj;
+        Ref<Component> Comp;
+        double Due = 0;
+    };
+    std::vector<Pending> _destroyQueue;
+    std::vector<Pending> _delayedDestroy;
+
+    bool _quit = false;
+    bool _paused = false;
+    Error _fatal;
+
+    void StepUpdate();
+    void StepSceneOps();
+    void StepDestruction();
+    void CompleteLoad(SceneOp& op);
+    void UnloadNow(Scene* scene);
+    void LoadPhysicsLayers();
+    std::vector<Ref<Component>> SnapshotComponents() const;
+    void DestroyTree(GameObject* obj);
+    void DestroyComponentNow(Component* c);
+};
+
+template <class F>
+void Engine::Guard(Component& c, const char* callback, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::Error(std::string(callback) + " of " + (c.GetGameObject() ? c.GetGameObject()->Name : "?") + " failed: " + e.what());
+    } catch (...) {
+        Log::Error(std::string(callback) + " of " + (c.GetGameObject() ? c.GetGameObject()->Name : "?") + " failed");
+    }
+}
+
+} // namespace bw

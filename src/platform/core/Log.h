@@ -1,0 +1,40 @@
+// The message log: plain lines to stderr and to a log file, capturable by tests.
+// Lines are written as given (the game's own texts, "Login ok", stand as they are);
+// warnings and errors carry their level separately so tests can count them.
+// Thread-safe: the audio and encoder threads may log too.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bw::Log {
+
+enum class Level { Info, Warning, Error };
+
+struct Line {
+    Level Lvl = Level::Info;
+    std::string Text;
+};
+
+void Info(std::string_view text);
+void Warning(std::string_view text);
+void Error(std::string_view text);
+void Write(Level level, std::string_view text);
+
+// Also append every line to this file (created with its folder); empty path stops it.
+void SetFile(const std::filesystem::path& file);
+// Echo lines to stderr (on by default; tests may turn it off).
+void SetEcho(bool echo);
+
+// Capture: from StartCapture on, lines are kept in memory until StopCapture.
+void StartCapture();
+void StopCapture();
+std::vector<Line> Captured();
+// Number of captured lines at Warning level or above.
+int CapturedProblems();
+// Whether some captured line equals text exactly.
+bool CapturedContains(std::string_view text);
+
+} // namespace bw::Log

@@ -1,0 +1,276 @@
+#include "platform/core/SceneLoader.h"
+
+#include <cassert>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Reflect.h"
+
+namespace bw {
+
+// The loader and the copier build objects before any callback may run, so they
+// set the private state directly.
+struct ObjectInternals {
+    static bool& ActiveSelf(GameObject& o) { return o._activeSelf; }
+    static GameObject*& Parent(GameObject& o) { return o._parent; }
+    static auto& Children(GameObject& o) { return o._children; }
+    static const auto& Children(const GameObject& o) { return o._children; }
+    static auto& Components(GameObject& o) { return o._components; }
+    static const auto& Components(const GameObject& o) { return o._components; }
+    static bool Queued(const GameObject& o) { return o._destroyQueued; }
+    static bool Queued(const Component& c) { return c._destroyQueued; }
+    static void SetType(Component& c, const TypeInfo* t) { c._type = t; }
+    static void SetOwner(Component& c, GameObject* o) { c._owner = o; }
+};
+using OI = ObjectInternals;
+
+namespace {
+
+const char* const ObjectKeys[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale",
+                                  "template", "components", "children"};
+
+int ResolveLayer(const Json& j, LoadContext& ctx) {
+    ctx.ExpectString(j);
+    std::string name = j.get<std::string>();
+    if (!Engine::Exists()) return 0;
+    int index = Engine::Get().LayerIndex(name);
+    if (index < 0) ctx.Fail(ErrorCode::InvalidValue, "unknown layer \"" + name + "\"");
+    return index;
+}
+
+void CloneInto(const GameObject& src, GameObject& dst, Remapper& remap,
+               std::vector<std::pair<const Component*, Component*>>& pairs);
+
+} // namespace
+
+std::unique_ptr<GameObject> BuildObject(const Json& j, LoadContext& ctx) {
+    ctx.ExpectObject(j);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        bool known = false;
+        for (const char* k : ObjectKeys) known = known || it.key() == k;
+        if (!known) {
+            LoadContext::Scope s(ctx, it.key());
+            ctx.Fail(ErrorCode::UnknownField, "unknown field \"" + it.key() + "\" of an object");
+        }
+    }
+
+    std::unique_ptr<GameObject> obj;
+    if (j.contains("template")) {
+        LoadContext::Scope s(ctx, "template");
+        ctx.ExpectString(j["template"]);
+        auto t = ctx.AssetStore->Load<Template>(j["template"].get<std::string>());
+        if (!t) ctx.Fail(ErrorCode::MissingAsset, t.GetError().Message);
+        obj = CloneTree(*t.Value()->Root);
+    } else {
+        obj = std::make_unique<GameObject>();
+    }
+
+    if (j.contains("name")) {
+        LoadContext::Scope s(ctx, "name");
+        FieldTraits<std::string>::Read(j["name"], obj->Name, ctx);
+    }
+    if (j.contains("id")) {
+        LoadContext::Scope s(ctx, "id");
+        ctx.ExpectString(j["id"]);
+        std::string id = j["id"].get<std::string>();
+        if (!ctx.Ids.emplace(id, obj.get()).second) ctx.Fail(ErrorCode::InvalidValue, "duplicate id \"" + id + "\"");
+    }
+    if (j.contains("tag")) {
+        LoadContext::Scope s(ctx, "tag");
+        FieldTraits<std::string>::Read(j["tag"], obj->Tag, ctx);
+    }
+    if (j.contains("layer")) {
+        LoadContext::Scope s(ctx, "layer");
+        obj->Layer = ResolveLayer(j["layer"], ctx);
+    }
+    if (j.contains("active")) {
+        LoadContext::Scope s(ctx, "active");
+        bool a = true;
+        FieldTraits<bool>::Read(j["active"], a, ctx);
+        OI::ActiveSelf(*obj) = a;
+    }
+    Transform& t = obj->GetTransform();
+    if (j.contains("position")) {
+        LoadContext::Scope s(ctx, "position");
+        Vec3 p{0.0f};
+        ReadFloats(j["position"], &p.x, 3, 3, ctx);
+        t.SetLocalPosition(p);
+    }
+    if (j.contains("rotation")) {
+        LoadContext::Scope s(ctx, "rotation");
+        Vec3 r{0.0f};
+        ReadFloats(j["rotation"], &r.x, 3, 3, ctx);
+        t.SetLocalEulerAngles(r);
+    }
+    if (j.contains("scale")) {
+        LoadContext::Scope s(ctx, "scale");
+        Vec3 sc{1.0f};
+        FieldTraits<Vec3>::Read(j["scale"], sc, ctx);
+        t.SetLocalScale(sc);
+    }
+    if (j.contains("components")) {
+        LoadContext::Scope s(ctx, "components");
+        const Json& comps = j["components"];
+        ctx.ExpectArray(comps);
+        for (size_t i = 0; i < comps.size(); ++i) {
+            LoadContext::Scope ci(ctx, i);
+            const Json& cj = comps[i];
+            ctx.ExpectObject(cj);
+            if (!cj.contains("type") || !cj["type"].is_string()) {
+                LoadContext::Scope k(ctx, "type");
+                ctx.Fail(ErrorCode::UnknownComponent, "a component needs a \"type\" string");
+            }
+            std::string typeName = cj["type"].get<std::string>();
+            const TypeInfo* info = Registry::Global().Find(typeName);
+            if (!info || !info->CreateComponent) {
+                LoadContext::Scope k(ctx, "type");
+                ctx.Fail(ErrorCode::UnknownComponent, "unknown component type \"" + typeName + "\"");
+            }
+            std::unique_ptr<Component> c = info->CreateComponent();
+            Component* raw = c.get();
+            OI::SetType(*c, info);
+            obj->Attach(std::move(c), info->Type);
+            ReadFields(*info, raw, cj, ctx, {"type"});
+        }
+    }
+    if (j.contains("children")) {
+        LoadContext::Scope s(ctx, "children");
+        const Json& kids = j["children"];
+        ctx.ExpectArray(kids);
+        for (size_t i = 0; i < kids.size(); ++i) {
+            LoadContext::Scope ci(ctx, i);
+            std::unique_ptr<GameObject> child = BuildObject(kids[i], ctx);
+            OI::Parent(*child) = obj.get();
+            OI::Children(*obj).push_back(std::move(child));
+        }
+    }
+    return obj;
+}
+
+namespace {
+
+void CloneInto(const GameObject& src, GameObject& dst, Remapper& remap,
+               std::vector<std::pair<const Component*, Component*>>& pairs) {
+    dst.Name = src.Name;
+    dst.Tag = src.Tag;
+    dst.Layer = src.Layer;
+    OI::ActiveSelf(dst) = src.ActiveSelf();
+    dst.GetTransform().SetLocalPosition(src.GetTransform().LocalPosition());
+    dst.GetTransform().SetLocalRotation(src.GetTransform().LocalRotation());
+    dst.GetTransform().SetLocalScale(src.GetTransform().LocalScale());
+    remap.Add(&src, &dst);
+    for (const auto& c : OI::Components(src)) {
+        if (OI::Queued(*c)) continue;
+        const TypeInfo* type = c->Type();
+        if (!type || !type->CreateComponent) {
+            Log::Warning("copy of " + src.Name + ": a component of an unregistered type is left out");
+            continue;
+        }
+        std::unique_ptr<Component> copy = type->CreateComponent();
+        OI::SetType(*copy, type);
+        OI::SetOwner(*copy, &dst);
+        remap.Add(c.get(), copy.get());
+        pairs.emplace_back(c.get(), copy.get());
+        OI::Components(dst).push_back(std::move(copy));
+    }
+    OI::Children(dst).reserve(OI::Children(src).size());
+    for (const auto& ch : OI::Children(src)) {
+        if (OI::Queued(*ch)) continue;
+        auto copy = std::make_unique<GameObject>();
+        OI::Parent(*copy) = &dst;
+        CloneInto(*ch, *copy, remap, pairs);
+        OI::Children(dst).push_back(std::move(copy));
+    }
+}
+
+} // namespace
+
+std::unique_ptr<GameObject> CloneTree(const GameObject& source) {
+    Remapper remap;
+    std::vector<std::pair<const Component*, Component*>> pairs;
+    auto root = std::make_unique<GameObject>();
+    CloneInto(source, *root, remap, pairs);
+    for (auto& [from, to] : pairs)
+        for (const FieldInfo& f : from->Type()->Fields) f.Copy(to, from, remap);
+    return root;
+}
+
+Result<std::shared_ptr<Asset>> LoadTemplateAsset(Assets& assets, const std::string& relPath, const Json& doc) {
+    LoadContext ctx(relPath, &assets);
+    try {
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (it.key() != "template") {
+                LoadContext::Scope s(ctx, it.key());
+                ctx.Fail(ErrorCode::UnknownField, "unknown field \"" + it.key() + "\" of a template file");
+            }
+        auto t = std::make_shared<Template>();
+        {
+            LoadContext::Scope s(ctx, "template");
+            t->Root = BuildObject(doc["template"], ctx);
+        }
+        ctx.RunDeferred();
+        t->Name = t->Root->Name;
+        t->Path = relPath;
+        return std::shared_ptr<Asset>(t);
+    } catch (const LoadFailure& f) {
+        return f.Err;
+    }
+}
+
+Result<std::shared_ptr<Asset>> LoadDataAsset(Assets& assets, const std::string& relPath, const Json& doc) {
+    LoadContext ctx(relPath, &assets);
+    try {
+        std::string kind = doc["kind"].is_string() ? doc["kind"].get<std::string>() : "";
+        const TypeInfo* info = Registry::Global().Find(kind);
+        if (!info || !info->CreateData) {
+            LoadContext::Scope s(ctx, "kind");
+            ctx.Fail(ErrorCode::UnknownComponent, "unknown kind of data file \"" + kind + "\"");
+        }
+        std::shared_ptr<DataAsset> data = info->CreateData();
+        ReadFields(*info, data.get(), doc, ctx, {"kind", "name"});
+        ctx.RunDeferred();
+        std::string name = std::filesystem::path(relPath).stem().string();
+        if (doc.contains("name")) {
+            LoadContext::Scope s(ctx, "name");
+            FieldTraits<std::string>::Read(doc["name"], name, ctx);
+        }
+        data->Name = name;
+        data->Path = relPath;
+        return std::shared_ptr<Asset>(data);
+    } catch (const LoadFailure& f) {
+        return f.Err;
+    }
+}
+
+Result<std::vector<std::unique_ptr<GameObject>>> BuildSceneObjects(Assets& assets, const std::string& relPath) {
+    std::filesystem::path full = assets.Resolve(relPath);
+    if (full.empty() || !std::filesystem::is_regular_file(full))
+        return MakeError(ErrorCode::FileNotFound, relPath + ": scene file not found");
+    auto doc = ReadJsonFile(full, relPath);
+    if (!doc) return doc.GetError();
+    LoadContext ctx(relPath, &assets);
+    try {
+        const Json& d = doc.Value();
+        ctx.ExpectObject(d);
+        for (auto it = d.begin(); it != d.end(); ++it)
+            if (it.key() != "objects" && it.key() != "scene") {
+                LoadContext::Scope s(ctx, it.key());
+                ctx.Fail(ErrorCode::UnknownField, "unknown field \"" + it.key() + "\" of a scene file");
+            }
+        std::vector<std::unique_ptr<GameObject>> roots;
+        if (d.contains("objects")) {
+            LoadContext::Scope s(ctx, "objects");
+            ctx.ExpectArray(d["objects"]);
+            for (size_t i = 0; i < d["objects"].size(); ++i) {
+                LoadContext::Scope si(ctx, i);
+                roots.push_back(BuildObject(d["objects"][i], ctx));
+            }
+        }
+        ctx.RunDeferred();
+        return roots;
+    } catch (const LoadFailure& f) {
+        return f.Err;
+    }
+}
+
+} // namespace bw

@@ -1,0 +1,47 @@
+// System and Backend: how engine subsystems and platform backends plug into the frame.
+// A System (physics, audio, renderer, services) is owned by the Engine and gets
+// hooks at fixed points of the frame. A Backend (SDL window or headless) feeds
+// input, measures time, presents and paces frames.
+#pragma once
+
+#include "platform/core/Math.h"
+
+namespace bw {
+
+class Engine;
+class Scene;
+
+class System {
+public:
+    virtual ~System() = default;
+    // Frame step 3, with this frame's scaled time (s).
+    virtual void OnPhysics(Engine&, float /*dt*/) {}
+    // Frame step 5, after the scheduler: deliver service completions on the game thread.
+    virtual void OnPump(Engine&) {}
+    // Frame step 6, after the tweens (animators), with this frame's scaled time (s).
+    virtual void OnAnimate(Engine&, float /*dt*/) {}
+    // Frame step 9: draw.
+    virtual void OnRender(Engine&) {}
+    // The engine is about to destroy every object of a scene.
+    virtual void OnSceneUnloading(Engine&, Scene&) {}
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Frame step 1: turn window events into input (engine.GetInput()); may ask to quit.
+    virtual void PollEvents(Engine&) = 0;
+    // Real seconds since the previous frame (a fixed step when headless).
+    virtual double FrameDelta() = 0;
+    // Screen (drawable) size in pixels.
+    virtual IVec2 ScreenSize() const = 0;
+    // After rendering: show the frame.
+    virtual void Present(Engine&) {}
+    // Waits out the rest of the frame for the target frame rate (-1 = no wait).
+    virtual void WaitForFrame(int /*targetFrameRate*/) {}
+    virtual bool HasWindow() const { return false; }
+    // False while the window has lost focus or is minimised (the game pauses).
+    virtual bool Focused() const { return true; }
+};
+
+} // namespace bw

@@ -1,0 +1,73 @@
+// Input: this frame's touches and keys.
+// Backends (and tests) push raw events at any time; at frame step 1 the engine
+// turns them into the frame's touches, each with a phase and a tap count, and
+// key states. A touch that goes down and up between two frames still shows
+// Began in one frame and Ended in the next, so no tap is lost.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace bw {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int FingerId = 0;
+    Vec2 Position{0.0f};   // pixels, origin at the bottom-left of the screen
+    TouchPhase Phase = TouchPhase::Began;
+    int TapCount = 1;      // 1 for a single tap, 2 for the second of a quick pair, ...
+};
+
+enum class Key { Escape, Space, Return, F11, M, Left, Right, Up, Down, Count };
+
+class Input {
+public:
+    // --- read by the game
+    int TouchCount() const { return int(_touches.size()); }
+    const Touch& GetTouch(int index) const { return _touches[size_t(index)]; }
+    // Whether the key is held in this frame.
+    bool GetKey(Key key) const { return _held[size_t(key)]; }
+    // Whether the key went down in this frame.
+    bool GetKeyDown(Key key) const { return _down[size_t(key)]; }
+
+    // --- fed by backends and tests (applied at the next BeginFrame)
+    // A finger (or the mouse, as finger 0) goes down; tapCount 0 = count it here.
+    void PushTouchDown(int fingerId, Vec2 position, int tapCount = 0);
+    void PushTouchMove(int fingerId, Vec2 position);
+    void PushTouchUp(int fingerId, Vec2 position);
+    void PushTouchCancel(int fingerId);
+    void PushKey(Key key, bool down);
+    // Drops every touch and held key (focus lost).
+    void ReleaseAll();
+
+    // Frame step 1; realTime is the unscaled clock, for tap counting (s).
+    void BeginFrame(double realTime);
+
+    // Taps closer in time (s) and space (px) than this count as one multi-tap.
+    static constexpr double MultiTapTime = 0.35;
+    static constexpr float MultiTapDistance = 60.0f;
+
+private:
+    enum class EventKind { Down, Move, Up, Cancel, KeyDown, KeyUp, ReleaseAll };
+    struct Event {
+        EventKind Kind;
+        int FingerId = 0;
+        Vec2 Position{0.0f};
+        int TapCount = 0;
+        Key K = Key::Escape;
+    };
+    std::deque<Event> _queue;
+    std::vector<Touch> _touches;
+    std::array<bool, size_t(Key::Count)> _held{};
+    std::array<bool, size_t(Key::Count)> _down{};
+    double _lastTapEnd = -1e9;
+    Vec2 _lastTapPos{0.0f};
+    int _lastTapCount = 0;
+};
+
+} // namespace bw

@@ -1,0 +1,64 @@
+// Scheduler: delayed calls and step sequences on two segments.
+// The game-time segment's clock advances by the scaled frame time (a lower
+// time scale stretches its waits); the real-time segment's by the unscaled
+// frame time. Work started by a component belongs to it and is dropped, never
+// run, once that component is destroyed. Runs at frame step 5, game-time
+// segment first. Nothing is cancelled otherwise.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/schedule/Sequence.h"
+
+namespace bw {
+
+class Component;
+
+enum class Segment { GameTime, RealTime };
+
+class Scheduler {
+public:
+    // The segment's clock (s).
+    double Now(Segment segment) const { return _clock[int(segment)]; }
+
+    // Calls fn once, when the segment's clock has reached now + delay (s).
+    // owner may be null (engine work); otherwise the call is dropped with it.
+    void After(const Component* owner, float delay, Segment segment, std::function<void()> fn);
+    // Starts a sequence: its first step runs now, inside this call.
+    void Run(const Component* owner, Segment segment, Sequence sequence);
+
+    // Frame step 2: the clocks move on by the frame's scaled and unscaled time (s).
+    void BeginFrame(float dt, float unscaledDt, int64_t frame);
+    // Frame step 5: runs what is due, game-time segment first.
+    void Advance();
+    // Number of pending calls and sequences (for tests and leak checks).
+    size_t PendingCount() const;
+    void Clear();
+
+private:
+    struct Call {
+        Ref<Component> Owner;
+        bool HasOwner = false;
+        double Due = 0;
+        std::function<void()> Fn;
+    };
+    struct Running {
+        Ref<Component> Owner;
+        bool HasOwner = false;
+        Sequence Seq;
+        int64_t LastStepFrame = 0;
+    };
+    double _clock[2] = {0, 0};
+    int64_t _frame = 0;
+    std::vector<Call> _calls[2];
+    std::vector<Running> _running[2];
+
+    void StepSegment(int seg);
+    static bool OwnerGone(const Ref<Component>& owner, bool hasOwner);
+    static void Report(const char* what, std::exception_ptr failure);
+};
+
+} // namespace bw

@@ -1,0 +1,80 @@
+#include "support/EngineFixture.h"
+
+#include <fstream>
+#include <random>
+
+#include "platform/core/CoreTypes.h"
+
+namespace bw::testing {
+
+TempDir::TempDir() {
+    std::random_device rd;
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (;;) {
+        _path = base / ("bw-test-" + std::to_string(rd()) + std::to_string(rd()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(_path, ec)) break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(_path, ec);
+}
+
+void TempDir::Write(const std::string& rel, const std::string& text) const {
+    std::filesystem::path p = _path / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+void EngineFixture::SetUp() {
+    Log::SetEcho(std::getenv("BW_TEST_ECHO") != nullptr);
+    Log::StartCapture();
+}
+
+void EngineFixture::TearDown() {
+    _engine.reset();
+    Log::StopCapture();
+    Log::SetEcho(true);
+}
+
+void EngineFixture::RegisterTypes() { RegisterCoreTypes(); }
+
+Engine& EngineFixture::E() {
+    if (!_engine) {
+        RegisterTypes();
+        auto backend = std::make_unique<HeadlessBackend>();
+        _backend = backend.get();
+        _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = AssetsRoot(), .DataDir = _data.Path()}, std::move(backend));
+    }
+    return *_engine;
+}
+
+void EngineFixture::ResetEngine() {
+    _engine.reset();
+    _backend = nullptr;
+}
+
+void EngineFixture::Step(int frames) {
+    for (int i = 0; i < frames; ++i) E().Frame();
+}
+
+void EngineFixture::Tap(Vec2 position, int finger) {
+    E().GetInput().PushTouchDown(finger, position);
+    E().GetInput().PushTouchUp(finger, position);
+}
+
+Scene* EngineFixture::Load(const std::string& name, LoadMode mode) {
+    auto r = E().LoadSceneNow(name, mode);
+    EXPECT_TRUE(r.Ok()) << (r.Ok() ? "" : r.GetError().Message);
+    return r.Ok() ? r.Value() : nullptr;
+}
+
+std::filesystem::path BuildAssets() {
+    if (const char* env = std::getenv("BW_ASSETS")) return env;
+    return BW_BUILD_ASSETS_DIR;
+}
+
+} // namespace bw::testing

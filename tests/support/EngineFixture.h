@@ -1,0 +1,65 @@
+// EngineFixture: a headless engine per test, over a scratch assets folder.
+// Tests write tiny scene and template files with WriteAsset, step frames, push
+// input through the real input path and read state and log lines.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+namespace bw::testing {
+
+// A scratch folder removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& Path() const { return _path; }
+    // Writes text to a file under the folder, creating folders.
+    void Write(const std::string& rel, const std::string& text) const;
+
+private:
+    std::filesystem::path _path;
+};
+
+class EngineFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Registers component types before the engine starts; the default registers the core's.
+    virtual void RegisterTypes();
+    // The assets root the engine uses (a scratch folder unless overridden).
+    virtual std::filesystem::path AssetsRoot() { return _assets.Path(); }
+
+    // The engine, created on first use (after the test wrote its files).
+    Engine& E();
+    HeadlessBackend& Backend() { E(); return *_backend; }
+    void WriteAsset(const std::string& rel, const std::string& text) { _assets.Write(rel, text); }
+    void Step(int frames = 1);
+    // A tap: the finger goes down in the next frame and comes up in the one after.
+    void Tap(Vec2 position = {540, 600}, int finger = 0);
+    // Loads a scene at once; fails the test on a load error.
+    Scene* Load(const std::string& name, LoadMode mode = LoadMode::Additive);
+    // Number of captured warnings and errors.
+    int Problems() const { return Log::CapturedProblems(); }
+    void ResetEngine();
+
+    TempDir _assets;
+    TempDir _data;
+
+private:
+    std::unique_ptr<Engine> _engine;
+    HeadlessBackend* _backend = nullptr;
+};
+
+// Path of the real game content in the build tree.
+std::filesystem::path BuildAssets();
+
+} // namespace bw::testing
