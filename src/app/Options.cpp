@@ -1,0 +1,48 @@
+#include "app/Options.h"
+
+#include <CLI/CLI.hpp>
+
+namespace bw::app {
+
+ParseResult ParseOptions(int argc, const char* const* argv) {
+    Options o;
+    CLI::App cli{"Bladewheel: throw knives into a turning wheel; one tap, one knife.", "bladewheel"};
+    cli.set_version_flag("--version", std::string("bladewheel ") + BW_VERSION);
+    cli.add_flag("--fullscreen", o.Fullscreen, "Start in desktop fullscreen (F11 or Alt+Enter toggles)");
+    int width = 0, height = 0;
+    auto* w = cli.add_option("--width", width, "Window width in pixels")->check(CLI::Range(200, 16384));
+    auto* h = cli.add_option("--height", height, "Window height in pixels")->check(CLI::Range(200, 16384));
+    w->needs(h);
+    h->needs(w);
+    cli.add_option("--data-dir", o.DataDir, "Folder for saves, local leaderboards and logs (default: XDG folders)");
+    cli.add_option("--assets", o.AssetsDir, "Content folder to use instead of the installed one")->check(CLI::ExistingDirectory);
+    auto* seed = cli.add_option("--seed", o.Seed, "Seed of the game's random generator");
+    cli.add_flag("--headless", o.Headless, "No window and no audio device; a stepped clock");
+    auto* frames = cli.add_option("--frames", o.Frames, "Stop after N frames")->check(CLI::Range(1, 100000000));
+    cli.add_option("--screenshot", o.Screenshot, "Write the last frame as PNG (with --frames)")->needs(frames);
+    auto* bot = cli.add_flag("--bot", o.Bot, "Let the autoplayer play");
+    cli.add_option("--runs", o.Runs, "With --bot: play N runs, then exit")->check(CLI::Range(1, 1000000))->needs(bot);
+    cli.add_option("--scene", o.Scene, "First scene to load (default: the splash screen)")->group("");
+
+    ParseResult r;
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        r.Output = cli.help();
+        return r;
+    } catch (const CLI::CallForVersion&) {
+        r.Output = std::string("bladewheel ") + BW_VERSION + "\n";
+        return r;
+    } catch (const CLI::ParseError& e) {
+        r.ExitCode = 2;
+        r.Output = std::string(e.what()) + "\n\n" + cli.help();
+        return r;
+    }
+    if (*w) o.Width = width;
+    if (*h) o.Height = height;
+    o.SeedGiven = bool(*seed);
+    r.Parsed = o;
+    return r;
+}
+
+} // namespace bw::app
