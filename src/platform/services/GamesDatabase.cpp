@@ -1,0 +1,180 @@
+#include "platform/services/GamesDatabase.h"
+
+#include "platform/core/Log.h"
+#include "platform/store/SqliteDatabase.h"
+
+#include <algorithm>
+#include <chrono>
+#include <sqlite3.h>
+
+namespace bw {
+namespace {
+
+const SqliteSchema& Schema() {
+    static const SqliteSchema schema{
+        .ApplicationId = 0x42574753, // "BWGS"
+        .Version = 1,
+        .Statements =
+            {
+                "CREATE TABLE players(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
+                " created_ms INTEGER NOT NULL) STRICT",
+                "CREATE TABLE scores(board TEXT NOT NULL, player INTEGER NOT NULL REFERENCES players(id),"
+                " score INTEGER NOT NULL, achieved_ms INTEGER NOT NULL, PRIMARY KEY (board, player))"
+                " STRICT, WITHOUT ROWID",
+                "CREATE INDEX scores_by_rank ON scores(board, score DESC, achieved_ms)",
+                "CREATE TABLE current_player(slot INTEGER PRIMARY KEY CHECK (slot = 1),"
+                " player INTEGER NOT NULL REFERENCES players(id)) STRICT",
+            },
+    };
+    return schema;
+}
+
+constexpr int TopCount = 10;
+
+} // namespace
+
+GamesDatabase::GamesDatabase(std::filesystem::path file) : _file(std::move(file)) {}
+
+GamesDatabase::~GamesDatabase() = default;
+
+template <class T> Result<T> GamesDatabase::Checked(Result<T> result) {
+    if (!result.Ok() && result.GetError().Code == ErrorCode::Corrupt) _db.reset();
+    return result;
+}
+
+Result<void> GamesDatabase::Open() {
+    if (_db) return {};
+    Result<OpenedDatabase> opened = SqliteDatabase::Open(_file, Schema());
+    if (!opened) return opened.GetError();
+    if (!opened->MovedAside.empty())
+        Log::Warning("Games service data was damaged (" + opened->Damage + "); moved it aside to " +
+                     opened->MovedAside.string() + " and started afresh");
+    _db = std::move(opened->Db);
+    return {};
+}
+
+Result<void> GamesDatabase::Transaction(std::string_view what, const std::function<Result<void>()>& body) {
+    if (Result<void> open = Open(); !open) return open;
+    if (Result<void> begin = _db->Exec("BEGIN IMMEDIATE"); !begin) return Checked(std::move(begin));
+    Result<void> done = body();
+    if (done) done = _db->Exec("COMMIT");
+    if (!done) {
+        _db->RollbackIfOpen();
+        return Checked<void>(MakeError(done.GetError().Code, done.GetError().Message + " (" + std::string(what) + ")"));
+    }
+    return {};
+}
+
+Result<void> GamesDatabase::EnsurePlayer(std::string_view name, int64_t atMs) {
+    Result<SqliteStatement> insert =
+        _db->Prepare("INSERT INTO players(name, created_ms) VALUES(?1, ?2) ON CONFLICT(name) DO NOTHING");
+    if (!insert) return insert.GetError();
+    insert->Bind(1, name);
+    insert->Bind(2, atMs);
+    return _db->Run(*insert, "add a player");
+}
+
+Result<std::optional<std::string>> GamesDatabase::CurrentPlayer() {
+    if (Result<void> open = Open(); !open) return open.GetError();
+    Result<SqliteStatement> query =
+        _db->Prepare("SELECT p.name FROM current_player c JOIN players p ON p.id = c.player WHERE c.slot = 1");
+    if (!query) return Checked<std::optional<std::string>>(query.GetError());
+    const int rc = query->Step();
+    if (rc == SQLITE_DONE) return std::optional<std::string>();
+    if (rc != SQLITE_ROW) return Checked<std::optional<std::string>>(_db->ErrorFor(rc, "read the current player"));
+    return std::optional<std::string>(query->ColumnText(0));
+}
+
+int64_t GamesDatabase::Stamp() {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    _lastStampMs = std::max(now, _lastStampMs + 1);
+    return _lastStampMs;
+}
+
+Result<void> GamesDatabase::SetCurrentPlayer(std::string_view name) {
+    const int64_t now = Stamp();
+    return Transaction("sign in", [&]() -> Result<void> {
+        if (Result<void> added = EnsurePlayer(name, now); !added) return added;
+        Result<SqliteStatement> set =
+            _db->Prepare("INSERT INTO current_player(slot, player) SELECT 1, id FROM players WHERE name = ?1"
+                         " ON CONFLICT(slot) DO UPDATE SET player = excluded.player");
+        if (!set) return set.GetError();
+        set->Bind(1, name);
+        return _db->Run(*set, "set the current player");
+    });
+}
+
+Result<void> GamesDatabase::ClearCurrentPlayer() {
+    return Transaction("sign out", [&]() -> Result<void> { return _db->Exec("DELETE FROM current_player"); });
+}
+
+Result<void> GamesDatabase::ReportScore(std::string_view player, std::string_view board, int64_t score) {
+    const int64_t atMs = Stamp();
+    return Transaction("report a score", [&]() -> Result<void> {
+        // The profile may be missing if the file was started afresh during the session.
+        if (Result<void> added = EnsurePlayer(player, atMs); !added) return added;
+        Result<SqliteStatement> report = _db->Prepare(
+            "INSERT INTO scores(board, player, score, achieved_ms) SELECT ?1, id, ?3, ?4 FROM players WHERE name = ?2"
+            " ON CONFLICT(board, player) DO UPDATE SET score = excluded.score, achieved_ms = excluded.achieved_ms"
+            " WHERE excluded.score > scores.score");
+        if (!report) return report.GetError();
+        report->Bind(1, board);
+        report->Bind(2, player);
+        report->Bind(3, score);
+        report->Bind(4, atMs);
+        return _db->Run(*report, "record the score");
+    });
+}
+
+Result<std::vector<std::string>> GamesDatabase::Boards() {
+    if (Result<void> open = Open(); !open) return open.GetError();
+    Result<SqliteStatement> query = _db->Prepare("SELECT DISTINCT board FROM scores ORDER BY board");
+    if (!query) return Checked<std::vector<std::string>>(query.GetError());
+    std::vector<std::string> boards;
+    int rc = SQLITE_OK;
+    while ((rc = query->Step()) == SQLITE_ROW)
+        boards.push_back(query->ColumnText(0));
+    if (rc != SQLITE_DONE) return Checked<std::vector<std::string>>(_db->ErrorFor(rc, "list the boards"));
+    return boards;
+}
+
+Result<void> GamesDatabase::ReadBoard(BoardView& view, std::string_view player) {
+    Result<SqliteStatement> top = _db->Prepare(
+        "SELECT p.name, s.score, RANK() OVER (ORDER BY s.score DESC) FROM scores s JOIN players p ON p.id = s.player"
+        " WHERE s.board = ?1 ORDER BY s.score DESC, s.achieved_ms, p.id LIMIT ?2");
+    if (!top) return top.GetError();
+    top->Bind(1, view.Board);
+    top->Bind(2, int64_t(TopCount));
+    int rc = SQLITE_OK;
+    while ((rc = top->Step()) == SQLITE_ROW)
+        view.Top.push_back(
+            {.Name = top->ColumnText(0), .Score = top->ColumnInt64(1), .Rank = int(top->ColumnInt64(2))});
+    if (rc != SQLITE_DONE) return _db->ErrorFor(rc, "read the top scores");
+    if (player.empty()) return {};
+
+    Result<SqliteStatement> mine =
+        _db->Prepare("SELECT r.score, r.rank FROM (SELECT player, score, RANK() OVER (ORDER BY score DESC) AS rank"
+                     " FROM scores WHERE board = ?1) r JOIN players p ON p.id = r.player WHERE p.name = ?2");
+    if (!mine) return mine.GetError();
+    mine->Bind(1, view.Board);
+    mine->Bind(2, player);
+    rc = mine->Step();
+    if (rc == SQLITE_ROW) {
+        view.PlayerBest = mine->ColumnInt64(0);
+        view.PlayerRank = int(mine->ColumnInt64(1));
+    } else if (rc != SQLITE_DONE) {
+        return _db->ErrorFor(rc, "read the player's best");
+    }
+    return {};
+}
+
+Result<BoardView> GamesDatabase::Board(std::string_view board, std::string_view player) {
+    if (Result<void> open = Open(); !open) return open.GetError();
+    BoardView view{.Board = std::string(board)};
+    if (Result<void> read = Checked(ReadBoard(view, player)); !read) return read.GetError();
+    return view;
+}
+
+} // namespace bw

@@ -1,0 +1,111 @@
+// GamesService: the platform's games service as the game sees it: sign-in, score reports
+// and the leaderboards screen. This one is local: player profiles and each player's best
+// per board live in games.db in the data folder (GamesDatabase).
+//
+// Every completion callback runs on the game thread from Pump(), which the engine calls
+// once a frame, never inside the call that started the work; a state change that a
+// completion reports (signed in) becomes visible when that completion runs. Pump runs only
+// what was queued before it started, so work queued by a callback waits for the next frame.
+// Pending callbacks are dropped if the service is destroyed.
+//
+// Owns its database; shares the sign-in prompt and the leaderboards screen with the user
+// interface, which installs them. Not thread-safe: the game thread owns it.
+#pragma once
+
+#include "platform/services/BoardView.h"
+#include "platform/services/GamesDatabase.h"
+#include "platform/services/LeaderboardScreen.h"
+#include "platform/services/SignInPrompt.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bw {
+
+class GamesService {
+  public:
+    // A service keeping its file at `dataFolder`/games.db (opened on first use).
+    explicit GamesService(std::filesystem::path dataFolder);
+    ~GamesService();
+    GamesService(const GamesService&) = delete;
+    GamesService& operator=(const GamesService&) = delete;
+
+    // The cleaned-up name, or std::nullopt with a sentence for the player in `reason`
+    // (see PlayerName.h for the rule).
+    static std::optional<std::string> ValidatePlayerName(std::string_view raw, std::string* reason);
+
+    // Makes the service the game's social platform (and opens its file).
+    void Activate();
+    // Whether Activate has run.
+    bool Activated() const { return _activated; }
+    // Whether a player is signed in (the engine's social layer's view).
+    bool LocalPlayerSignedIn() const { return _player.has_value(); }
+    // Whether a player is signed in (the games service's own view).
+    bool IsAuthenticated() const { return _player.has_value(); }
+    // Signs in. Silent: succeeds exactly when a profile has signed in before on this
+    // installation. Interactive: signs in that profile, or else asks for a name (the
+    // auto name when set, otherwise the prompt; without either it fails). `done` gets
+    // true on success, false on failure or cancel, in a later Pump.
+    void Authenticate(bool silent, std::function<void(bool)> done);
+    // Reports `score` to `board` for the signed-in player; their best per board is kept
+    // (a higher score replaces it). `done` gets true once stored, false when signed out,
+    // for an empty board id or a failing file, in a later Pump.
+    void ReportScore(int64_t score, std::string board, std::function<void(bool)> done);
+    // Opens the leaderboards screen with Leaderboards(); without a screen, logs them.
+    void ShowLeaderboards();
+    // Runs the completions queued before this call. Called once a frame by the engine.
+    void Pump();
+
+    // Every board that has a score or was registered, in id order, with the signed-in
+    // player's best and rank. Empty (and logged) when the file cannot be read.
+    std::vector<BoardView> Leaderboards() const;
+    // Lists `board` on the leaderboards screen even before it has a score.
+    void RegisterBoard(std::string board);
+    // The name the interactive sign-in uses without asking (bots, tests, headless runs);
+    // an empty name turns that off. A name the rule refuses is logged and ignored.
+    void SetAutoName(std::string name);
+    // The prompt an interactive sign-in asks through (null: none).
+    void SetSignInPrompt(std::shared_ptr<SignInPrompt> prompt);
+    // The screen ShowLeaderboards opens (null: log the boards instead).
+    void SetLeaderboardScreen(std::shared_ptr<LeaderboardScreen> screen);
+    // Signs the player out and forgets the profile, so the next interactive sign-in asks
+    // for a name again (profiles and scores stay in the file). Takes effect at once.
+    void SignOut();
+    // The signed-in player's name, if any.
+    const std::optional<std::string>& PlayerName() const { return _player; }
+    // The service's file.
+    const std::filesystem::path& File() const { return _database.File(); }
+
+  private:
+    using Done = std::function<void(bool)>;
+    void Queue(std::function<void()> task);
+    void Complete(Done done, bool ok);
+    void CompleteSignIn(std::vector<Done> waiting, std::optional<std::string> player);
+    void AskForName();
+    void OnNameAnswered(uint64_t ask, std::optional<std::string> answer);
+    void SignInAs(const std::string& name, std::vector<Done> waiting);
+
+    mutable GamesDatabase _database;
+    std::shared_ptr<SignInPrompt> _prompt;
+    std::shared_ptr<LeaderboardScreen> _screen;
+    std::vector<std::function<void()>> _queue;
+    std::vector<std::string> _registeredBoards;
+    std::optional<std::string> _player;
+    std::string _autoName;
+    std::vector<Done> _waitingForName; // interactive sign-ins waiting for the prompt's answer
+    uint64_t _askId = 0;               // the prompt answer that is still expected
+    uint64_t _session = 0;             // bumped by SignOut so pending sign-ins do not undo it
+    bool _asking = false;
+    bool _activated = false;
+    bool _pumping = false;
+    // Callbacks handed to the prompt hold this weakly, to do nothing once the service is gone.
+    std::shared_ptr<char> _lifetime = std::make_shared<char>();
+};
+
+} // namespace bw

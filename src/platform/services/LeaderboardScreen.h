@@ -1,0 +1,18 @@
+// LeaderboardScreen: the overlay that lists the game's boards when the local games
+// service is asked to show its leaderboards. The user interface implements it.
+#pragma once
+
+#include "platform/services/BoardView.h"
+
+#include <vector>
+
+namespace bw {
+
+class LeaderboardScreen {
+  public:
+    virtual ~LeaderboardScreen() = default;
+    // Opens the overlay with `boards`, in board id order. Called on the game thread.
+    virtual void Show(std::vector<BoardView> boards) = 0;
+};
+
+} // namespace bw

@@ -1,0 +1,89 @@
+#include "platform/services/PlayerName.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace bw {
+namespace {
+
+struct CodePoint {
+    char32_t Value = 0;
+    size_t Begin = 0; // byte offset of its first byte
+    size_t End = 0;   // byte offset just past its last byte
+};
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool Decode(std::string_view text, std::vector<CodePoint>& out) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = uint8_t(text[i]);
+        int extra = 0;
+        char32_t value = 0;
+        char32_t minimum = 0;
+        if (lead < 0x80) {
+            value = lead;
+        } else if ((lead & 0xe0) == 0xc0) {
+            extra = 1;
+            value = lead & 0x1f;
+            minimum = 0x80;
+        } else if ((lead & 0xf0) == 0xe0) {
+            extra = 2;
+            value = lead & 0x0f;
+            minimum = 0x800;
+        } else if ((lead & 0xf8) == 0xf0) {
+            extra = 3;
+            value = lead & 0x07;
+            minimum = 0x10000;
+        } else
+            return false;
+        if (extra > 0 && i + size_t(extra) >= text.size()) return false; // cut off at the end
+        for (int k = 1; k <= extra; ++k) {
+            const auto next = uint8_t(text[i + size_t(k)]);
+            if ((next & 0xc0) != 0x80) return false;
+            value = (value << 6) | (next & 0x3f);
+        }
+        if (value < minimum || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff)) return false;
+        out.push_back({value, i, i + 1 + size_t(extra)});
+        i += 1 + size_t(extra);
+    }
+    return true;
+}
+
+// Unicode White_Space.
+bool IsSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+// Control characters and the invisible formatting ones that could hide or reorder text.
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0xad || c == 0x200b || c == 0x200e || c == 0x200f ||
+           c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) || (c >= 0x2060 && c <= 0x2064) ||
+           (c >= 0x2066 && c <= 0x2069) || c == 0xfeff || (c >= 0xfff9 && c <= 0xfffb) || c == 0xfffe || c == 0xffff;
+}
+
+std::optional<std::string> Refuse(std::string* reason, const char* text) {
+    if (reason) *reason = text;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> ValidatePlayerName(std::string_view raw, std::string* reason) {
+    std::vector<CodePoint> points;
+    if (!Decode(raw, points)) return Refuse(reason, "Names must be valid UTF-8 text");
+    size_t first = 0;
+    size_t last = points.size();
+    while (first < last && IsSpace(points[first].Value))
+        ++first;
+    while (last > first && IsSpace(points[last - 1].Value))
+        --last;
+    if (first == last) return Refuse(reason, "Please enter a name");
+    for (size_t i = first; i < last; ++i)
+        if (IsControl(points[i].Value)) return Refuse(reason, "Names cannot contain control characters");
+    if (last - first > size_t(MaxPlayerNameLength)) return Refuse(reason, "Names can be at most 24 characters");
+    if (reason) reason->clear();
+    return std::string(raw.substr(points[first].Begin, points[last - 1].End - points[first].Begin));
+}
+
+} // namespace bw
