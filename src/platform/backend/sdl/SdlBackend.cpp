@@ -1,0 +1,199 @@
+#include "platform/backend/sdl/SdlBackend.h"
+
+#include <vector>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/render/GlContext.h"
+#include "platform/render/RenderSystem.h"
+
+namespace bw {
+
+namespace {
+
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+
+std::vector<SDL_GameController*>& Controllers() {
+    static std::vector<SDL_GameController*> list;
+    return list;
+}
+
+void SetGlAttributes(bool srgb, int msaa) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, srgb ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, msaa > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, msaa > 0 ? msaa : 0);
+}
+
+} // namespace
+
+SdlBackend::SdlBackend(const SdlBackendDef& def)
+    : _def(def),
+      _pacer([] { return uint64_t(SDL_GetPerformanceCounter()); }, uint64_t(SDL_GetPerformanceFrequency()),
+             [](uint32_t ms) { SDL_Delay(ms); }) {}
+
+Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def) {
+    // A touch is reported once, as a finger; SDL's mouse copy of it is dropped by SdlInput.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_InitSubSystem(kSubsystems) != 0)
+        return MakeError(ErrorCode::Unavailable, std::string("no display to open a window on: ") + SDL_GetError());
+    std::unique_ptr<SdlBackend> b(new SdlBackend(def));
+    b->_initialised = true;
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::Info(std::string("game controllers unavailable: ") + SDL_GetError());
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= def.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (def.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int w = std::max(def.Width, 64), h = std::max(def.Height, 64);
+    // Ask for an sRGB framebuffer (and multisampling); retry plainer if the display has none.
+    const int tries[3][2] = {{1, def.MsaaSamples}, {1, 0}, {0, 0}};
+    for (const auto& t : tries) {
+        SetGlAttributes(t[0] != 0, t[1]);
+        b->_sdlWindow = SDL_CreateWindow(def.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        if (!b->_sdlWindow) continue;
+        b->_context = SDL_GL_CreateContext(b->_sdlWindow);
+        if (b->_context) break;
+        SDL_DestroyWindow(b->_sdlWindow);
+        b->_sdlWindow = nullptr;
+    }
+    if (!b->_sdlWindow)
+        return MakeError(ErrorCode::Unavailable, std::string("cannot open a window with OpenGL 3.3: ") + SDL_GetError());
+    if (SDL_GL_MakeCurrent(b->_sdlWindow, b->_context) != 0)
+        return MakeError(ErrorCode::Unavailable, std::string("cannot use the OpenGL context: ") + SDL_GetError());
+    if (epoxy_gl_version() < 33)
+        return MakeError(ErrorCode::Unavailable, "OpenGL 3.3 is not available (found " +
+                                                     std::to_string(epoxy_gl_version() / 10) + "." +
+                                                     std::to_string(epoxy_gl_version() % 10) + ")");
+    if (SDL_GL_SetSwapInterval(def.VSync ? 1 : 0) != 0 && def.VSync)
+        Log::Info(std::string("vsync unavailable: ") + SDL_GetError());
+    GlContext::Created();
+    b->_fullscreen = def.Fullscreen;
+    b->RefreshSizes();
+    Log::Info(std::string("window ") + std::to_string(b->_drawable.x) + " x " + std::to_string(b->_drawable.y) +
+              " px, " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    return b;
+}
+
+SdlBackend::~SdlBackend() {
+    if (_context) {
+        GlContext::Destroying();
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
+    }
+    if (_sdlWindow) SDL_DestroyWindow(_sdlWindow);
+    for (SDL_GameController* c : Controllers()) SDL_GameControllerClose(c);
+    Controllers().clear();
+    if (_initialised) {
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        SDL_QuitSubSystem(kSubsystems);
+    }
+}
+
+void SdlBackend::RefreshSizes() {
+    int dw = 0, dh = 0, ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(_sdlWindow, &dw, &dh);
+    SDL_GetWindowSize(_sdlWindow, &ww, &wh);
+    _drawable = {std::max(dw, 1), std::max(dh, 1)};
+    _window = {std::max(ww, 1), std::max(wh, 1)};
+}
+
+void SdlBackend::SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(_sdlWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("fullscreen switch failed: ") + SDL_GetError());
+        return;
+    }
+    _fullscreen = on;
+    RefreshSizes();
+}
+
+void SdlBackend::HandleEvent(const SDL_Event& e, Engine& engine) {
+    switch (e.type) {
+    case SDL_QUIT:
+        engine.Quit();
+        return;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            _focused = false;
+            _input.Reset();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: _focused = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            _minimised = true;
+            _input.Reset();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN: _minimised = false; break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED: RefreshSizes(); break;
+        case SDL_WINDOWEVENT_CLOSE: engine.Quit(); break;
+        default: break;
+        }
+        return;
+    case SDL_KEYDOWN:
+        if (!e.key.repeat) {
+            const bool altEnter = (e.key.keysym.scancode == SDL_SCANCODE_RETURN ||
+                                   e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+                                  (e.key.keysym.mod & KMOD_ALT);
+            if (altEnter) {
+                SetFullscreen(!_fullscreen);
+                return; // not a Return press for the game
+            }
+            if (e.key.keysym.scancode == SDL_SCANCODE_F11) SetFullscreen(!_fullscreen);
+        }
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) Controllers().push_back(c);
+        return;
+    case SDL_CONTROLLERDEVICEREMOVED:
+        std::erase_if(Controllers(), [&](SDL_GameController* c) {
+            SDL_Joystick* j = SDL_GameControllerGetJoystick(c);
+            if (j && SDL_JoystickInstanceID(j) == e.cdevice.which) {
+                SDL_GameControllerClose(c);
+                return true;
+            }
+            return false;
+        });
+        return;
+    default:
+        break;
+    }
+    _input.Handle(e, engine.GetInput(), _drawable, _window);
+}
+
+void SdlBackend::PollEvents(Engine& engine) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e, engine);
+}
+
+double SdlBackend::FrameDelta() {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    double dt = 1.0 / 60.0;
+    if (_lastCounter != 0) dt = double(now - _lastCounter) / double(SDL_GetPerformanceFrequency());
+    _lastCounter = now;
+    return dt;
+}
+
+void SdlBackend::Present(Engine& engine) {
+    if (auto* render = engine.GetSystem<RenderSystem>()) render->FinishFrame(engine);
+    SDL_GL_SwapWindow(_sdlWindow);
+}
+
+void SdlBackend::WaitForFrame(int targetFrameRate) { _pacer.Wait(targetFrameRate); }
+
+} // namespace bw

@@ -1,0 +1,78 @@
+// SdlBackend: the desktop window. Owns an SDL2 window with an OpenGL 3.3 core
+// context (libepoxy), turns SDL events into the engine's input (SdlInput),
+// measures frame time with the performance counter, paces frames to the
+// target rate (FramePacer) and presents. Portrait 540 x 960 by default,
+// resizable and high-DPI aware: the viewport follows the drawable size, and
+// ScreenSize() is that size in pixels. F11 and Alt+Enter toggle desktop
+// fullscreen. Closing the window asks the engine to quit.
+// Depends on SDL2, epoxy and bw_render (the renderer's end-of-frame hook).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/backend/sdl/FramePacer.h"
+#include "platform/backend/sdl/SdlInput.h"
+#include "platform/core/Result.h"
+#include "platform/core/System.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace bw {
+
+struct SdlBackendDef {
+    int Width = 540;                  // window size in screen points
+    int Height = 960;
+    bool Fullscreen = false;          // desktop fullscreen at start
+    std::string Title = "Bladewheel";
+    bool VSync = false;               // frames are paced by WaitForFrame instead
+    bool Hidden = false;              // no visible window (tests, benchmarks, screenshots)
+    int MsaaSamples = 0;              // multisampling of the default framebuffer (0 = off)
+};
+
+class SdlBackend : public Backend {
+public:
+    // Opens the window and its GL context; Unavailable when there is no display
+    // or no OpenGL 3.3 (the message says which), so the app can print it and exit 1.
+    static Result<std::unique_ptr<SdlBackend>> Create(const SdlBackendDef& def = {});
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    void PollEvents(Engine& engine) override;
+    double FrameDelta() override;
+    IVec2 ScreenSize() const override { return _drawable; }
+    void Present(Engine& engine) override;
+    void WaitForFrame(int targetFrameRate) override;
+    bool HasWindow() const override { return true; }
+    bool Focused() const override { return _focused && !_minimised; }
+
+    // Switches desktop fullscreen on or off.
+    void SetFullscreen(bool on);
+    bool IsFullscreen() const { return _fullscreen; }
+    // Window size in screen points (the drawable may be larger on high-DPI screens).
+    IVec2 WindowSize() const { return _window; }
+    SDL_Window* Window() const { return _sdlWindow; }
+    // Handles one SDL event as PollEvents does (tests feed synthetic events here).
+    void HandleEvent(const SDL_Event& event, Engine& engine);
+
+private:
+    explicit SdlBackend(const SdlBackendDef& def);
+    SdlBackendDef _def;
+    SDL_Window* _sdlWindow = nullptr;
+    void* _context = nullptr; // SDL_GLContext
+    IVec2 _drawable{0, 0};
+    IVec2 _window{0, 0};
+    bool _focused = true;
+    bool _minimised = false;
+    bool _fullscreen = false;
+    bool _initialised = false;
+    uint64_t _lastCounter = 0;
+    SdlInput _input;
+    FramePacer _pacer;
+
+    void RefreshSizes();
+};
+
+} // namespace bw

@@ -1,0 +1,138 @@
+#include "platform/backend/sdl/SdlInput.h"
+
+#include <SDL.h>
+
+#include "platform/input/Input.h"
+
+namespace bw {
+
+namespace {
+
+bool MapKey(SDL_Scancode code, Key& key) {
+    switch (code) {
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_AC_BACK: key = Key::Escape; return true;
+    case SDL_SCANCODE_SPACE: key = Key::Space; return true;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: key = Key::Return; return true;
+    case SDL_SCANCODE_F11: key = Key::F11; return true;
+    case SDL_SCANCODE_M: key = Key::M; return true;
+    case SDL_SCANCODE_LEFT: key = Key::Left; return true;
+    case SDL_SCANCODE_RIGHT: key = Key::Right; return true;
+    case SDL_SCANCODE_UP: key = Key::Up; return true;
+    case SDL_SCANCODE_DOWN: key = Key::Down; return true;
+    default: return false;
+    }
+}
+
+// Window points (top-left origin) to drawable pixels (bottom-left origin).
+Vec2 MouseToPixels(int x, int y, IVec2 drawable, IVec2 window) {
+    float sx = window.x > 0 ? float(drawable.x) / float(window.x) : 1.0f;
+    float sy = window.y > 0 ? float(drawable.y) / float(window.y) : 1.0f;
+    return {(float(x) + 0.5f) * sx, float(drawable.y) - (float(y) + 0.5f) * sy};
+}
+
+Vec2 FingerToPixels(float x, float y, IVec2 drawable) {
+    return {glm::clamp(x, 0.0f, 1.0f) * float(drawable.x), (1.0f - glm::clamp(y, 0.0f, 1.0f)) * float(drawable.y)};
+}
+
+} // namespace
+
+int SdlInput::TouchFor(int64_t sdlId) const {
+    for (const Finger& f : _fingers)
+        if (f.SdlId == sdlId) return f.Touch;
+    return -1;
+}
+
+int SdlInput::FreeTouch() const {
+    for (int id = 0;; ++id) {
+        bool used = _mouseDown && id == 0;
+        for (const Finger& f : _fingers) used = used || f.Touch == id;
+        if (!used) return id;
+    }
+}
+
+void SdlInput::Tap(Input& input, IVec2 drawable) {
+    const int id = FreeTouch();
+    const Vec2 centre{float(drawable.x) * 0.5f, float(drawable.y) * 0.5f};
+    input.PushTouchDown(id, centre);
+    input.PushTouchUp(id, centre);
+}
+
+void SdlInput::Reset() {
+    _fingers.clear();
+    _mouseDown = false;
+}
+
+bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 window) {
+    switch (e.type) {
+    case SDL_FINGERDOWN: {
+        if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return true; // the mouse, already handled as the mouse
+        if (TouchFor(e.tfinger.fingerId) >= 0) return true;
+        const int id = FreeTouch();
+        _fingers.push_back({e.tfinger.fingerId, id});
+        input.PushTouchDown(id, FingerToPixels(e.tfinger.x, e.tfinger.y, drawable));
+        return true;
+    }
+    case SDL_FINGERMOTION: {
+        if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return true;
+        const int id = TouchFor(e.tfinger.fingerId);
+        if (id >= 0) input.PushTouchMove(id, FingerToPixels(e.tfinger.x, e.tfinger.y, drawable));
+        return true;
+    }
+    case SDL_FINGERUP: {
+        if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return true;
+        const int id = TouchFor(e.tfinger.fingerId);
+        if (id < 0) return true;
+        input.PushTouchUp(id, FingerToPixels(e.tfinger.x, e.tfinger.y, drawable));
+        std::erase_if(_fingers, [&](const Finger& f) { return f.SdlId == e.tfinger.fingerId; });
+        return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        // SDL repeats every touch as a mouse click; the finger events already carried it.
+        if (e.button.which == SDL_TOUCH_MOUSEID) return true;
+        if (e.button.button != SDL_BUTTON_LEFT) return false;
+        _mouseDown = true;
+        input.PushTouchDown(0, MouseToPixels(e.button.x, e.button.y, drawable, window), std::max<int>(e.button.clicks, 1));
+        return true;
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
+        if (_mouseDown) input.PushTouchMove(0, MouseToPixels(e.motion.x, e.motion.y, drawable, window));
+        return _mouseDown;
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID) return true;
+        if (e.button.button != SDL_BUTTON_LEFT || !_mouseDown) return false;
+        _mouseDown = false;
+        input.PushTouchUp(0, MouseToPixels(e.button.x, e.button.y, drawable, window));
+        return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        Key key = Key::Escape;
+        if (!MapKey(e.key.keysym.scancode, key)) return false;
+        if (e.key.repeat) return true;
+        const bool down = e.type == SDL_KEYDOWN;
+        if (key == Key::Space && down) Tap(input, drawable);
+        input.PushKey(key, down);
+        return true;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+        switch (e.cbutton.button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            if (down) Tap(input, drawable);
+            return true;
+        case SDL_CONTROLLER_BUTTON_B:
+        case SDL_CONTROLLER_BUTTON_BACK:
+            input.PushKey(Key::Escape, down);
+            return true;
+        default:
+            return false;
+        }
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace bw

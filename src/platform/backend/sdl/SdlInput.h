@@ -1,0 +1,42 @@
+// SdlInput: SDL events to the engine's input. Touch fingers become touches
+// (normalised coordinates to pixels, bottom-left origin); the left mouse
+// button is touch 0 (down, moves while held, up; tap count from SDL's click
+// count); Space, a game controller's A button, taps touch 0 at the screen's
+// centre. Mouse events SDL makes up from touches are dropped, so one tap never
+// counts twice. Keys: Escape and the back key (AC_BACK, a controller's B or
+// Back) -> Key::Escape, Space, Return, F11, M, the arrows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+union SDL_Event;
+
+namespace bw {
+
+class Input;
+
+class SdlInput {
+public:
+    // Feeds one event into input; drawable and window sizes convert positions to pixels.
+    // Returns true when the event was input (consumed), false otherwise.
+    bool Handle(const SDL_Event& event, Input& input, IVec2 drawable, IVec2 window);
+    // Forgets held fingers and the mouse (focus lost: the engine releases everything).
+    void Reset();
+
+private:
+    struct Finger {
+        int64_t SdlId = 0;
+        int Touch = 0;
+    };
+    std::vector<Finger> _fingers;
+    bool _mouseDown = false;
+
+    int TouchFor(int64_t sdlId) const;
+    int FreeTouch() const;
+    void Tap(Input& input, IVec2 drawable);
+};
+
+} // namespace bw

@@ -1,0 +1,148 @@
+// RenderSystem: draws the frame at step 9 (OnRender) and steps animators at
+// step 6 (OnAnimate). It renders what is active in every loaded scene from the
+// highest-priority active Camera, lit by the first active Light, into the
+// window's default framebuffer; renderers that share a mesh and a material are
+// drawn instanced. Without a GL context (headless) it draws nothing, while
+// animators still run.
+//
+// For the UI, which draws in its own OnRender after this one (systems run in
+// the order they are added; add the RenderSystem first):
+//   FramebufferSize()          the default framebuffer in pixels
+//   BeginOverlay()             binds it with 2D state for drawing over the 3D frame
+//   RenderView(view, target)   one subtree (or layers) from a given camera into a
+//                              RenderTarget with a transparent clear
+//   CompileShader(...)         programs from GLSL sources
+// After every system has drawn, the backend calls FinishFrame just before it
+// presents: GIF frame capture and screenshots read the complete frame there.
+// Components (MeshRenderer, Camera, Light, Animator) enlist themselves here
+// when created; nothing else keeps them.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Object.h"
+#include "platform/core/Result.h"
+#include "platform/core/System.h"
+#include "platform/render/ViewDef.h"
+
+namespace bw {
+
+class Animator;
+class GameObject;
+class Camera;
+class FrameCapture;
+class Light;
+class MeshRenderer;
+class Renderer3D;
+class RenderTarget;
+class ShaderLibrary;
+class ShaderProgram;
+struct ViewLighting;
+
+struct RenderDef {
+    std::filesystem::path ShaderDir; // GLSL files; empty = <assets root>/shaders
+};
+
+// Counts of the last frame's main pass.
+struct RenderStats {
+    int DrawCalls = 0;   // instanced draws issued
+    int Instances = 0;   // mesh instances drawn
+    int Culled = 0;      // renderers outside the view
+    size_t Triangles = 0;
+};
+
+class RenderSystem : public System {
+public:
+    using CaptureWants = std::function<bool(double realTime)>;
+    using CaptureSubmit = std::function<void(std::vector<uint8_t> rgba, int width, int height, bool bottomUp,
+                                             double realTime)>;
+
+    explicit RenderSystem(RenderDef def = {});
+    ~RenderSystem() override;
+
+    void OnAnimate(Engine& engine, float dt) override;
+    void OnRender(Engine& engine) override;
+
+    // Whether a GL context is live (a window exists); false headless.
+    bool HasGl() const;
+    // Size of the default framebuffer (the window's drawable) in pixels.
+    IVec2 FramebufferSize() const { return _framebufferSize; }
+    // The camera that rendered (or will render) the frame, null when none is active.
+    Camera* MainCamera() const;
+
+    // Binds the default framebuffer over the whole drawable with 2D state:
+    // no depth test, no culling, straight alpha blending, GL_FRAMEBUFFER_SRGB on
+    // (shaders output linear colour). For UI drawing after the 3D pass.
+    void BeginOverlay();
+    // Whether GL encodes writes to the default framebuffer as sRGB; when false
+    // (a window without an sRGB visual) shaders must encode their output themselves.
+    bool SrgbFramebuffer() const { return _srgbFramebuffer; }
+    // Draws one view into target (transparent clear by default), then rebinds the
+    // default framebuffer. Call during OnRender; does nothing headless.
+    void RenderView(const ViewDef& view, RenderTarget& target);
+    // A program from GLSL 3.30 sources (attribute locations: ShaderProgram.h);
+    // fails headless with Unavailable, or with ParseError and the GLSL log.
+    Result<std::shared_ptr<ShaderProgram>> CompileShader(const std::string& name, const std::string& vertexSource,
+                                                         const std::string& fragmentSource);
+
+    // GIF capture: after a frame is complete, when wants(realTime) is true, its
+    // pixels are read back asynchronously and handed to submit one or two frames
+    // later (RGBA, rows bottom-up). Empty functions stop capturing.
+    void SetFrameCapture(CaptureWants wants, CaptureSubmit submit);
+    // Writes the next complete frame as a PNG of the drawable size; done gets the result.
+    void RequestScreenshot(std::filesystem::path file, std::function<void(Result<void>)> done = {});
+    // Writes the default framebuffer as it is now (after drawing, before present) as a PNG.
+    Result<void> SaveScreenshot(const std::filesystem::path& file);
+    // Backend, just before presenting: frame capture and screenshot requests.
+    void FinishFrame(Engine& engine);
+
+    // Counts of the last frame's main pass.
+    const RenderStats& Stats() const { return _stats; }
+
+    // ---- components enlist while created
+    void Enlist(MeshRenderer* r);
+    void Delist(MeshRenderer* r);
+    void Enlist(Camera* c);
+    void Delist(Camera* c);
+    void Enlist(Light* l);
+    void Delist(Light* l);
+    void Enlist(Animator* a);
+    void Delist(Animator* a);
+    const std::vector<Ref<MeshRenderer>>& Renderers() const { return _renderers; }
+
+private:
+    RenderDef _def;
+    IVec2 _framebufferSize{0, 0};
+    RenderStats _stats;
+    std::vector<Ref<MeshRenderer>> _renderers;
+    std::vector<Ref<Camera>> _cameras;
+    std::vector<Ref<Light>> _lights;
+    std::vector<Ref<Animator>> _animators;
+    Ref<Camera> _mainCamera;
+    bool _scanned = false;
+    uint32_t _glGen = 0;
+    bool _srgbFramebuffer = true;
+    CaptureWants _wants;
+    CaptureSubmit _submit;
+    std::unique_ptr<ShaderLibrary> _shaders;
+    std::unique_ptr<Renderer3D> _renderer;
+    std::unique_ptr<FrameCapture> _capture;
+    struct ScreenshotRequest {
+        std::filesystem::path File;
+        std::function<void(Result<void>)> Done;
+    };
+    std::vector<ScreenshotRequest> _screenshots;
+
+    bool EnsureGl(Engine& engine);
+    void DetectSrgbFramebuffer();
+    void ScanExisting(Engine& engine);
+    void PickCamera();
+    ViewLighting Lighting() const;
+    void AddSubtree(GameObject& object);
+};
+
+} // namespace bw

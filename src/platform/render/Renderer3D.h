@@ -1,0 +1,94 @@
+// Renderer3D: one view's draw list. Renderers are added with their world
+// placement, culled against the view frustum, sorted (opaque by shader,
+// material and mesh, near to far; transparent far to near) and drawn in
+// instanced batches: every instance's model and normal matrices go into one
+// streamed buffer per view, so the 512 stuck knives that share a mesh and a
+// material cost one draw call. Internal to bw_render.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Math.h"
+
+namespace bw {
+
+class Material;
+class Mesh;
+class MeshRenderer;
+class ShaderLibrary;
+class ShaderProgram;
+class Texture;
+struct RenderStats;
+
+// Light of a view, linear RGB.
+struct ViewLighting {
+    Vec3 ToLight{0.35f, 0.8f, 0.5f}; // unit vector towards the light
+    Vec3 LightColor{1.0f};           // colour x intensity
+    Vec3 Ambient{0.1f};
+};
+
+struct ViewSetup {
+    Mat4 View{1.0f};
+    Mat4 Projection{1.0f};
+    Vec3 CameraPosition{0.0f};
+    uint32_t LayerMask = 0xffffffffu;
+    bool EncodeSrgb = false; // the shader writes sRGB itself (target without sRGB writes)
+};
+
+class Renderer3D {
+public:
+    explicit Renderer3D(ShaderLibrary& shaders);
+    ~Renderer3D();
+    Renderer3D(const Renderer3D&) = delete;
+    Renderer3D& operator=(const Renderer3D&) = delete;
+
+    // Starts a view: clears the draw list.
+    void Begin(const ViewSetup& view, const ViewLighting& lighting);
+    // Adds a renderer at world placement model (skipped when culled or incomplete).
+    void Add(const MeshRenderer& renderer, const Mat4& model, int layer);
+    // Draws the list into the bound framebuffer; adds to stats.
+    void Draw(RenderStats& stats);
+    // Fills the bound framebuffer with a vertical gradient (sRGB colours), behind everything.
+    void DrawGradient(Color bottom, Color top, bool encodeSrgb);
+
+private:
+    struct Item {
+        ShaderProgram* Program;
+        Material* Mat;
+        Mesh* MeshPtr;
+        int Submesh;
+        bool Mirrored;
+        bool Transparent;
+        int Queue;
+        float Depth; // metres in front of the camera
+        Mat4 Model;
+    };
+    ShaderLibrary& _shaders;
+    ViewSetup _view;
+    ViewLighting _light;
+    Vec4 _planes[6];
+    std::vector<Item> _items;
+    int _culled = 0;
+    std::vector<uint32_t> _order;
+    std::vector<float> _instanceData;
+    unsigned _instanceBuffer = 0;
+    size_t _instanceCapacity = 0;
+    unsigned _emptyVao = 0;
+    uint32_t _gen = 0;
+    std::shared_ptr<Texture> _white, _red;
+    struct ProgramCache {
+        std::string Shader;
+        ShaderProgram* Program = nullptr;
+    };
+    std::unordered_map<const Material*, ProgramCache> _programOf;
+
+    ShaderProgram* ProgramFor(const Material& m);
+    void ApplyFrameUniforms(ShaderProgram& p);
+    void ApplyMaterial(ShaderProgram& p, const Material& m);
+};
+
+} // namespace bw

@@ -1,0 +1,97 @@
+#include "platform/render/Texture.h"
+
+#include <cassert>
+#include <fstream>
+#include <iterator>
+
+#include <epoxy/gl.h>
+#include <stb_image.h>
+
+#include "platform/render/GlContext.h"
+
+namespace bw {
+
+Texture::Texture(int width, int height, std::vector<uint8_t> rgba, TextureDef def) : _def(def) {
+    SetPixels(width, height, std::move(rgba));
+}
+
+Texture::~Texture() { FreeGpu(); }
+
+void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
+    assert(width > 0 && height > 0 && rgba.size() == size_t(width) * size_t(height) * 4 &&
+           "Texture: pass width * height * 4 bytes of RGBA");
+    _width = width;
+    _height = height;
+    _pixels = std::move(rgba);
+    _stale[0] = _stale[1] = true;
+}
+
+void Texture::FreeGpu() {
+    if (GlContext::Owns(_gen)) {
+        for (unsigned& n : _names)
+            if (n) glDeleteTextures(1, &n);
+    }
+    _names[0] = _names[1] = 0;
+    _stale[0] = _stale[1] = true;
+    _gen = 0;
+}
+
+unsigned Texture::GlName(bool srgb) {
+    if (!GlContext::Live()) return 0;
+    if (_gen != GlContext::Generation()) {
+        _names[0] = _names[1] = 0;
+        _stale[0] = _stale[1] = true;
+        _gen = GlContext::Generation();
+    }
+    const int k = srgb ? 1 : 0;
+    if (!_stale[k]) return _names[k];
+    if (!_names[k]) glGenTextures(1, &_names[k]);
+    glBindTexture(GL_TEXTURE_2D, _names[k]);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 _pixels.data());
+    GLint wrap = _def.Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    if (_def.Mipmaps) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _def.Nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _def.Nearest ? GL_NEAREST : GL_LINEAR);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, _def.Nearest ? GL_NEAREST : GL_LINEAR);
+    _stale[k] = false;
+    return _names[k];
+}
+
+Result<std::shared_ptr<Texture>> LoadTextureMemory(const uint8_t* data, size_t size, const std::string& name,
+                                                   TextureDef def) {
+    if (size == 0 || size > size_t(std::numeric_limits<int>::max()))
+        return MakeError(ErrorCode::ParseError, name + ": empty or oversized image file");
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
+    if (!pixels) {
+        const char* why = stbi_failure_reason();
+        return MakeError(ErrorCode::ParseError, name + ": not a readable PNG image (" + (why ? why : "unknown") + ")");
+    }
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        stbi_image_free(pixels);
+        return MakeError(ErrorCode::InvalidValue, name + ": image size " + std::to_string(w) + " x " +
+                                                      std::to_string(h) + " is out of range (1 to 16384)");
+    }
+    std::vector<uint8_t> rgba(pixels, pixels + size_t(w) * size_t(h) * 4);
+    stbi_image_free(pixels);
+    auto tex = std::make_shared<Texture>(w, h, std::move(rgba), def);
+    return tex;
+}
+
+Result<std::shared_ptr<Texture>> LoadTextureFile(const std::filesystem::path& file, const std::string& relPath,
+                                                 TextureDef def) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return MakeError(ErrorCode::FileNotFound, relPath + ": cannot open the file");
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return MakeError(ErrorCode::Io, relPath + ": read failed");
+    return LoadTextureMemory(bytes.data(), bytes.size(), relPath, def);
+}
+
+} // namespace bw
