@@ -1,0 +1,267 @@
+// Windowed renderer tests: real frames under Mesa's software renderer, read
+// back and checked for colour and position where objects should be.
+#include <fstream>
+
+#include <epoxy/gl.h>
+#include <stb_image.h>
+
+#include "GlTestSupport.h"
+#include "GltfTestFiles.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/MeshShapes.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/RenderTarget.h"
+#include "platform/render/Texture.h"
+#include "platform/render/ViewDef.h"
+#include "platform/render/ShaderProgram.h"
+
+namespace bw::testing {
+namespace {
+
+std::string Unlit(const std::string& color) {
+    return R"({ "material": { "shader": "unlit", "properties": { "_Color": ")" + color + R"(" } } })";
+}
+
+std::string Object(const std::string& name, Vec3 p, const std::string& material, const std::string& extra = "") {
+    return R"({ "name": ")" + name + R"(", "position": [)" + std::to_string(p.x) + "," + std::to_string(p.y) + "," +
+           std::to_string(p.z) + R"(], )" + extra +
+           R"("components": [ { "type": "MeshRenderer", "Mesh": "meshes/box.gltf", "Material": ")" + material +
+           R"(" } ] })";
+}
+
+const char* kCamera = R"({ "name": "Cam", "position": [0, 0, 5],
+    "components": [ { "type": "Camera", "FieldOfView": 60, "ClearColor": "#203040" } ] })";
+
+class RenderGlTest : public GlEngineTest {
+protected:
+    void SetUp() override {
+        GlEngineTest::SetUp();
+        if (IsSkipped()) return;
+        WriteAsset("meshes/box.gltf", GltfFrom(*MakeBox({0.8f, 0.8f, 0.8f})));
+    }
+    // Pixel where a world point lands, from the scene's camera.
+    IVec2 PixelOf(Vec3 world) {
+        Camera* cam = E().Find("Cam")->GetComponent<Camera>();
+        Vec3 p = cam->WorldToScreenPoint(world, E().ScreenSize());
+        return {int(p.x), int(p.y)};
+    }
+    std::array<int, 4> At(const Frame& f, Vec3 world) {
+        IVec2 p = PixelOf(world);
+        return f.At(p.x, p.y);
+    }
+};
+
+TEST_F(RenderGlTest, ObjectsShowTheirColourWhereTheCameraSeesThem) {
+    struct Case {
+        const char* Name;
+        const char* Hex;
+        Vec3 Position;
+        std::array<int, 3> Rgb;
+    };
+    // Unlit colours come back exactly, sRGB in and sRGB out (mid grey stays 128).
+    const Case cases[] = {
+        {"Red", "#ff0000", {1.0f, 0.0f, 0.0f}, {255, 0, 0}},
+        {"Grey", "#808080", {-1.0f, 1.2f, 0.0f}, {128, 128, 128}},
+        {"Teal", "#2080a0", {-0.8f, -1.5f, 0.0f}, {0x20, 0x80, 0xa0}},
+    };
+    std::string objects = kCamera;
+    for (const Case& c : cases) {
+        WriteAsset(std::string("materials/") + c.Name + ".json", Unlit(c.Hex));
+        objects += ",\n" + Object(c.Name, c.Position, std::string("materials/") + c.Name + ".json");
+    }
+    WriteAsset("scenes/s.json", R"({ "objects": [ )" + objects + " ] }");
+    ASSERT_NE(Load("s"), nullptr);
+    Frame f = Grab();
+    ASSERT_EQ(IVec2(f.Width, f.Height), E().ScreenSize());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_TRUE(ColorNear(At(f, c.Position), c.Rgb));
+    }
+    // Where nothing stands, the camera's clear colour.
+    EXPECT_TRUE(ColorNear(At(f, {1.0f, 1.5f, 0.0f}), {0x20, 0x30, 0x40}));
+    EXPECT_EQ(Log::CapturedProblems(), 0);
+}
+
+TEST_F(RenderGlTest, AColourSetByNameChangesEveryRendererSharingTheMaterial) {
+    WriteAsset("materials/shared.json", Unlit("#ff0000"));
+    WriteAsset("materials/other.json", Unlit("#ff0000"));
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + ",\n" +
+                                    Object("A", {-1, 1, 0}, "materials/shared.json") + ",\n" +
+                                    Object("B", {1, -1, 0}, "materials/shared.json") + ",\n" +
+                                    Object("C", {-1, -1, 0}, "materials/other.json") + " ] }");
+    ASSERT_NE(Load("s"), nullptr);
+    auto shared = E().Find("A")->GetComponent<MeshRenderer>()->GetMaterial();
+    ASSERT_EQ(shared, E().Find("B")->GetComponent<MeshRenderer>()->GetMaterial());
+
+    shared->SetColor("_Color", Color(0, 1, 0, 1));
+    EXPECT_EQ(shared->GetColor("_Color"), Color(0, 1, 0, 1));
+    Frame f = Grab();
+    EXPECT_TRUE(ColorNear(At(f, {-1, 1, 0}), {0, 255, 0}));
+    EXPECT_TRUE(ColorNear(At(f, {1, -1, 0}), {0, 255, 0}));
+    EXPECT_TRUE(ColorNear(At(f, {-1, -1, 0}), {255, 0, 0})) << "a different material keeps its colour";
+}
+
+TEST_F(RenderGlTest, WheelShaderMixesItsThreeColoursByThePattern) {
+    // Left half of the pattern weighs _ColorR, right half _ColorG.
+    const int w = 8, h = 8;
+    std::vector<uint8_t> px(size_t(w * h * 4), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &px[size_t((y * w + x) * 4)];
+            p[x < w / 2 ? 0 : 1] = 255;
+            p[3] = 255;
+        }
+    auto pattern = std::make_shared<Texture>(w, h, px, TextureDef{.Srgb = false, .Mipmaps = false, .Nearest = true});
+    WriteAsset("materials/wheel.json", R"({ "material": { "shader": "wheel", "properties": {
+        "_ColorR": "#ff0000", "_ColorG": "#0000ff", "_ColorB": "#00ff00", "_Glossiness": 0, "_Rim": 0 } } })");
+    WriteAsset("meshes/quad.gltf", GltfFrom(*MakeQuad({3.0f, 3.0f})));
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + R"(,
+        { "name": "Sun", "rotation": [0, 0, 0], "components": [ { "type": "Light", "Color": "#ffffff",
+          "Intensity": 1, "AmbientColor": "#000000" } ] },
+        { "name": "Wheel", "components": [ { "type": "MeshRenderer", "Mesh": "meshes/quad.gltf",
+          "Material": "materials/wheel.json" } ] } ] })");
+    ASSERT_NE(Load("s"), nullptr);
+    auto material = E().Find("Wheel")->GetComponent<MeshRenderer>()->GetMaterial();
+    material->SetTexture("_Pattern", pattern);
+    Frame f = Grab();
+    auto left = At(f, {-0.7f, 0, 0});
+    auto right = At(f, {0.7f, 0, 0});
+    EXPECT_GT(left[0], 150);
+    EXPECT_LT(left[1] + left[2], 20);
+    EXPECT_GT(right[2], 150);
+    EXPECT_LT(right[0] + right[1], 20);
+
+    // The menu's scheme change: new colours by name show at once.
+    material->SetColor("_ColorR", Color(0, 1, 0, 1));
+    f = Grab();
+    left = At(f, {-0.7f, 0, 0});
+    EXPECT_GT(left[1], 150);
+    EXPECT_LT(left[0] + left[2], 20);
+}
+
+TEST_F(RenderGlTest, SharedMeshAndMaterialDrawAsOneInstancedBatch) {
+    WriteAsset("materials/knife.json", Unlit("#ffffff"));
+    std::string objects = kCamera;
+    for (int i = 0; i < 60; ++i) {
+        float a = float(i) * 0.1047f;
+        objects += ",\n" + Object("K" + std::to_string(i), {std::cos(a) * 1.2f, std::sin(a) * 1.2f, -2.0f},
+                                  "materials/knife.json", R"("scale": 0.2, )");
+    }
+    WriteAsset("scenes/s.json", R"({ "objects": [ )" + objects + " ] }");
+    ASSERT_NE(Load("s"), nullptr);
+    Step();
+    EXPECT_EQ(Render().Stats().DrawCalls, 1);
+    EXPECT_EQ(Render().Stats().Instances, 60);
+
+    // Hidden objects and objects behind the camera are not drawn.
+    E().Find("K0")->SetActive(false);
+    E().Find("K1")->GetTransform().SetPosition({0, 0, 20});
+    Step();
+    EXPECT_EQ(Render().Stats().Instances, 58);
+    EXPECT_EQ(Render().Stats().Culled, 1);
+}
+
+TEST_F(RenderGlTest, RenderViewShowsItsSubtreeInATargetWithATransparentClear) {
+    WriteAsset("materials/gold.json", Unlit("#ffc000"));
+    // The preview sits under an inactive holder: the main camera never draws it.
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + R"(,
+        { "name": "Previews", "active": false, "children": [ )" +
+                                    Object("Knife", {0, 0, 0}, "materials/gold.json") + " ] } ] }");
+    ASSERT_NE(Load("s"), nullptr);
+    RenderTarget target({64, 48});
+    Scene* scene = E().GetSceneByName("s");
+    GameObject* holder = scene->GetRootObjects().back();
+    GameObject* knife = holder->Child(0);
+    ASSERT_EQ(knife->Name, "Knife");
+    Step(); // the renderer sets itself up in its first frame
+
+    ViewDef view{.Root = knife, .Position = {0, 0, 3}, .FieldOfView = 40};
+    Render().RenderView(view, target);
+    ASSERT_TRUE(target.Ready());
+    ASSERT_NE(target.ColorTexture(), 0u);
+    std::vector<uint8_t> px(64 * 48 * 4);
+    ASSERT_TRUE(target.Bind());
+    glReadPixels(0, 0, 64, 48, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &px[size_t((y * 64 + x) * 4)];
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_TRUE(ColorNear(at(32, 24), {0xff, 0xc0, 0x00}));
+    EXPECT_EQ(at(32, 24)[3], 255);
+    EXPECT_EQ(at(1, 1)[3], 0) << "the clear is transparent";
+
+    Frame f = Grab();
+    EXPECT_TRUE(ColorNear(f.At(f.Width / 2, f.Height / 2), {0x20, 0x30, 0x40})) << "the main view skips the holder";
+}
+
+TEST_F(RenderGlTest, ScreenshotIsAPngOfTheDrawableSize) {
+    WriteAsset("materials/red.json", Unlit("#ff0000"));
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + ",\n" +
+                                    Object("Red", {0, 0, 0}, "materials/red.json") + " ] }");
+    ASSERT_NE(Load("s"), nullptr);
+    std::filesystem::path file = _assets.Path() / "shots" / "frame.png";
+    bool done = false;
+    Render().RequestScreenshot(file, [&](Result<void> r) {
+        EXPECT_TRUE(r.Ok()) << (r.Ok() ? "" : r.GetError().Message);
+        done = true;
+    });
+    Step();
+    ASSERT_TRUE(done);
+    int w = 0, h = 0, n = 0;
+    unsigned char* img = stbi_load(file.string().c_str(), &w, &h, &n, 4);
+    ASSERT_NE(img, nullptr) << "not a readable PNG";
+    EXPECT_EQ(IVec2(w, h), E().ScreenSize());
+    // Rows top-down: the centre is the red box, the top-left corner the clear colour.
+    const unsigned char* c = img + (size_t(h / 2) * size_t(w) + size_t(w / 2)) * 4;
+    EXPECT_TRUE(ColorNear({c[0], c[1], c[2], c[3]}, {255, 0, 0}));
+    EXPECT_TRUE(ColorNear({img[0], img[1], img[2], img[3]}, {0x20, 0x30, 0x40}));
+    stbi_image_free(img);
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+
+    // A folder that cannot be written reports Io, and nothing is left behind.
+    Result<void> bad = Render().SaveScreenshot("/proc/forbidden/frame.png");
+    ASSERT_FALSE(bad.Ok());
+    EXPECT_EQ(bad.GetError().Code, ErrorCode::Io);
+}
+
+TEST_F(RenderGlTest, FrameCaptureHandsFramesOverLaterInOrder) {
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + " ] }");
+    ASSERT_NE(Load("s"), nullptr);
+    std::vector<double> asked, got;
+    Render().SetFrameCapture([&](double t) { asked.push_back(t); return true; },
+                             [&](std::vector<uint8_t> rgba, int w, int h, bool bottomUp, double t) {
+                                 EXPECT_EQ(rgba.size(), size_t(w) * size_t(h) * 4);
+                                 EXPECT_TRUE(bottomUp);
+                                 got.push_back(t);
+                             });
+    Step();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(got.empty()) << "the read-back of a frame is handed over in a later frame";
+    Step(5);
+    ASSERT_GE(got.size(), 4u);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], asked[i]);
+    Render().SetFrameCapture({}, {});
+    size_t before = got.size();
+    Step(3);
+    EXPECT_EQ(got.size(), before);
+}
+
+TEST_F(RenderGlTest, CompileShaderReportsTheGlslError) {
+    auto ok = Render().CompileShader("ui", R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+void main() { gl_Position = vec4(aPosition, 1.0); })",
+                                     R"(#version 330 core
+out vec4 c; void main() { c = vec4(1.0); })");
+    ASSERT_TRUE(ok.Ok()) << ok.GetError().Message;
+    EXPECT_NE(ok.Value()->GlName(), 0u);
+    auto bad = Render().CompileShader("broken", "#version 330 core\nvoid main() { gl_Position = nope; }",
+                                      "#version 330 core\nvoid main() {}");
+    ASSERT_FALSE(bad.Ok());
+    EXPECT_EQ(bad.GetError().Code, ErrorCode::ParseError);
+}
+
+} // namespace
+} // namespace bw::testing
