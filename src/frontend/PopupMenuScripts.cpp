@@ -1,0 +1,88 @@
+#include "frontend/PopupMenuScripts.h"
+
+#include "frontend/MixerLevels.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/ui/UiModelEntry.h"
+#include "platform/ui/UiModelView.h"
+#include "storage/StoredSettings.h"
+
+namespace bladewheel {
+namespace {
+
+bw::Engine& E() { return bw::Engine::Get(); }
+
+constexpr std::string_view Who = "popup";
+
+// The active object of this name, shown or hidden; a warning when it is missing.
+bw::GameObject* FindMarker(const char* name) {
+    bw::GameObject* o = E().Find(name);
+    if (!o) bw::Log::Warning(std::string(Who) + ": no active object \"" + name + "\" in the popup");
+    return o;
+}
+
+} // namespace
+
+void PopupMenuScripts::OnStart() {
+    _audio = GetGameObject()->GetComponent<bw::AudioSource>();
+    if (Mode == SettingsMode) {
+        SoundDisabled = FindMarker("SoundDisabled");
+        if (bw::GameObject* m = SoundDisabled.Get()) m->SetActive(!StoredSettings::SoundOn());
+        MusicDisabled = FindMarker("MusicDisabled");
+        if (bw::GameObject* m = MusicDisabled.Get()) m->SetActive(!StoredSettings::MusicOn());
+    } else if (Mode == NoticeMode) {
+        if (bw::GameObject* text = FindMarker("NoGiftsText")) text->SetActive(true);
+    }
+}
+
+void PopupMenuScripts::Toggle(bool wasOn, bw::Ref<bw::GameObject>& marker, void (*store)(bool),
+                              std::string_view parameter) {
+    // Marker, then the stored flag, then the mixer: in that order.
+    if (bw::GameObject* m = marker.Get()) m->SetActive(wasOn);
+    else bw::Log::Warning(std::string(Who) + ": the switch has no marker to show or hide");
+    store(!wasOn);
+    SetMixerFloat(_audio, parameter, LevelDb(!wasOn), Who);
+}
+
+void PopupMenuScripts::ToggleSound() {
+    Toggle(StoredSettings::SoundOn(), SoundDisabled, &StoredSettings::SetSoundOn, VolumeParam);
+}
+
+void PopupMenuScripts::ToggleMusic() {
+    Toggle(StoredSettings::MusicOn(), MusicDisabled, &StoredSettings::SetMusicOn, MusicVolumeParam);
+}
+
+void PopupMenuScripts::PlayClick() {
+    bw::AudioSource* audio = _audio.Get();
+    if (!audio) {
+        bw::Log::Warning(std::string(Who) + ": no audio source on the object; no click");
+        return;
+    }
+    if (ClickFx) audio->PlayOneShot(ClickFx);
+}
+
+void PopupMenuScripts::CloseScene(std::string name) {
+    CleanUp();
+    E().UnloadScene(name);
+}
+
+void PopupMenuScripts::CleanUp() {
+    // Whatever goes wrong here must not keep the popup from closing: dropped silently.
+    try {
+        bw::Scene* main = E().GetSceneByName("main");
+        if (!main) return;
+        const std::string_view containerName = bw::UiModelView::ContainerName;
+        for (bw::GameObject* root : main->GetRootObjects()) {
+            if (root->Name != containerName) continue;
+            // Destruction waits for the end of the frame, so the walk is not disturbed.
+            for (int c = 0; c < root->ChildCount(); ++c) {
+                bw::GameObject* entry = root->Child(c);
+                if (entry->Name.find("Gift") != std::string::npos) E().Destroy(entry);
+            }
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace bladewheel

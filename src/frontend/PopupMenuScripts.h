@@ -1,0 +1,54 @@
+// PopupMenuScripts: the one component of a popup scene that the menu opens
+// over the others. Mode 2 is the settings popup (switches for sound effects
+// and music, each with a marker shown while its setting is off); Mode 1 the
+// notice popup (shows "NoGiftsText"); any other Mode sets nothing up. The
+// switches decide from the stored flags, store the flipped flag (saved at
+// once) and then set their own mixer level. Closing removes the entries the
+// 3D-in-UI renderer keeps in "main" for the popup, then unloads its scene.
+// Holds no state between openings: every opening starts from the stored flags.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+
+namespace bw {
+class AudioClip;
+class AudioSource;
+} // namespace bw
+
+namespace bladewheel {
+
+class PopupMenuScripts : public bw::Component {
+public:
+    static constexpr int SettingsMode = 2;
+    static constexpr int NoticeMode = 1;
+
+    int Mode = NoticeMode;                   // 2: settings popup; 1: notice popup; other: no content
+    bw::Ref<bw::GameObject> SoundDisabled;   // marker shown while sound effects are off (found by name at start)
+    bw::Ref<bw::GameObject> MusicDisabled;   // marker shown while music is off (found by name at start)
+    std::shared_ptr<bw::AudioClip> ClickFx;  // the click sound
+
+    // Flips the stored sound-effects flag: marker, then flag (saved), then "Volume".
+    void ToggleSound();
+    // Flips the stored music flag: marker, then flag (saved), then "MusicVolume".
+    void ToggleMusic();
+    // Plays ClickFx once; clicks may overlap.
+    void PlayClick();
+    // CleanUp, then asks for the unload of scene name (the popup's own scene).
+    void CloseScene(std::string name);
+    // Destroys, at the end of the frame, the 3D-in-UI renderer's entries in
+    // "main" whose names contain "Gift" (case-sensitive). Never fails.
+    void CleanUp();
+
+    void OnStart() override;
+
+private:
+    bw::Ref<bw::AudioSource> _audio;
+
+    void Toggle(bool wasOn, bw::Ref<bw::GameObject>& marker, void (*store)(bool), std::string_view parameter);
+};
+
+} // namespace bladewheel
