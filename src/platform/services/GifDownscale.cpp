@@ -55,10 +55,20 @@ void GifDownscale(const uint8_t* src, int sourceWidth, int sourceHeight, bool bo
                   int height) {
     assert(width > 0 && height > 0 && width <= sourceWidth && height <= sourceHeight &&
            "GifDownscale only shrinks: compute the size with GifClipSize");
+    const size_t stride = size_t(sourceWidth) * 4;
+    if (width == sourceWidth && height == sourceHeight) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* line = src + stride * size_t(bottomUp ? height - 1 - y : y);
+            uint8_t* out = dst + stride * size_t(y);
+            for (int x = 0; x < width * 4; x += 4) {
+                out[x] = line[x], out[x + 1] = line[x + 1], out[x + 2] = line[x + 2], out[x + 3] = 255;
+            }
+        }
+        return;
+    }
     const AxisTaps columns = MakeTaps(sourceWidth, width);
     const AxisTaps rows = MakeTaps(sourceHeight, height);
     std::vector<float> rowSum(size_t(sourceWidth) * 3);
-    const size_t stride = size_t(sourceWidth) * 4;
 
     for (int y = 0; y < height; ++y) {
         std::fill(rowSum.begin(), rowSum.end(), 0.0f);

@@ -53,6 +53,7 @@ GifFrameEncoder::GifFrameEncoder(GifEncoderSettings settings) : _settings(settin
     assert(settings.Dithering >= 0 && settings.Dithering <= 1 && "GifEncoderSettings.Dithering must be 0..1");
     assert(settings.ChangeThreshold >= 0 && settings.ChangeThreshold < 256 &&
            "GifEncoderSettings.ChangeThreshold must be 0..255");
+
     assert(settings.Threads >= 1 && "GifEncoderSettings.Threads must be at least 1");
     _attr = liq_attr_create();
     assert(_attr && "libimagequant could not create its settings (CPU without SSE2?)");
@@ -179,13 +180,17 @@ Result<GifEncodedFrame> GifFrameEncoder::Quantise(const Rect& rect, bool withBac
         return LiqError("remapping", remapped);
     }
 
+    // libimagequant may return more than one see-through entry (the fixed one and one for the
+    // alpha-0 input pixels); GIF has a single transparent index, so they all map to the first.
     int transparent = -1;
+    bool seeThrough[256] = {};
     uint8_t rgb[256 * 3] = {};
     for (unsigned i = 0; i < palette->count; ++i) {
         rgb[i * 3 + 0] = palette->entries[i].r;
         rgb[i * 3 + 1] = palette->entries[i].g;
         rgb[i * 3 + 2] = palette->entries[i].b;
-        if (transparent < 0 && palette->entries[i].a < 128) transparent = int(i);
+        seeThrough[i] = palette->entries[i].a < 128;
+        if (transparent < 0 && seeThrough[i]) transparent = int(i);
     }
     const int colourCount = int(palette->count);
 
@@ -201,9 +206,9 @@ Result<GifEncodedFrame> GifFrameEncoder::Quantise(const Rect& rect, bool withBac
                 work[0] = c[0], work[1] = c[1], work[2] = c[2];
                 continue;
             }
-            if (work[3] == 0) {
+            if (work[3] == 0 || seeThrough[*index]) {
                 *index = uint8_t(transparent);
-            } else if (int(*index) != transparent) {
+            } else {
                 const uint8_t* c = rgb + size_t(*index) * 3;
                 display[0] = c[0], display[1] = c[1], display[2] = c[2], display[3] = 255;
                 sent[0] = work[0], sent[1] = work[1], sent[2] = work[2];

@@ -18,10 +18,13 @@ struct liq_attr;
 namespace bw {
 
 struct GifEncoderSettings {
-    int Speed = 4;           // libimagequant speed, 1 (slowest, best) .. 10 (fastest)
+    // Defaults tuned with bench/gif/compare.sh: speed 8 is three times faster than 4 for the same
+    // SSIM once dithering is halved (at speed 8 libimagequant dithers without its edge map, and
+    // full strength only adds noise); a threshold of 2 keeps static areas still and small.
+    int Speed = 8;           // libimagequant speed, 1 (slowest, best) .. 10 (fastest)
     int MaxQuality = 100;    // libimagequant target quality, 0..100
-    float Dithering = 1.0f;  // error-diffusion strength, 0 (none) .. 1 (full)
-    int ChangeThreshold = 3; // largest per-channel difference (0..255) still counted as unchanged
+    float Dithering = 0.5f;  // error-diffusion strength, 0 (none) .. 1 (full)
+    int ChangeThreshold = 2; // largest per-channel difference (0..255) still counted as unchanged
     int Threads = 1;         // threads libimagequant may use (it may be built with OpenMP); 1 keeps the game's cores free
 };
 

@@ -121,6 +121,28 @@ TEST_F(GifFrameEncoderTest, MovingPictureStaysFaithfulFrameAfterFrame) {
     }
 }
 
+TEST(GifFrameEncoderRichTest, ManyColoursWithSmallChangesStayFaithful) {
+    // Small changes over many colours are where kept (transparent) and resent pixels mix most;
+    // the slower settings make libimagequant return more than one see-through palette entry.
+    const GifEncoderSettings settings[] = {{}, {.Speed = 4, .Dithering = 1.0f, .ChangeThreshold = 0}};
+    const int w = 135, h = 240;
+    for (const GifEncoderSettings& setting : settings) {
+        SCOPED_TRACE("speed " + std::to_string(setting.Speed));
+        GifFrameEncoder encoder(setting);
+        encoder.Reset(w, h);
+        std::vector<uint8_t> canvas(size_t(w) * h * 4, 0);
+        for (int i = 0; i < 12; ++i) {
+            const std::vector<uint8_t> image = test::RichPattern(w, h, i);
+            Result<GifEncodedFrame> frame = encoder.Encode(image.data());
+            ASSERT_TRUE(frame.Ok());
+            ASSERT_TRUE(GifOverlayFrame(*frame, w, h, canvas).Ok());
+            SCOPED_TRACE("frame " + std::to_string(i));
+            EXPECT_LT(test::MeanAbsDiff(canvas, image), 4.0);
+            EXPECT_LT(test::FractionOff(canvas, image, 48), 0.002) << "no speckles of wrong colour";
+        }
+    }
+}
+
 TEST(GifClipTest, DroppedFramesLiveOnInTheBaseImage) {
     const int w = 80, h = 60;
     GifFrameEncoder encoder;

@@ -4,6 +4,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +73,41 @@ std::vector<uint8_t> TestPattern(int width, int height, int frame) {
             if (y < height / 10 && ((frame >> bit) & 1)) p[0] = 20, p[1] = 20, p[2] = 230;
         }
     return rgba;
+}
+
+std::vector<uint8_t> RichPattern(int width, int height, int frame) {
+    std::vector<uint8_t> rgba(size_t(width) * height * 4);
+    const double angle = frame * 0.13;
+    const double glowX = width * (0.3 + 0.01 * frame), glowY = height * 0.7;
+    const double radius = width * 0.35;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double r = 60 + 80.0 * y / height, g = 40 + 60.0 * x / width, b = 120 + 70.0 * (x + y) / (width + height);
+            const double glow = 50 * std::exp(-((x - glowX) * (x - glowX) + (y - glowY) * (y - glowY)) / (width * 8.0));
+            r += glow, g += glow * 0.8, b += glow * 0.4;
+            const double dx = x - width * 0.5, dy = y - height * 0.35, d = std::sqrt(dx * dx + dy * dy);
+            if (d < radius) {
+                const double phi = std::atan2(dy, dx) + angle;
+                r = 150 + 90 * std::sin(phi * 5 + d * 0.3);
+                g = 110 + 70 * std::sin(d * 0.5 - phi * 2);
+                b = 60 + 50 * std::cos(phi * 3 + d * 0.2);
+            }
+            uint8_t* p = rgba.data() + (size_t(y) * width + x) * 4;
+            p[0] = uint8_t(std::clamp(r, 0.0, 255.0)), p[1] = uint8_t(std::clamp(g, 0.0, 255.0));
+            p[2] = uint8_t(std::clamp(b, 0.0, 255.0)), p[3] = 255;
+        }
+    return rgba;
+}
+
+double FractionOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int limit) {
+    if (a.size() != b.size() || a.empty()) return 1;
+    size_t off = 0;
+    for (size_t i = 0; i < a.size(); i += 4) {
+        int worst = 0;
+        for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(a[i + c]) - int(b[i + c])));
+        off += worst > limit;
+    }
+    return double(off) / double(a.size() / 4);
 }
 
 std::vector<uint8_t> NoiseFrame(int width, int height, uint32_t seed) {

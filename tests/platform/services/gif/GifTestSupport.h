@@ -25,6 +25,13 @@ Result<DecodedGif> DecodeGif(const std::filesystem::path& path);
 // numbered block pattern, so that frames are easy to tell apart after downscaling.
 std::vector<uint8_t> TestPattern(int width, int height, int frame);
 
+// A picture with thousands of colours: a static gradient backdrop, a spinning textured disc
+// and a slowly drifting soft glow, so that most changes between frames are small.
+std::vector<uint8_t> RichPattern(int width, int height, int frame);
+
+// Fraction of pixels (0..1) whose largest channel error exceeds limit.
+double FractionOff(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int limit);
+
 // Random RGBA noise, the worst case for compression.
 std::vector<uint8_t> NoiseFrame(int width, int height, uint32_t seed);
 
