@@ -1,0 +1,133 @@
+// The SDL window backend under a private Xvfb: events pushed into SDL's queue
+// reach the engine's input through PollEvents, the window's drawable size is
+// the screen size, closing asks to quit, and no display is a clear error.
+#include <SDL.h>
+
+#include "platform/core/CoreTypes.h"
+#include "platform/render/Render.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/GlTestSupport.h"
+
+namespace bw::testing {
+namespace {
+
+class SdlBackendGlTest : public GlEngineTest {
+protected:
+    IVec2 WindowSize() const override { return {270, 480}; }
+    void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    SDL_Event Mouse(Uint32 type, int x, int y, Uint8 clicks, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = SDL_GetWindowID(Window().Window());
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = clicks;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.which = which;
+        return e;
+    }
+    SDL_Event KeyEvent(Uint32 type, SDL_Scancode code, Uint16 mod = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(Window().Window());
+        e.key.keysym.scancode = code;
+        e.key.keysym.mod = mod;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        return e;
+    }
+    void SetUp() override {
+        GlEngineTest::SetUp();
+        if (IsSkipped()) return;
+        WriteAsset("scenes/s.json", R"({ "objects": [ { "name": "Cam", "components": [ { "type": "Camera" } ] } ] })");
+        Load("s");
+        Step(); // drain what the window system queued at start
+    }
+};
+
+TEST_F(SdlBackendGlTest, ASyntheticClickIsTouchZeroBeganThenEnded) {
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 135, 240, 1));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 135, 240, 1));
+    Step();
+    const Input& in = E().GetInput();
+    ASSERT_EQ(in.TouchCount(), 1);
+    EXPECT_EQ(in.GetTouch(0).FingerId, 0);
+    EXPECT_EQ(in.GetTouch(0).Phase, TouchPhase::Began);
+    EXPECT_EQ(in.GetTouch(0).TapCount, 1);
+    IVec2 screen = E().ScreenSize();
+    EXPECT_NEAR(in.GetTouch(0).Position.x, float(screen.x) / 2, 2.0f);
+    EXPECT_NEAR(in.GetTouch(0).Position.y, float(screen.y) / 2, 2.0f);
+    Step();
+    ASSERT_EQ(in.TouchCount(), 1);
+    EXPECT_EQ(in.GetTouch(0).Phase, TouchPhase::Ended);
+
+    // A double click carries SDL's click count.
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 10, 10, 2));
+    Step();
+    ASSERT_EQ(in.TouchCount(), 1);
+    EXPECT_EQ(in.GetTouch(0).TapCount, 2);
+}
+
+TEST_F(SdlBackendGlTest, ATouchMadeMouseClickIsDropped) {
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 135, 240, 1, SDL_TOUCH_MOUSEID));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 135, 240, 1, SDL_TOUCH_MOUSEID));
+    Step(2);
+    EXPECT_EQ(E().GetInput().TouchCount(), 0);
+}
+
+TEST_F(SdlBackendGlTest, SpaceIsATapAndAKey) {
+    Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
+    Step();
+    const Input& in = E().GetInput();
+    ASSERT_EQ(in.TouchCount(), 1);
+    EXPECT_EQ(in.GetTouch(0).Phase, TouchPhase::Began);
+    EXPECT_TRUE(in.GetKeyDown(Key::Space));
+    Step();
+    ASSERT_EQ(in.TouchCount(), 1);
+    EXPECT_EQ(in.GetTouch(0).Phase, TouchPhase::Ended);
+    EXPECT_TRUE(in.GetKey(Key::Space)) << "held until released";
+    Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE));
+    Step();
+    EXPECT_FALSE(in.GetKey(Key::Space));
+}
+
+TEST_F(SdlBackendGlTest, ScreenSizeFollowsTheDrawable) {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(Window().Window(), &w, &h);
+    EXPECT_EQ(E().ScreenSize(), IVec2(w, h));
+    SDL_SetWindowSize(Window().Window(), 300, 200);
+    for (int i = 0; i < 20 && E().ScreenSize() != IVec2(300, 200); ++i) {
+        SDL_Delay(10);
+        Step();
+    }
+    EXPECT_EQ(E().ScreenSize(), IVec2(300, 200));
+    EXPECT_EQ(Render().FramebufferSize(), IVec2(300, 200));
+}
+
+TEST_F(SdlBackendGlTest, ClosingTheWindowAsksToQuit) {
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    Push(q);
+    EXPECT_FALSE(E().QuitRequested());
+    Step();
+    EXPECT_TRUE(E().QuitRequested());
+}
+
+TEST(SdlBackendNoDisplay, IsUnavailable) {
+    const char* old = std::getenv("DISPLAY");
+    std::string saved = old ? old : "";
+    const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
+    std::string savedDriver = oldDriver ? oldDriver : "";
+    setenv("DISPLAY", ":97531", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto r = SdlBackend::Create({.Hidden = true});
+    if (old) setenv("DISPLAY", saved.c_str(), 1);
+    else unsetenv("DISPLAY");
+    if (oldDriver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
+    ASSERT_FALSE(r.Ok());
+    EXPECT_EQ(r.GetError().Code, ErrorCode::Unavailable);
+}
+
+} // namespace
+} // namespace bw::testing

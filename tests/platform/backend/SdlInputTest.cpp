@@ -1,0 +1,161 @@
+// SDL events to engine input, through SDL's own event queue (no window needed).
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/backend/sdl/SdlInput.h"
+#include "platform/input/Input.h"
+
+namespace bw {
+namespace {
+
+constexpr IVec2 kDrawable{1080, 1920}; // a high-DPI drawable twice the window
+constexpr IVec2 kWindow{540, 960};
+
+class SdlInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+
+    void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    // Polls SDL's queue into the input and starts a frame.
+    void Frame() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) _mapper.Handle(e, _input, kDrawable, kWindow);
+        _time += 1.0 / 60.0;
+        _input.BeginFrame(_time);
+    }
+    static SDL_Event Mouse(Uint32 type, int x, int y, Uint8 clicks = 1, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = clicks;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.which = which;
+        return e;
+    }
+    static SDL_Event KeyEvent(Uint32 type, SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = code;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        return e;
+    }
+
+    SdlInput _mapper;
+    Input _input;
+    double _time = 0;
+};
+
+TEST_F(SdlInputTest, LeftClickIsTouchZeroWithSdlsTapCount) {
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 100, 200, 2));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 100, 200, 2));
+    Frame();
+    ASSERT_EQ(_input.TouchCount(), 1);
+    const Touch& t = _input.GetTouch(0);
+    EXPECT_EQ(t.FingerId, 0);
+    EXPECT_EQ(t.Phase, TouchPhase::Began);
+    EXPECT_EQ(t.TapCount, 2);
+    // Window points to drawable pixels, origin at the bottom-left.
+    EXPECT_NEAR(t.Position.x, 201.0f, 0.01f);
+    EXPECT_NEAR(t.Position.y, 1920.0f - 401.0f, 0.01f);
+    Frame();
+    ASSERT_EQ(_input.TouchCount(), 1);
+    EXPECT_EQ(_input.GetTouch(0).Phase, TouchPhase::Ended);
+    Frame();
+    EXPECT_EQ(_input.TouchCount(), 0);
+}
+
+TEST_F(SdlInputTest, HeldMouseMovesTouchZero) {
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 10, 10));
+    Frame();
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.x = 50;
+    m.motion.y = 60;
+    Push(m);
+    Frame();
+    ASSERT_EQ(_input.TouchCount(), 1);
+    EXPECT_EQ(_input.GetTouch(0).Phase, TouchPhase::Moved);
+    EXPECT_NEAR(_input.GetTouch(0).Position.x, 101.0f, 0.01f);
+}
+
+TEST_F(SdlInputTest, MouseEventsMadeUpFromTouchesAreDropped) {
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 100, 200, 1, SDL_TOUCH_MOUSEID));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 100, 200, 1, SDL_TOUCH_MOUSEID));
+    Frame();
+    EXPECT_EQ(_input.TouchCount(), 0);
+
+    // The finger itself counts once, in normalised coordinates.
+    SDL_Event f{};
+    f.type = SDL_FINGERDOWN;
+    f.tfinger.touchId = 1;
+    f.tfinger.fingerId = 77;
+    f.tfinger.x = 0.25f;
+    f.tfinger.y = 0.25f;
+    Push(f);
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 135, 240, 1, SDL_TOUCH_MOUSEID));
+    Frame();
+    ASSERT_EQ(_input.TouchCount(), 1);
+    EXPECT_EQ(_input.GetTouch(0).FingerId, 0);
+    EXPECT_NEAR(_input.GetTouch(0).Position.x, 270.0f, 0.01f);
+    EXPECT_NEAR(_input.GetTouch(0).Position.y, 1440.0f, 0.01f);
+}
+
+TEST_F(SdlInputTest, SpaceAndControllerATapTouchZero) {
+    struct Case {
+        const char* Name;
+        SDL_Event Down;
+        SDL_Event Up;
+    };
+    SDL_Event a{};
+    a.type = SDL_CONTROLLERBUTTONDOWN;
+    a.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    SDL_Event aUp = a;
+    aUp.type = SDL_CONTROLLERBUTTONUP;
+    const Case cases[] = {
+        {"space", KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE), KeyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE)},
+        {"controller A", a, aUp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Push(c.Down);
+        Frame();
+        ASSERT_EQ(_input.TouchCount(), 1);
+        EXPECT_EQ(_input.GetTouch(0).FingerId, 0);
+        EXPECT_EQ(_input.GetTouch(0).Phase, TouchPhase::Began);
+        EXPECT_EQ(_input.GetTouch(0).Position, Vec2(540, 960));
+        Push(c.Up);
+        Frame();
+        ASSERT_EQ(_input.TouchCount(), 1);
+        EXPECT_EQ(_input.GetTouch(0).Phase, TouchPhase::Ended);
+        Frame();
+    }
+    EXPECT_FALSE(_input.GetKey(Key::Space));
+}
+
+TEST_F(SdlInputTest, BackKeysAreEscape) {
+    SDL_Event b{};
+    b.type = SDL_CONTROLLERBUTTONDOWN;
+    b.cbutton.button = SDL_CONTROLLER_BUTTON_B;
+    const SDL_Event downs[] = {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_AC_BACK), b};
+    for (const SDL_Event& d : downs) {
+        Push(d);
+        Frame();
+        EXPECT_TRUE(_input.GetKeyDown(Key::Escape));
+        EXPECT_TRUE(_input.GetKey(Key::Escape));
+        SDL_Event up = d;
+        up.type = d.type == SDL_KEYDOWN ? Uint32(SDL_KEYUP) : Uint32(SDL_CONTROLLERBUTTONUP);
+        Push(up);
+        Frame();
+        EXPECT_FALSE(_input.GetKey(Key::Escape));
+    }
+    EXPECT_EQ(_input.TouchCount(), 0);
+}
+
+} // namespace
+} // namespace bw

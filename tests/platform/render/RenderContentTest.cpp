@@ -1,0 +1,224 @@
+// Headless: meshes, textures and materials load from content files with the
+// errors the content pipeline relies on; renderers find their materials.
+#include <nlohmann/json.hpp>
+#include <stb_image_write.h>
+
+#include "GltfTestFiles.h"
+#include "platform/core/CoreTypes.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/MeshShapes.h"
+#include "platform/render/Render.h"
+#include "platform/render/Texture.h"
+#include "support/EngineFixture.h"
+
+namespace bw::testing {
+namespace {
+
+class RenderContentTest : public EngineFixture {
+protected:
+    void RegisterTypes() override {
+        RegisterCoreTypes();
+        RegisterRenderTypes();
+    }
+    Engine& R() {
+        if (!_installed) {
+            InstallRender(E());
+            _installed = true;
+        }
+        return E();
+    }
+    void WritePng(const std::string& rel, int w, int h) {
+        std::vector<uint8_t> px(size_t(w * h * 4));
+        for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 7);
+        std::filesystem::path p = _assets.Path() / rel;
+        std::filesystem::create_directories(p.parent_path());
+        ASSERT_TRUE(stbi_write_png(p.string().c_str(), w, h, 4, px.data(), w * 4));
+    }
+    bool _installed = false;
+};
+
+TEST_F(RenderContentTest, GltfMeshKeepsItsAttributesPrimitivesAndPlacement) {
+    auto box = MakeBox({0.8f, 0.8f, 0.8f}, Color(0.5f, 0.25f, 1.0f, 1.0f));
+    WriteAsset("meshes/box.gltf", GltfFrom(*box, {.NodeTranslation = {0, 2, 0}, .SplitAt = 4}));
+    auto mesh = R().GetAssets().Load<Mesh>("meshes/box.gltf");
+    ASSERT_TRUE(mesh.Ok()) << mesh.GetError().Message;
+    const Mesh& m = *mesh.Value();
+    // Each primitive brings its own copy of the vertices it uses.
+    const size_t nv = box->Vertices().size();
+    ASSERT_EQ(m.Vertices().size(), 2 * nv);
+    EXPECT_EQ(m.TriangleCount(), 12u);
+    ASSERT_EQ(m.SubmeshCount(), 2);
+    EXPECT_EQ(m.Submeshes()[0].IndexCount, 12u);
+    EXPECT_EQ(m.Submeshes()[1].FirstIndex, 12u);
+    EXPECT_EQ(m.Submeshes()[1].IndexCount, 24u);
+    EXPECT_NEAR(m.BoundsMin().y, 1.6f, 1e-5f);
+    EXPECT_NEAR(m.BoundsMax().y, 2.4f, 1e-5f);
+    for (size_t i = 0; i < m.Vertices().size(); ++i) {
+        EXPECT_EQ(m.Vertices()[i].Tint, Color(0.5f, 0.25f, 1.0f, 1.0f));
+        EXPECT_EQ(m.Vertices()[i].Uv, box->Vertices()[i % nv].Uv);
+        EXPECT_EQ(m.Vertices()[i].Normal, box->Vertices()[i % nv].Normal);
+        EXPECT_EQ(m.Vertices()[i].Position, box->Vertices()[i % nv].Position + Vec3(0, 2, 0));
+    }
+    EXPECT_EQ(R().GetAssets().Load<Mesh>("meshes/box.gltf").Value(), mesh.Value()) << "loaded once, shared";
+}
+
+TEST_F(RenderContentTest, GltfWithoutNormalsGetsOutwardNormals) {
+    WriteAsset("meshes/bare.gltf", GltfFrom(*MakeBox(), {.Normals = false, .Uvs = false, .Colors = false}));
+    auto mesh = R().GetAssets().Load<Mesh>("meshes/bare.gltf");
+    ASSERT_TRUE(mesh.Ok()) << mesh.GetError().Message;
+    for (const Vertex& v : mesh.Value()->Vertices()) {
+        EXPECT_NEAR(glm::length(v.Normal), 1.0f, 1e-4f);
+        EXPECT_GT(glm::dot(v.Normal, v.Position), 0.0f);
+        EXPECT_EQ(v.Tint, Color(1.0f));
+    }
+}
+
+TEST_F(RenderContentTest, BadGltfFilesFailWithAParseError) {
+    using Json = nlohmann::json;
+    Json good = Json::parse(GltfFrom(*MakeQuad(), {.Normals = false, .Uvs = false, .Colors = false}));
+    struct Case {
+        const char* Name;
+        std::function<std::string()> Text;
+    };
+    // A 4-byte file beside the scratch assets folder, which a buffer must not reach.
+    WriteAsset("../outside.bin", "abcd");
+    const Case cases[] = {
+        {"not json", [] { return std::string("{ this is not"); }},
+         {"no position", [&] { Json j = good; j["meshes"][0]["primitives"][0]["attributes"].erase("POSITION"); return j.dump(); }},
+         {"index past the vertices", [&] {
+              Json j = good;
+              // indices of a second, hand-made buffer: 0, 1, 9
+              std::string bytes(12, '\0');
+              uint32_t idx[3] = {0, 1, 9};
+              std::memcpy(bytes.data(), idx, 12);
+              j["buffers"].push_back({{"byteLength", 12}, {"uri", "data:application/octet-stream;base64," + Base64(bytes)}});
+              j["bufferViews"].push_back({{"buffer", 1}, {"byteOffset", 0}, {"byteLength", 12}});
+              j["accessors"].push_back({{"bufferView", j["bufferViews"].size() - 1}, {"componentType", 5125}, {"count", 3}, {"type", "SCALAR"}});
+              j["meshes"][0]["primitives"][0]["indices"] = j["accessors"].size() - 1;
+              return j.dump();
+          }},
+         {"accessor past its buffer", [&] { Json j = good; j["accessors"][0]["count"] = 4000; return j.dump(); }},
+         {"buffer outside the folder", [&] {
+              Json j = good;
+              j["buffers"][0]["uri"] = "../../outside.bin";
+              return j.dump();
+          }},
+         {"no triangles", [&] { Json j = good; j["meshes"][0]["primitives"][0]["mode"] = 1; return j.dump(); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string rel = "meshes/bad" + std::to_string(n++) + ".gltf";
+        WriteAsset(rel, c.Text());
+        auto mesh = R().GetAssets().Load<Mesh>(rel);
+        ASSERT_FALSE(mesh.Ok());
+        EXPECT_EQ(mesh.GetError().Code, ErrorCode::ParseError);
+        EXPECT_NE(mesh.GetError().Message.find(rel), std::string::npos) << "the error names the file";
+    }
+    std::filesystem::remove(_assets.Path() / ".." / "outside.bin");
+}
+
+TEST_F(RenderContentTest, PngTexturesDecodeAndDamagedOnesFail) {
+    WritePng("textures/a.png", 3, 2);
+    auto tex = R().GetAssets().Load<Texture>("textures/a.png");
+    ASSERT_TRUE(tex.Ok()) << tex.GetError().Message;
+    EXPECT_EQ(tex.Value()->Width(), 3);
+    EXPECT_EQ(tex.Value()->Height(), 2);
+    EXPECT_EQ(tex.Value()->Pixels()[7], uint8_t(49));
+    EXPECT_TRUE(tex.Value()->Def().Srgb);
+
+    WriteAsset("textures/broken.png", "\x89PNG\r\n\x1a\n not really");
+    auto bad = R().GetAssets().Load<Texture>("textures/broken.png");
+    ASSERT_FALSE(bad.Ok());
+    EXPECT_EQ(bad.GetError().Code, ErrorCode::ParseError);
+}
+
+TEST_F(RenderContentTest, MaterialFileGivesShaderStateAndNamedProperties) {
+    WritePng("textures/x.png", 2, 2);
+    WriteAsset("materials/m.json", R"({ "material": { "shader": "lit", "blend": "alpha", "cull": "off", "queue": 3,
+        "properties": { "_Color": "#ff8000", "_ColorR": [1, 0, 0, 0.5], "_MainTex": "textures/x.png",
+                        "_Glossiness": 0.7 } } })");
+    auto m = R().GetAssets().Load<Material>("materials/m.json");
+    ASSERT_TRUE(m.Ok()) << m.GetError().Message;
+    const Material& mat = *m.Value();
+    EXPECT_EQ(mat.Shader(), "lit");
+    EXPECT_EQ(mat.Blend, BlendMode::Alpha);
+    EXPECT_FALSE(mat.DepthWrite) << "blended materials do not write depth unless asked";
+    EXPECT_EQ(mat.Cull, CullMode::Off);
+    EXPECT_EQ(mat.Queue, 3);
+    EXPECT_NEAR(mat.GetColor("_Color").g, 128.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(mat.GetColor("_ColorR"), Color(1, 0, 0, 0.5f));
+    EXPECT_FLOAT_EQ(mat.GetFloat("_Glossiness"), 0.7f);
+    EXPECT_EQ(mat.GetTexture("_MainTex"), R().GetAssets().Load<Texture>("textures/x.png").Value());
+    EXPECT_EQ(mat.GetColor("_Missing", Color(0.0f)), Color(0.0f));
+
+    auto copy = mat.Clone();
+    copy->SetColor("_Color", Color(0, 0, 1, 1));
+    EXPECT_NEAR(mat.GetColor("_Color").r, 1.0f, 1e-6f) << "a clone changes alone";
+}
+
+TEST_F(RenderContentTest, BadMaterialFilesFailWithTheirCode) {
+    struct Case {
+        const char* Name;
+        const char* Body;
+        ErrorCode Code;
+    };
+    const Case cases[] = {
+        {"unknown field", R"("shader": "lit", "colour": "#fff")", ErrorCode::UnknownField},
+        {"bad colour", R"("properties": { "_Color": "#zz0000" })", ErrorCode::InvalidValue},
+        {"missing texture", R"("properties": { "_MainTex": "textures/none.png" })", ErrorCode::MissingAsset},
+        {"unknown shader", R"("shader": "chrome")", ErrorCode::MissingAsset},
+        {"shader path", R"("shader": "../lit")", ErrorCode::InvalidValue},
+        {"boolean property", R"("properties": { "_Glossiness": true })", ErrorCode::WrongType},
+        {"unknown blend", R"("blend": "mix")", ErrorCode::InvalidValue},
+        {"not an object", R"("properties": [1, 2])", ErrorCode::WrongType},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string rel = "materials/bad" + std::to_string(n++) + ".json";
+        WriteAsset(rel, std::string(R"({ "material": { )") + c.Body + " } }");
+        auto m = R().GetAssets().Load<Material>(rel);
+        ASSERT_FALSE(m.Ok());
+        EXPECT_EQ(m.GetError().Code, c.Code) << m.GetError().Message;
+    }
+}
+
+TEST_F(RenderContentTest, SceneRenderersAndCamerasComeFromData) {
+    WriteAsset("meshes/box.gltf", GltfFrom(*MakeBox(), {.SplitAt = 6}));
+    WriteAsset("materials/a.json", R"({ "material": { "shader": "unlit" } })");
+    WriteAsset("materials/b.json", R"({ "material": { "shader": "wheel" } })");
+    WriteAsset("scenes/s.json", R"({ "objects": [
+        { "name": "Low", "components": [ { "type": "Camera", "Depth": 0 } ] },
+        { "name": "High", "components": [ { "type": "Camera", "Depth": 5, "FieldOfView": 40 } ] },
+        { "name": "Wheel", "components": [ { "type": "MeshRenderer", "Mesh": "meshes/box.gltf",
+          "Material": "materials/a.json", "Materials": [null, "materials/b.json"] } ] } ] })");
+    R();
+    ASSERT_NE(Load("s"), nullptr);
+    Step();
+    auto* rs = E().GetSystem<RenderSystem>();
+    ASSERT_NE(rs->MainCamera(), nullptr);
+    EXPECT_EQ(rs->MainCamera()->Name(), "High");
+    EXPECT_FALSE(rs->HasGl());
+    E().Find("High")->SetActive(false);
+    Step();
+    EXPECT_EQ(rs->MainCamera()->Name(), "Low");
+
+    auto* r = E().Find("Wheel")->GetComponent<MeshRenderer>();
+    EXPECT_EQ(r->MaterialFor(0)->Shader(), "unlit");
+    EXPECT_EQ(r->MaterialFor(1)->Shader(), "wheel");
+    auto replacement = std::make_shared<Material>("lit");
+    r->SetMaterial(replacement);
+    EXPECT_EQ(r->MaterialFor(1), replacement.get());
+    EXPECT_EQ(r->GetMaterial(), replacement);
+    EXPECT_EQ(rs->Renderers().size(), 1u);
+    E().DestroyImmediate(E().Find("Wheel"));
+    EXPECT_EQ(rs->Renderers().size(), 0u);
+    EXPECT_EQ(Problems(), 0);
+}
+
+} // namespace
+} // namespace bw::testing
