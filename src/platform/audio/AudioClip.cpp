@@ -1,0 +1,157 @@
+#include "platform/audio/AudioClip.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "platform/audio/Resampler.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+namespace bw {
+namespace {
+
+constexpr double MaxSeconds = 20.0 * 60.0;          // longer files are refused
+constexpr std::uintmax_t MaxFileBytes = 512u << 20; // 512 MiB
+constexpr int MinRate = 4000;
+constexpr int MaxRate = 384000;
+
+Result<std::vector<unsigned char>> ReadBytes(const std::filesystem::path& full, const std::string& relPath) {
+    std::error_code ec;
+    std::uintmax_t size = std::filesystem::file_size(full, ec);
+    if (ec) return MakeError(ErrorCode::MissingAsset, relPath + ": file not found");
+    if (size == 0) return MakeError(ErrorCode::ParseError, relPath + ": the file is empty");
+    if (size > MaxFileBytes) return MakeError(ErrorCode::InvalidValue, relPath + ": the file is larger than 512 MiB");
+    std::ifstream in(full, std::ios::binary);
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size)))
+        return MakeError(ErrorCode::Io, relPath + ": cannot read the file");
+    return bytes;
+}
+
+Error CheckFormat(const std::string& relPath, int channels, int rate) {
+    if (channels < 1 || channels > 2)
+        return MakeError(ErrorCode::InvalidValue,
+                         relPath + ": has " + std::to_string(channels) + " channels; a clip is mono or stereo");
+    if (rate < MinRate || rate > MaxRate)
+        return MakeError(ErrorCode::InvalidValue,
+                         relPath + ": sample rate " + std::to_string(rate) + " Hz is out of range");
+    return {};
+}
+
+Result<std::shared_ptr<AudioClip>> DecodeWav(const std::vector<unsigned char>& bytes, const std::string& relPath) {
+    if (bytes.size() > size_t(INT32_MAX))
+        return MakeError(ErrorCode::InvalidValue, relPath + ": the file is too large");
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw) return MakeError(ErrorCode::Io, relPath + ": " + SDL_GetError());
+    SDL_AudioSpec spec{};
+    Uint8* data = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &length))
+        return MakeError(ErrorCode::ParseError, relPath + ": not a readable WAV file (" + SDL_GetError() + ")");
+    struct Free {
+        Uint8* p;
+        ~Free() { SDL_FreeWAV(p); }
+    } guard{data};
+    if (Error e = CheckFormat(relPath, spec.channels, spec.freq); e.Code != ErrorCode::None) return e;
+
+    SDL_AudioCVT cvt{};
+    int build = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq);
+    if (build < 0)
+        return MakeError(ErrorCode::ParseError, relPath + ": unsupported WAV sample format (" + SDL_GetError() + ")");
+    std::vector<Uint8> work(size_t(length) * size_t(std::max(1, cvt.len_mult)));
+    if (length > 0) std::memcpy(work.data(), data, length);
+    size_t converted = length;
+    if (build == 1) {
+        cvt.buf = work.data();
+        cvt.len = int(length);
+        if (SDL_ConvertAudio(&cvt) != 0)
+            return MakeError(ErrorCode::ParseError,
+                             relPath + ": cannot convert the WAV samples (" + SDL_GetError() + ")");
+        converted = size_t(cvt.len_cvt);
+    }
+    const int64_t frames = int64_t(converted / (sizeof(float) * size_t(spec.channels)));
+    if (double(frames) / spec.freq > MaxSeconds)
+        return MakeError(ErrorCode::InvalidValue, relPath + ": longer than 20 minutes");
+    return AudioClip::FromPcm(reinterpret_cast<const float*>(work.data()), frames, spec.channels, spec.freq);
+}
+
+Result<std::shared_ptr<AudioClip>> DecodeOgg(const std::vector<unsigned char>& bytes, const std::string& relPath) {
+    if (bytes.size() > size_t(INT32_MAX))
+        return MakeError(ErrorCode::InvalidValue, relPath + ": the file is too large");
+    int error = 0;
+    stb_vorbis* vorbis = stb_vorbis_open_memory(bytes.data(), int(bytes.size()), &error, nullptr);
+    if (!vorbis)
+        return MakeError(ErrorCode::ParseError,
+                         relPath + ": not a readable Ogg Vorbis file (decoder error " + std::to_string(error) + ")");
+    struct Close {
+        stb_vorbis* v;
+        ~Close() { stb_vorbis_close(v); }
+    } guard{vorbis};
+    stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+    if (Error e = CheckFormat(relPath, info.channels, int(info.sample_rate)); e.Code != ErrorCode::None) return e;
+
+    const int channels = info.channels;
+    const int64_t maxFrames = int64_t(MaxSeconds * info.sample_rate);
+    std::vector<float> pcm;
+    constexpr int Chunk = 4096;
+    std::vector<float> buffer(size_t(Chunk * channels));
+    for (;;) {
+        int got = stb_vorbis_get_samples_float_interleaved(vorbis, channels, buffer.data(), Chunk * channels);
+        if (got <= 0) break;
+        pcm.insert(pcm.end(), buffer.begin(), buffer.begin() + long(got * channels));
+        if (int64_t(pcm.size() / size_t(channels)) > maxFrames)
+            return MakeError(ErrorCode::InvalidValue, relPath + ": longer than 20 minutes");
+    }
+    if (pcm.empty()) return MakeError(ErrorCode::ParseError, relPath + ": the Ogg Vorbis stream holds no audio");
+    return AudioClip::FromPcm(pcm.data(), int64_t(pcm.size() / size_t(channels)), channels, int(info.sample_rate));
+}
+
+} // namespace
+
+std::shared_ptr<AudioClip> AudioClip::FromPcm(const float* interleaved, int64_t frames, int channels, int rate) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->_sourceRate = rate;
+    clip->_sourceChannels = channels;
+    std::vector<float> stereo;
+    const float* src = interleaved;
+    if (channels == 1) {
+        stereo.resize(size_t(2 * frames));
+        for (int64_t i = 0; i < frames; ++i)
+            stereo[size_t(2 * i)] = stereo[size_t(2 * i + 1)] = interleaved[i];
+        src = stereo.data();
+    }
+    if (rate == SampleRate && channels == 2)
+        clip->_samples.assign(src, src + 2 * frames);
+    else if (rate == SampleRate)
+        clip->_samples = std::move(stereo);
+    else
+        clip->_samples = ResampleStereo(src, frames, rate, SampleRate);
+    return clip;
+}
+
+Result<std::shared_ptr<AudioClip>> DecodeAudioFile(const std::filesystem::path& full, const std::string& relPath) {
+    auto bytes = ReadBytes(full, relPath);
+    if (!bytes) return bytes.GetError();
+    std::string ext = full.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".wav") return DecodeWav(bytes.Value(), relPath);
+    if (ext == ".ogg") return DecodeOgg(bytes.Value(), relPath);
+    return MakeError(ErrorCode::ParseError, relPath + ": not a WAV or Ogg Vorbis file");
+}
+
+void RegisterAudioLoaders(Assets& assets) {
+    Assets::LoaderFn loader = [](Assets&, const std::string& relPath, const std::filesystem::path& full,
+                                 const Json*) -> Result<std::shared_ptr<Asset>> {
+        auto clip = DecodeAudioFile(full, relPath);
+        if (!clip) return clip.GetError();
+        return std::shared_ptr<Asset>(clip.Value());
+    };
+    assets.RegisterLoader(".wav", loader);
+    assets.RegisterLoader(".ogg", loader);
+}
+
+} // namespace bw

@@ -1,0 +1,59 @@
+#include "platform/audio/AudioDevice.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/audio/AudioMixer.h"
+#include "platform/core/Log.h"
+
+namespace bw {
+namespace {
+
+void Callback(void* user, Uint8* stream, int bytes) {
+    auto* mixer = static_cast<AudioMixer*>(user);
+    mixer->Render(reinterpret_cast<float*>(stream), bytes / int(2 * sizeof(float)));
+}
+
+} // namespace
+
+std::unique_ptr<AudioDevice> AudioDevice::Open(AudioMixer& mixer, int bufferFrames) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Warning(std::string("audio: no audio driver (") + SDL_GetError() + "); the game plays silently");
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver && std::strcmp(driver, "dummy") == 0) {
+        Log::Info("audio: the dummy driver is selected; the mixer runs in step with the clock");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_AudioSpec want{};
+    want.freq = AudioMixer::SampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = Uint16(bufferFrames);
+    want.callback = Callback;
+    want.userdata = &mixer;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the hardware wants.
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) {
+        Log::Warning(std::string("audio: cannot open an output device (") + SDL_GetError() +
+                     "); the mixer runs in step with the clock, unheard");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    SDL_PauseAudioDevice(id, 0);
+    Log::Info("audio: output on " + std::string(driver ? driver : "?") + ", 48000 Hz, " + std::to_string(have.samples) +
+              " frames per buffer");
+    return std::unique_ptr<AudioDevice>(new AudioDevice(id, int(have.samples)));
+}
+
+AudioDevice::~AudioDevice() {
+    SDL_CloseAudioDevice(_id);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+} // namespace bw

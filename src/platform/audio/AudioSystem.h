@@ -1,0 +1,74 @@
+// AudioSystem: the engine system that owns the game's mixer and, in a
+// windowed run, the output device whose callback renders it.
+//
+// Without a device (headless backend, SDL's dummy driver, or a device that
+// failed to open) the mixer runs in step with the engine's real-time clock:
+// at frame step 9 it renders exactly the frames that the frame's unscaled time
+// covers, into a sink (LastOutput) that tests can read. So one-shots end, and
+// IsPlaying turns false, after the same game frames as with a device. With
+// StepWithClock off, nothing renders unless the caller calls Mixer().Render().
+//
+// Muting silences everything while voices play on; pausing (SetPaused, or the
+// engine pausing when the window loses focus) silences everything and holds
+// every voice until play resumes. Neither touches the exposed parameters.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/core/Object.h"
+#include "platform/core/System.h"
+
+namespace bw {
+
+class AudioSource;
+
+struct AudioDef {
+    std::string MixerFile = "mixer.json"; // under the assets root; "" = the built-in layout (DefaultMixerDef)
+    bool OpenDevice = true;               // open an output device when the backend has a window
+    int BufferFrames = 512;               // device buffer, frames (about 10.7 ms)
+    int MaxVoices = 64;                   // sounds that can play at once
+    bool StepWithClock = true;            // without a device, render in step with the clock (see above)
+};
+
+class AudioSystem : public System {
+  public:
+    AudioSystem(Engine& engine, const MixerDef& mixer, const AudioDef& def);
+    ~AudioSystem() override;
+
+    AudioMixer& Mixer() { return _mixer; }
+    // Whether an output device is open (else the clock steps the mixer, or nothing does).
+    bool HasDevice() const { return _device != nullptr; }
+
+    // The app's mute-all switch.
+    void SetMuted(bool muted) { _mixer.SetMuted(muted); }
+    bool Muted() const { return _mixer.Muted(); }
+    // The app's pause: silence, voices held (the engine's own pause holds them too).
+    void SetPaused(bool paused) { _paused = paused; }
+    bool Paused() const { return _paused; }
+
+    // Without a device: the interleaved stereo frames the latest frame rendered.
+    const std::vector<float>& LastOutput() const { return _sink; }
+    // Without a device: frames rendered by the clock so far.
+    int64_t RenderedFrames() const { return _rendered - _startFrame; }
+
+    // Keeps a created source in step with its object's activity each frame.
+    void Track(AudioSource& source);
+
+    void OnRender(Engine& engine) override;
+
+  private:
+    AudioDef _def;
+    AudioMixer _mixer;
+    std::unique_ptr<AudioDevice> _device; // after the mixer: closed first
+    bool _paused = false;
+    int64_t _startFrame = 0;
+    int64_t _rendered = 0; // clock frames rendered up to (absolute)
+    std::vector<float> _sink;
+    std::vector<Ref<AudioSource>> _sources;
+};
+
+} // namespace bw
