@@ -95,4 +95,36 @@ void BM_RecorderFrameWithFullRing(benchmark::State& state) {
 }
 BENCHMARK(BM_RecorderFrameWithFullRing)->Unit(benchmark::kMillisecond);
 
+// Share latency, from the call to the callback, for a full 10 s clip whose first frame has to
+// be rebuilt from the base image (frames were dropped); includes writing and syncing the file.
+void BM_ShareFullClip(benchmark::State& state) {
+    bw::Log::SetEcho(false);
+    const auto dir = std::filesystem::temp_directory_path() / "bw-gif-bench-share";
+    bw::GifRecorderDef def;
+    def.OutputDir = dir;
+    bw::GifRecorder recorder(def);
+    recorder.StartService();
+    recorder.StartRecording();
+    const auto& frames = SceneFrames();
+    for (int i = 0; i < 200; ++i) {
+        recorder.SubmitFrame(frames[size_t(i) % frames.size()], 270, 480, false, i / 15.0);
+        recorder.Drain();
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        bool done = false;
+        recorder.Share([&](bw::Result<std::filesystem::path> result) {
+            done = true;
+            if (result.Ok()) bytes = std::filesystem::file_size(*result);
+        });
+        while (!done) {
+            recorder.Drain();
+            recorder.Pump();
+        }
+    }
+    state.counters["file_bytes"] = benchmark::Counter(double(bytes));
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ShareFullClip)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 } // namespace

@@ -7,7 +7,9 @@
 #   bench/gif/compare.sh [FRAMES_DIR] [gif_bench encode options...]
 #
 # FRAMES_DIR: PNG frames, all the same size, in file-name order (e.g. taken from a real run).
-# Without it the synthetic scene (150 frames, 270x480) is rendered once into the build folder.
+# Frames wider than CLIP_WIDTH (default 270) are first area-scaled to it (untimed), so both
+# encoders get the clip the recorder would keep. Without FRAMES_DIR the synthetic scene
+# (150 frames, 270x480) is rendered once into the build folder.
 # Options after it go to our encoder, e.g. --speed 6 --dither 0.8 --threshold 4 (see GifBench.cpp).
 # Environment: BUILD_DIR (default <repo>/build-gif-bench), GIF_BENCH (a gif_bench binary to use),
 # FFMPEG_DITHER (ffmpeg's paletteuse dither, default sierra2_4a).
@@ -52,6 +54,16 @@ while IFS= read -r -d '' file; do
   count=$((count + 1))
 done < <(find "$frames" -maxdepth 1 -name '*.png' -print0 | sort -z)
 [[ $count -gt 0 ]] || { echo "no PNG frames in $frames" >&2; exit 1; }
+
+clip_width="${CLIP_WIDTH:-270}"
+width="$(ffprobe -v error -select_streams v:0 -show_entries stream=width -of csv=p=0 "$work/src/000000.png")"
+if [[ "$width" -gt "$clip_width" ]]; then
+  mkdir "$work/scaled"
+  ffmpeg -nostdin -v error -start_number 0 -i "$work/src/%06d.png" -vf "scale=$clip_width:-2:flags=area" \
+    -start_number 0 "$work/scaled/%06d.png"
+  rm -rf "$work/src"
+  mv "$work/scaled" "$work/src"
+fi
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }

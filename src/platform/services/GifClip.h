@@ -24,9 +24,12 @@ public:
     // Appends the newest frame (a change on top of the previous one), dropping the oldest beyond the bounds.
     Result<void> Push(GifEncodedFrame frame);
 
+    // Screen size set by Reset, pixels.
     int Width() const { return _width; }
     int Height() const { return _height; }
+    // Whether no frame is held.
     bool Empty() const { return _frames.empty(); }
+    // Frames held, oldest first.
     size_t FrameCount() const { return _frames.size(); }
     const std::deque<GifEncodedFrame>& Frames() const { return _frames; }
     // Memory held for the clip, bytes: the frames' blocks and the base image.

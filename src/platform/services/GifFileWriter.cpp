@@ -56,7 +56,9 @@ bool WriteAll(std::FILE* file, const void* data, size_t size) { return std::fwri
 Result<std::filesystem::path> MoveIntoPlace(const std::filesystem::path& temp, const std::filesystem::path& folder,
                                             const std::string& stem) {
     for (int n = 1; n <= 999; ++n) {
-        const std::filesystem::path target = folder / (stem + (n > 1 ? "-" + std::to_string(n) : "") + ".gif");
+        std::string name = stem;
+        if (n > 1) name.append("-").append(std::to_string(n));
+        const std::filesystem::path target = folder / name.append(".gif");
         if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return IoError(target, "cannot move the finished file into place", errno);

@@ -40,7 +40,7 @@ std::string ShareStemNow() {
 } // namespace
 
 GifRecorder::GifRecorder(GifRecorderDef def) : _def(std::move(def)) {
-    assert(_def.Width > 0 && "GifRecorderDef.Width must be a positive pixel count");
+    assert(_def.Width > 0 && _def.Width <= 4096 && "GifRecorderDef.Width must be 1..4096 pixels");
     assert(_def.Fps >= 1 && _def.Fps <= 50 && "GifRecorderDef.Fps must be 1..50 (GIF delays are centiseconds)");
     assert(_def.Seconds > 0 && "GifRecorderDef.Seconds must be positive");
     assert(_def.MaxBytes > 0 && "GifRecorderDef.MaxBytes must be positive");
@@ -98,6 +98,11 @@ void GifRecorder::SubmitFrame(std::vector<uint8_t> rgba, int width, int height, 
     if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * size_t(height) * 4) {
         Log::Warning("GIF recorder: SubmitFrame with " + std::to_string(rgba.size()) + " bytes for " +
                      std::to_string(width) + "x" + std::to_string(height) + " RGBA; ignored");
+        return;
+    }
+    if (GifClipSize(width, height, _def.Width).Height > 0xFFFF) {
+        Log::Warning("GIF recorder: a " + std::to_string(width) + "x" + std::to_string(height) +
+                     " frame is too tall for a GIF; ignored");
         return;
     }
     // Slots follow the capture rate; after a stall of more than one slot they restart from now.

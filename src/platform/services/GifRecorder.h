@@ -27,7 +27,7 @@ namespace bw {
 class GifClip;
 
 struct GifRecorderDef {
-    int Width = 270;                 // clip width, pixels; the height follows the window's aspect
+    int Width = 270;                 // clip width, pixels (1..4096); the height follows the window's aspect
     int Fps = 15;                    // capture rate, frames per second (1..50)
     float Seconds = 10;              // recorded time kept, seconds
     size_t MaxBytes = 16 << 20;      // memory for the held clip (compressed frames and base image), bytes
