@@ -157,10 +157,15 @@ Result<GifEncodedFrame> GifFrameEncoder::Quantise(const Rect& rect, bool withBac
     if (withBackground) {
         backgroundRows = RowPointers(_display, _width, rect.Left, rect.Top, rect.Height);
         liq_image* background = liq_image_create_rgba_rows(_attr, backgroundRows.data(), rect.Width, rect.Height, 0);
-        // The foreground owns the background from here on, even when setting it fails.
-        if (!background || liq_image_set_background(image, background) != LIQ_OK) {
+        if (!background) {
             liq_image_destroy(image);
-            return LiqError("setting the previous frame as background", LIQ_OUT_OF_MEMORY);
+            return LiqError("creating the background image", LIQ_OUT_OF_MEMORY);
+        }
+        // Once set, the foreground owns the background and destroys it with itself.
+        if (liq_error e = liq_image_set_background(image, background); e != LIQ_OK) {
+            liq_image_destroy(background);
+            liq_image_destroy(image);
+            return LiqError("setting the previous frame as background", e);
         }
         liq_image_add_fixed_color(image, liq_color{0, 0, 0, 0});
     }
