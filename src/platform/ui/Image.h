@@ -1,0 +1,27 @@
+// Image ("Image"): a filled rectangle in its RectTransform: a colour, an
+// optional texture (a PNG, stretched over the rectangle, UvRect picking the
+// part shown) and rounded corners of CornerRadius canvas units, drawn with an
+// anti-aliased distance field.
+//   { "type": "Image", "Color": "#ff8800", "CornerRadius": 24, "Texture": "textures/knob.png" }
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/Graphic.h"
+#include "platform/ui/UiValues.h"
+
+namespace bw {
+
+class Texture;
+
+class Image : public Graphic {
+public:
+    std::shared_ptr<bw::Texture> Texture; // optional (null: plain colour)
+    Vec4 UvRect{0.0f, 0.0f, 1.0f, 1.0f};  // texture part shown: x, y, width, height (0..1, y up)
+    NonNegativeFloat CornerRadius{0.0f};  // canvas units
+
+    void Append(UiDrawContext& ctx) override;
+    static void Register();
+};
+
+} // namespace bw
