@@ -24,8 +24,8 @@ public:
     Ref<RectTransform> Fill;
     SliderDirection Direction = SliderDirection::LeftToRight;
 
-    // The value, 0..1.
-    float Value() const { return _value; }
+    // The value, 0..1 (a stored value read before the slider was created is clamped too).
+    float Value() const { return _value < 0.0f ? 0.0f : _value > 1.0f ? 1.0f : _value; }
     // Stores v clamped to 0..1 (NaN as 0) and moves the fill.
     void SetValue(float v);
 

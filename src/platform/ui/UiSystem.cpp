@@ -117,28 +117,39 @@ void UiSystem::RenderModelViews() {
     }
 }
 
+const std::vector<UiMesh>& UiSystem::BuildMeshes(Engine& engine, IVec2 screen) {
+    _tree.Build(engine, screen);
+    FillMeshes(engine);
+    return _meshes;
+}
+
+void UiSystem::FillMeshes(Engine& engine) {
+    if (_meshes.size() < _tree.Canvases().size()) _meshes.resize(_tree.Canvases().size());
+    auto textureName = [](Texture& t) { return t.GlName(); };
+    auto noTexture = [](Texture&) { return 0u; };
+    const bool gl = _render && _render->HasGl();
+    for (size_t i = 0; i < _tree.Canvases().size(); ++i) {
+        UiMesh& mesh = _meshes[i];
+        mesh.Clear();
+        for (const UiElement& e : _tree.Canvases()[i].Elements) {
+            for (Graphic* g : e.Object->GetComponents<Graphic>()) {
+                UiDrawContext ctx{mesh, _atlas, e.Place, gl ? std::function<unsigned(Texture&)>(textureName) : noTexture};
+                engine.Guard(*g, "UI draw", [&] { g->Append(ctx); });
+            }
+        }
+    }
+    for (size_t i = _tree.Canvases().size(); i < _meshes.size(); ++i) _meshes[i].Clear();
+}
+
 void UiSystem::OnRender(Engine& engine) {
     _stats = {};
     if (!EnsureRenderer(engine)) return;
     const IVec2 screen = engine.ScreenSize();
     _tree.Build(engine, screen);
     if (_tree.Canvases().empty()) return;
+    // Offscreen views first; then every mesh, so new glyphs enter the atlas before it is uploaded.
     RenderModelViews();
-
-    // Build every mesh first: new glyphs enter the atlas before it is uploaded.
-    if (_meshes.size() < _tree.Canvases().size()) _meshes.resize(_tree.Canvases().size());
-    auto textureName = [](Texture& t) { return t.GlName(); };
-    for (size_t i = 0; i < _tree.Canvases().size(); ++i) {
-        const UiCanvasSnapshot& c = _tree.Canvases()[i];
-        UiMesh& mesh = _meshes[i];
-        mesh.Clear();
-        for (const UiElement& e : c.Elements) {
-            for (Graphic* g : e.Object->GetComponents<Graphic>()) {
-                UiDrawContext ctx{mesh, _atlas, e.Place, textureName};
-                engine.Guard(*g, "UI draw", [&] { g->Append(ctx); });
-            }
-        }
-    }
+    FillMeshes(engine);
 
     _render->BeginOverlay();
     _renderer->BeginFrame(_atlas, !_render->SrgbFramebuffer());

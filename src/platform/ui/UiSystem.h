@@ -49,6 +49,11 @@ public:
     UiHit HitTest(Vec2 screen);
     // Whether a screen point is over an element that catches taps.
     bool IsOverUi(Vec2 screen) { return HitTest(screen).Object != nullptr; }
+    // Frame step 9's CPU half, also for tests and benchmarks: lays out every
+    // canvas at a screen size and builds its mesh (one per canvas, in draw order).
+    const std::vector<UiMesh>& BuildMeshes(Engine& engine, IVec2 screen);
+    // The snapshot the last BuildMeshes or hit test used.
+    const UiTree& Tree() const { return _tree; }
     // Counts of the last drawn frame.
     const UiStats& Stats() const { return _stats; }
     GlyphAtlas& Atlas() { return _atlas; }
@@ -73,6 +78,7 @@ private:
 
     bool EnsureRenderer(Engine& engine);
     void RenderModelViews();
+    void FillMeshes(Engine& engine);
     void UpdatePressed();
 };
 
