@@ -53,8 +53,6 @@ void DestroyAllTagged(const char* tag) {
 
 } // namespace
 
-// ---------------------------------------------------------------- lifecycle
-
 void MenuControls::OnCreate() {
     if (MainMenuActive) return;
     _freeContinueButton = E().Find("FreeContinueButton");
@@ -82,8 +80,6 @@ void MenuControls::OnStart() {
     }
     SetSounds();
 }
-
-// ---------------------------------------------------------------- carousels
 
 template <class Item>
 int MenuControls::StepPosition(int32_t& field, const std::map<int, Item>& items, int i, int toKey, const char* kind) {
@@ -210,8 +206,6 @@ void MenuControls::ApplyTarget(const bw::Ref<bw::GameObject>& target, int p) {
         exploder->SetExploder(fractured, model);
 }
 
-// ---------------------------------------------------------------- screens and sound
-
 void MenuControls::ShowRetryButtonOnLevelFail() {
     if (MainMenuActive || StartGame::Retryed) return;
     if (bw::GameObject* button = _freeContinueButton.Get()) button->SetActive(true);
@@ -237,8 +231,6 @@ void MenuControls::PlayClick() {
     }
     if (ClickFx) audio->PlayOneShot(ClickFx);
 }
-
-// ---------------------------------------------------------------- handlers
 
 void MenuControls::OpenScene(std::string name) {
     _sceneToOpen = name;
