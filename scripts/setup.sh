@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libepoxy-dev libbullet-dev libsqlite3-dev
   nlohmann-json3-dev libtinygltf-dev libglm-dev libstb-dev
   libgif-dev libimagequant-dev libicu-dev libcli11-dev libfmt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libmeshoptimizer-dev
   xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
   clang libclang-rt-14-dev
   ffmpeg sqlite3 fonts-dejavu-core

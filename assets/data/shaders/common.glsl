@@ -1,6 +1,7 @@
 // Shared by the fragment stages: output encoding and alpha handling.
-uniform float uEncodeSrgb; // 1: the framebuffer stores what we write, so write sRGB
-uniform float uOpaque;     // 1: opaque material, alpha is forced to 1
+// BW_ENCODE_SRGB is defined when the framebuffer stores what we write as it
+// is (no sRGB visual), so the shader encodes sRGB itself.
+uniform float uOpaque; // 1: opaque material, alpha is forced to 1
 
 vec3 LinearToSrgb(vec3 c) {
     c = clamp(c, 0.0, 1.0);
@@ -8,6 +9,10 @@ vec3 LinearToSrgb(vec3 c) {
 }
 
 vec4 FinalColor(vec3 linearRgb, float alpha) {
-    vec3 rgb = uEncodeSrgb > 0.5 ? LinearToSrgb(linearRgb) : linearRgb;
+#ifdef BW_ENCODE_SRGB
+    vec3 rgb = LinearToSrgb(linearRgb);
+#else
+    vec3 rgb = linearRgb;
+#endif
     return vec4(rgb, uOpaque > 0.5 ? 1.0 : alpha);
 }

@@ -20,6 +20,7 @@ vec3 Shade(vec3 albedo, vec3 normal, vec3 worldPos) {
     vec3 h = normalize(l + v);
     float power = exp2(2.0 + 9.0 * gloss);
     float spec = pow(max(dot(n, h), 0.0), power) * gloss * (power + 8.0) / 64.0 * step(0.0, ndl);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * _Rim;
+    float edge = 1.0 - max(dot(n, v), 0.0);
+    float rim = edge * edge * edge * _Rim;
     return diffuse + uLightColor * spec + (uAmbient + 0.5 * uLightColor) * rim * albedo;
 }

@@ -25,6 +25,8 @@ void Mesh::SetData(std::vector<Vertex> vertices, std::vector<uint32_t> indices, 
     if (_submeshes.empty() && !_indices.empty()) _submeshes.push_back({0, uint32_t(_indices.size())});
     ComputeBounds();
     _dirty = true;
+    for (auto& lod : _lods) lod.reset();
+    _lodsBuilt = false;
 }
 
 void Mesh::ComputeBounds() {

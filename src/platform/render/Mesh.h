@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Assets.h"
@@ -51,6 +52,12 @@ public:
     Vec3 BoundsCenter() const { return (_min + _max) * 0.5f; }
     float BoundsRadius() const { return _radius; }
 
+    // A simplified copy for small on-screen sizes, built on first use
+    // (submeshes kept): level 1 keeps about a quarter of the triangles (at
+    // least 600), level 2 about 240, level 3 about 80. A level the mesh is
+    // already near returns the next finer one (or the mesh itself).
+    Mesh& Lod(int level);
+
     // ---- renderer use (needs a live GL context)
     // Makes the GPU copy if missing or stale; returns the vertex array name (0 when empty).
     unsigned Upload();
@@ -64,6 +71,8 @@ private:
     bool _dirty = true;
     uint32_t _gen = 0; // context generation of the GL names
     unsigned _vao = 0, _vbo = 0, _ebo = 0;
+    std::unique_ptr<Mesh> _lods[3];
+    bool _lodsBuilt = false;
 
     void ComputeBounds();
     void FreeGpu();

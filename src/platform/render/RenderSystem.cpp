@@ -170,6 +170,15 @@ bool RenderSystem::EnsureGl(Engine& engine) {
     _capture = std::make_unique<FrameCapture>();
     _capture->Set(_wants, _submit);
     DetectSrgbFramebuffer();
+    float detail = _def.DetailScale;
+    if (detail <= 0) {
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        std::string renderer = name ? name : "";
+        bool software = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+                        renderer.find("SWR") != std::string::npos;
+        detail = software ? 1.0f : 4.0f;
+    }
+    _renderer->SetDetailScale(detail);
     return true;
 }
 
@@ -198,11 +207,10 @@ void RenderSystem::OnRender(Engine& engine) {
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!cam) return;
-    if (cam->GradientTop.a > 0) _renderer->DrawGradient(clear, cam->GradientTop, encode);
 
     const float aspect = float(size.x) / float(size.y);
     const Transform& t = cam->GetTransform();
-    ViewSetup view{cam->ViewMatrix(), cam->ProjectionMatrix(aspect), t.Position(), cam->LayerMask(), encode};
+    ViewSetup view{cam->ViewMatrix(), cam->ProjectionMatrix(aspect), t.Position(), cam->LayerMask(), encode, size.y};
     _renderer->Begin(view, Lighting());
     bool dead = false;
     for (const Ref<MeshRenderer>& ref : _renderers) {
@@ -215,7 +223,8 @@ void RenderSystem::OnRender(Engine& engine) {
         GameObject* o = r->GetGameObject();
         _renderer->Add(*r, o->GetTransform().WorldMatrix(), o->Layer);
     }
-    _renderer->Draw(_stats);
+    Renderer3D::Background bg{clear, cam->GradientTop};
+    _renderer->Draw(_stats, cam->GradientTop.a > 0 ? &bg : nullptr);
     if (dead) Compact(_renderers);
 }
 
@@ -266,7 +275,7 @@ void RenderSystem::RenderView(const ViewDef& view, RenderTarget& target) {
                                  view.OrthographicSize, nearZ, farZ)
                     : glm::perspective(glm::radians(glm::clamp(view.FieldOfView, 1.0f, 179.0f)), aspect, nearZ, farZ);
     Mat4 viewM = glm::inverse(glm::translate(Mat4(1.0f), view.Position) * glm::mat4_cast(glm::normalize(view.Rotation)));
-    _renderer->Begin({viewM, proj, view.Position, view.LayerMask, false}, Lighting());
+    _renderer->Begin({viewM, proj, view.Position, view.LayerMask, false, size.y}, Lighting());
     if (view.Root) {
         AddSubtree(*view.Root);
     } else {

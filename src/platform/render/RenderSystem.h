@@ -45,6 +45,10 @@ struct ViewLighting;
 
 struct RenderDef {
     std::filesystem::path ShaderDir; // GLSL files; empty = <assets root>/shaders
+    // Multiplies the on-screen size by which mesh detail is chosen (> 1: more
+    // detail). 0 = by renderer: 1 on software rasterisers (Mesa's llvmpipe),
+    // whose vertex and set-up stages run on one thread, 4 on GPUs.
+    float DetailScale = 0;
 };
 
 // Counts of the last frame's main pass.

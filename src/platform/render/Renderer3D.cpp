@@ -1,6 +1,7 @@
 #include "platform/render/Renderer3D.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include <epoxy/gl.h>
@@ -69,13 +70,16 @@ void Renderer3D::Begin(const ViewSetup& view, const ViewLighting& lighting) {
     _planes[4] = r3 + r2;
     _planes[5] = r3 - r2;
     for (Vec4& p : _planes) p /= std::max(glm::length(Vec3(p)), 1e-20f);
+    _orthographic = view.Projection[3][3] == 1.0f;
+    _pixelScale = view.Projection[1][1] * float(std::max(view.ViewportHeight, 1)) * 0.5f;
 }
 
 ShaderProgram* Renderer3D::ProgramFor(const Material& m) {
     ProgramCache& c = _programOf[&m];
-    if (!c.Program || c.Shader != m.Shader()) {
+    if (!c.Program || c.Shader != m.Shader() || c.Encode != _view.EncodeSrgb) {
         c.Shader = m.Shader();
-        c.Program = _shaders.Get(m.Shader());
+        c.Encode = _view.EncodeSrgb;
+        c.Program = _shaders.Get(m.Shader(), _view.EncodeSrgb);
     }
     return c.Program;
 }
@@ -97,12 +101,18 @@ void Renderer3D::Add(const MeshRenderer& r, const Mat4& model, int layer) {
         }
     float depth = -(mv * Vec4(mesh.BoundsCenter(), 1)).z;
     bool mirrored = glm::determinant(glm::mat3(model)) < 0;
-    for (int i = 0; i < mesh.SubmeshCount(); ++i) {
+    // Detail by on-screen size: a knife stuck in the wheel is a few dozen pixels long.
+    float pixels = _orthographic ? radius * _pixelScale : (depth > radius ? radius * _pixelScale / depth : 1e9f);
+    pixels *= _detailScale;
+    int level = pixels >= 300.0f ? 0 : pixels >= 150.0f ? 1 : pixels >= 100.0f ? 2 : 3;
+    Mesh& drawn = r.Mesh->Lod(level);
+    for (int i = 0; i < drawn.SubmeshCount(); ++i) {
+        if (drawn.Submeshes()[size_t(i)].IndexCount == 0) continue;
         Material* mat = r.MaterialFor(i);
         if (!mat) continue;
         ShaderProgram* prog = ProgramFor(*mat);
         if (!prog) continue;
-        _items.push_back({prog, mat, r.Mesh.get(), i, mirrored, mat->Blend != BlendMode::Opaque, mat->Queue, depth, model});
+        _items.push_back({prog, mat, &drawn, i, mirrored, mat->Blend != BlendMode::Opaque, mat->Queue, depth, model});
     }
 }
 
@@ -112,7 +122,6 @@ void Renderer3D::ApplyFrameUniforms(ShaderProgram& p) {
     p.Set("uLightDir", _light.ToLight);
     p.Set("uLightColor", _light.LightColor);
     p.Set("uAmbient", _light.Ambient);
-    p.Set("uEncodeSrgb", _view.EncodeSrgb ? 1.0f : 0.0f);
 }
 
 void Renderer3D::ApplyMaterial(ShaderProgram& p, const Material& m) {
@@ -180,10 +189,13 @@ void Renderer3D::ApplyMaterial(ShaderProgram& p, const Material& m) {
     glDepthMask(m.DepthWrite ? GL_TRUE : GL_FALSE);
 }
 
-void Renderer3D::Draw(RenderStats& stats) {
+void Renderer3D::Draw(RenderStats& stats, const Background* background) {
     stats.Culled += _culled;
     const size_t n = _items.size();
-    if (n == 0) return;
+    if (n == 0) {
+        if (background) DrawGradient(*background);
+        return;
+    }
     _order.resize(n);
     for (size_t i = 0; i < n; ++i) _order[i] = uint32_t(i);
     std::sort(_order.begin(), _order.end(), [this](uint32_t ia, uint32_t ib) {
@@ -200,6 +212,23 @@ void Renderer3D::Draw(RenderStats& stats) {
         return a.Depth < b.Depth; // near to far inside a batch: less overdraw
     });
 
+    // Batches: runs of items that draw alike.
+    _batches.clear();
+    for (size_t k = 0; k < n;) {
+        const Item& a = _items[_order[k]];
+        size_t end = k + 1;
+        while (end < n) {
+            const Item& b = _items[_order[end]];
+            if (b.Program != a.Program || b.Mat != a.Mat || b.MeshPtr != a.MeshPtr || b.Submesh != a.Submesh ||
+                b.Mirrored != a.Mirrored || b.Transparent != a.Transparent)
+                break;
+            ++end;
+        }
+        _batches.push_back({k, end});
+        k = end;
+    }
+
+    // Instance data in sorted order.
     _instanceData.resize(n * kInstanceFloats);
     for (size_t k = 0; k < n; ++k) {
         const Item& it = _items[_order[k]];
@@ -215,19 +244,28 @@ void Renderer3D::Draw(RenderStats& stats) {
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_instanceCapacity), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), _instanceData.data());
 
+    auto pointInstances = [](size_t base) {
+        for (unsigned i = 0; i < 4; ++i)
+            glVertexAttribPointer(MeshAttributes::Model + i, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                  reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
+        for (unsigned i = 0; i < 3; ++i)
+            glVertexAttribPointer(MeshAttributes::NormalMatrix + i, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+                                  reinterpret_cast<void*>(base + (16 + i * 3) * sizeof(float)));
+    };
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     ShaderProgram* curProgram = nullptr;
     const Material* curMaterial = nullptr;
-    for (size_t k = 0; k < n;) {
-        const Item& a = _items[_order[k]];
-        size_t end = k + 1;
-        while (end < n) {
-            const Item& b = _items[_order[end]];
-            if (b.Program != a.Program || b.Mat != a.Mat || b.MeshPtr != a.MeshPtr || b.Submesh != a.Submesh ||
-                b.Mirrored != a.Mirrored || b.Transparent != a.Transparent)
-                break;
-            ++end;
+    bool backgroundDrawn = background == nullptr;
+    for (const Batch& batch : _batches) {
+        const Item& a = _items[_order[batch.Begin]];
+        if (a.Transparent && !backgroundDrawn) {
+            // Behind the blended objects, over the pixels no opaque object covered.
+            glBindVertexArray(0);
+            DrawGradient(*background);
+            backgroundDrawn = true;
+            curProgram = nullptr;
+            curMaterial = nullptr;
         }
         if (a.Program != curProgram) {
             a.Program->Use();
@@ -239,45 +277,37 @@ void Renderer3D::Draw(RenderStats& stats) {
             ApplyMaterial(*a.Program, *a.Mat);
             curMaterial = a.Mat;
         }
-        GLuint vao = a.MeshPtr->Upload();
-        if (!vao) {
-            k = end;
-            continue;
-        }
+        const GLsizei count = GLsizei(batch.End - batch.Begin);
         glFrontFace(a.Mirrored ? GL_CW : GL_CCW);
+        GLuint vao = a.MeshPtr->Upload();
+        if (!vao) continue;
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
-        const size_t base = k * size_t(kInstanceStride);
-        for (unsigned i = 0; i < 4; ++i)
-            glVertexAttribPointer(MeshAttributes::Model + i, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                  reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
-        for (unsigned i = 0; i < 3; ++i)
-            glVertexAttribPointer(MeshAttributes::NormalMatrix + i, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                  reinterpret_cast<void*>(base + (16 + i * 3) * sizeof(float)));
+        pointInstances(batch.Begin * size_t(kInstanceStride));
         const Submesh& sm = a.MeshPtr->Submeshes()[size_t(a.Submesh)];
-        const GLsizei count = GLsizei(end - k);
         glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.IndexCount), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(size_t(sm.FirstIndex) * sizeof(uint32_t)), count);
+        stats.Triangles += size_t(sm.IndexCount / 3) * size_t(count);
         stats.DrawCalls += 1;
         stats.Instances += count;
-        stats.Triangles += size_t(sm.IndexCount / 3) * size_t(count);
-        k = end;
     }
     glBindVertexArray(0);
     glFrontFace(GL_CCW);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
+    if (!backgroundDrawn) DrawGradient(*background);
     _items.clear();
 }
 
-void Renderer3D::DrawGradient(Color bottom, Color top, bool encodeSrgb) {
-    ShaderProgram* p = _shaders.Get("sky");
+void Renderer3D::DrawGradient(const Background& bg) {
+    ShaderProgram* p = _shaders.Get("sky", _view.EncodeSrgb);
     if (!p) return;
     p->Use();
-    p->Set("uBottom", SrgbToLinear(bottom));
-    p->Set("uTop", SrgbToLinear(top));
-    p->Set("uEncodeSrgb", encodeSrgb ? 1.0f : 0.0f);
-    glDisable(GL_DEPTH_TEST);
+    p->Set("uBottom", SrgbToLinear(bg.Bottom));
+    p->Set("uTop", SrgbToLinear(bg.Top));
+    // At the far plane, depth-tested without writing: only where nothing was drawn.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
@@ -285,7 +315,6 @@ void Renderer3D::DrawGradient(Color bottom, Color top, bool encodeSrgb) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
 }
 
 } // namespace bw

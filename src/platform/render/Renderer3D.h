@@ -3,9 +3,11 @@
 // material and mesh, near to far; transparent far to near) and drawn in
 // instanced batches: every instance's model and normal matrices go into one
 // streamed buffer per view, so the 512 stuck knives that share a mesh and a
-// material cost one draw call. Internal to bw_render.
+// material cost one draw call. A mesh small on screen is drawn from one of its
+// simplified levels of detail (Mesh::Lod). Internal to bw_render.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,6 +39,7 @@ struct ViewSetup {
     Vec3 CameraPosition{0.0f};
     uint32_t LayerMask = 0xffffffffu;
     bool EncodeSrgb = false; // the shader writes sRGB itself (target without sRGB writes)
+    int ViewportHeight = 1;  // pixels, for choosing mesh detail by on-screen size
 };
 
 class Renderer3D {
@@ -46,14 +49,20 @@ public:
     Renderer3D(const Renderer3D&) = delete;
     Renderer3D& operator=(const Renderer3D&) = delete;
 
+    // Scales the on-screen size by which detail levels are chosen (> 1: more detail).
+    void SetDetailScale(float scale) { _detailScale = std::max(scale, 0.01f); }
     // Starts a view: clears the draw list.
     void Begin(const ViewSetup& view, const ViewLighting& lighting);
     // Adds a renderer at world placement model (skipped when culled or incomplete).
     void Add(const MeshRenderer& renderer, const Mat4& model, int layer);
-    // Draws the list into the bound framebuffer; adds to stats.
-    void Draw(RenderStats& stats);
-    // Fills the bound framebuffer with a vertical gradient (sRGB colours), behind everything.
-    void DrawGradient(Color bottom, Color top, bool encodeSrgb);
+    // Behind everything: a vertical gradient between two sRGB colours.
+    struct Background {
+        Color Bottom{0.0f};
+        Color Top{0.0f};
+    };
+    // Draws the list into the bound framebuffer, the background (if any) after
+    // the opaque objects where none stands; adds to stats.
+    void Draw(RenderStats& stats, const Background* background = nullptr);
 
 private:
     struct Item {
@@ -71,6 +80,9 @@ private:
     ViewSetup _view;
     ViewLighting _light;
     Vec4 _planes[6];
+    float _pixelScale = 1;   // on-screen radius in pixels of a 1 m sphere at 1 m (perspective) or anywhere (ortho)
+    bool _orthographic = false;
+    float _detailScale = 1;
     std::vector<Item> _items;
     int _culled = 0;
     std::vector<uint32_t> _order;
@@ -78,15 +90,21 @@ private:
     unsigned _instanceBuffer = 0;
     size_t _instanceCapacity = 0;
     unsigned _emptyVao = 0;
+    struct Batch {
+        size_t Begin = 0, End = 0; // a run of _order drawn with one call
+    };
+    std::vector<Batch> _batches;
     uint32_t _gen = 0;
     std::shared_ptr<Texture> _white, _red;
     struct ProgramCache {
         std::string Shader;
+        bool Encode = false;
         ShaderProgram* Program = nullptr;
     };
     std::unordered_map<const Material*, ProgramCache> _programOf;
 
     ShaderProgram* ProgramFor(const Material& m);
+    void DrawGradient(const Background& bg);
     void ApplyFrameUniforms(ShaderProgram& p);
     void ApplyMaterial(ShaderProgram& p, const Material& m);
 };

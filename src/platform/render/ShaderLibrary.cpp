@@ -72,7 +72,18 @@ Result<std::string> ShaderLibrary::ReadSource(const std::filesystem::path& dir, 
     return ReadWithIncludes(dir, file, 0);
 }
 
-Result<std::shared_ptr<ShaderProgram>> ShaderLibrary::Build(const std::string& name) {
+namespace {
+// Inserts the variant's defines after the #version line.
+std::string WithDefines(const std::string& src, bool encodeSrgb) {
+    if (!encodeSrgb) return src;
+    size_t v = src.find("#version");
+    size_t eol = v == std::string::npos ? std::string::npos : src.find('\n', v);
+    if (eol == std::string::npos) return "#define BW_ENCODE_SRGB 1\n" + src;
+    return src.substr(0, eol + 1) + "#define BW_ENCODE_SRGB 1\n" + src.substr(eol + 1);
+}
+} // namespace
+
+Result<std::shared_ptr<ShaderProgram>> ShaderLibrary::Build(const std::string& name, bool encodeSrgb) {
     if (!PlainFileName(name)) return MakeError(ErrorCode::InvalidValue, "shader \"" + name + "\": not a plain name");
     std::error_code ec;
     std::string vertFile = std::filesystem::is_regular_file(_dir / (name + ".vert"), ec) ? name + ".vert" : "mesh.vert";
@@ -80,7 +91,7 @@ Result<std::shared_ptr<ShaderProgram>> ShaderLibrary::Build(const std::string& n
     if (!vs) return vs.GetError();
     auto fs = ReadSource(_dir, name + ".frag");
     if (!fs) return fs.GetError();
-    return CompileProgram(name, vs.Value(), fs.Value());
+    return CompileProgram(name, WithDefines(vs.Value(), encodeSrgb), WithDefines(fs.Value(), encodeSrgb));
 }
 
 ShaderProgram* ShaderLibrary::Fallback() {
@@ -95,17 +106,18 @@ ShaderProgram* ShaderLibrary::Fallback() {
     return _fallback.get();
 }
 
-ShaderProgram* ShaderLibrary::Get(const std::string& name) {
-    auto it = _programs.find(name);
+ShaderProgram* ShaderLibrary::Get(const std::string& name, bool encodeSrgb) {
+    const std::string key = encodeSrgb ? name + "+srgb" : name;
+    auto it = _programs.find(key);
     if (it != _programs.end()) return it->second ? it->second.get() : Fallback();
-    auto built = Build(name);
+    auto built = Build(name, encodeSrgb);
     if (!built) {
         Log::Error(built.GetError().Message + " (drawn with the fallback shader)");
-        _programs.emplace(name, nullptr);
+        _programs.emplace(key, nullptr);
         return Fallback();
     }
     ShaderProgram* raw = built.Value().get();
-    _programs.emplace(name, built.Value());
+    _programs.emplace(key, built.Value());
     return raw;
 }
 

@@ -1,6 +1,9 @@
 // ShaderLibrary: the renderer's GLSL programs by name, built on first use from
 // <dir>/<name>.frag and <dir>/<name>.vert (or the shared mesh.vert), with
-// `#include "file.glsl"` lines resolved inside the same folder. A shader that
+// `#include "file.glsl"` lines resolved inside the same folder, in variants
+// with or without BW_ENCODE_SRGB (for windows without an sRGB framebuffer,
+// compiled in rather than branched on, as software rasterisers pay for both
+// sides of a branch). A shader that
 // is missing or fails to compile is logged once and drawn with a plain
 // magenta fallback, so a content fault shows on screen instead of hiding.
 #pragma once
@@ -22,8 +25,9 @@ public:
     ~ShaderLibrary();
 
     const std::filesystem::path& Dir() const { return _dir; }
-    // The program for name (never null while a GL context is live).
-    ShaderProgram* Get(const std::string& name);
+    // The program for name (never null while a GL context is live); encodeSrgb
+    // builds the variant that writes sRGB itself (BW_ENCODE_SRGB defined).
+    ShaderProgram* Get(const std::string& name, bool encodeSrgb = false);
     // The fallback program (magenta, unlit).
     ShaderProgram* Fallback();
 
@@ -37,7 +41,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<ShaderProgram>> _programs;
     std::shared_ptr<ShaderProgram> _fallback;
 
-    Result<std::shared_ptr<ShaderProgram>> Build(const std::string& name);
+    Result<std::shared_ptr<ShaderProgram>> Build(const std::string& name, bool encodeSrgb);
 };
 
 } // namespace bw

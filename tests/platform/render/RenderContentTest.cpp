@@ -76,6 +76,25 @@ TEST_F(RenderContentTest, GltfWithoutNormalsGetsOutwardNormals) {
     }
 }
 
+TEST_F(RenderContentTest, DetailLevelsShrinkAndKeepTheShape) {
+    auto wheel = MakeCylinder(1.0f, 0.3f, 400);
+    const size_t full = wheel->TriangleCount();
+    size_t previous = full;
+    for (int level = 1; level <= 3; ++level) {
+        SCOPED_TRACE(level);
+        Mesh& lod = wheel->Lod(level);
+        EXPECT_LT(lod.TriangleCount(), previous);
+        EXPECT_EQ(lod.SubmeshCount(), wheel->SubmeshCount());
+        EXPECT_NEAR(lod.BoundsRadius(), wheel->BoundsRadius(), 0.1f) << "the silhouette stays";
+        for (uint32_t i : lod.Indices()) ASSERT_LT(i, lod.Vertices().size());
+        previous = lod.TriangleCount();
+    }
+    EXPECT_LE(wheel->Lod(3).TriangleCount(), 80u);
+    EXPECT_EQ(&wheel->Lod(0), wheel.get());
+    auto box = MakeBox();
+    EXPECT_EQ(&box->Lod(3), box.get()) << "a mesh that is already small is its own detail level";
+}
+
 TEST_F(RenderContentTest, BadGltfFilesFailWithAParseError) {
     using Json = nlohmann::json;
     Json good = Json::parse(GltfFrom(*MakeQuad(), {.Normals = false, .Uvs = false, .Colors = false}));
