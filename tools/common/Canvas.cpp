@@ -1,6 +1,8 @@
 // Signed-distance painting and PNG output.
 #include "Canvas.h"
 
+#include <algorithm>
+
 #include <stb_image_write.h>
 
 #include "FileIo.h"
@@ -33,19 +35,29 @@ void Canvas::Paint(const Shape& shape, glm::vec4 colour) {
 
 void Canvas::Paint(const Shape& shape, const Shader& shader, float feather) {
     const float edge = _pixel + feather;
-    for (int y = 0; y < _height; ++y)
-        for (int x = 0; x < _width; ++x) {
-            glm::vec2 p = WorldOf(x, y);
-            float d = shape(p);
-            float coverage = glm::clamp(0.5f - d / edge, 0.0f, 1.0f);
-            if (coverage <= 0.0f) continue;
-            glm::vec4 src = shader(p);
-            float a = src.a * coverage;
-            glm::vec4& dst = _pixels[static_cast<size_t>(y) * _width + x];
-            float outA = a + dst.a * (1.0f - a);
-            glm::vec3 rgb = outA > 1e-6f ? (glm::vec3(src) * a + glm::vec3(dst) * dst.a * (1.0f - a)) / outA
-                                         : glm::vec3(src);
-            dst = glm::vec4(rgb, outA);
+    // Work in 8 x 8 pixel blocks and skip a block when the shape is clearly
+    // farther away than the block reaches (the distance bounds the shape).
+    const int block = 8;
+    const float reach = static_cast<float>(block) * 0.7072f * _pixel * 1.5f + edge;
+    for (int by = 0; by < _height; by += block)
+        for (int bx = 0; bx < _width; bx += block) {
+            const int x1 = std::min(bx + block, _width), y1 = std::min(by + block, _height);
+            glm::vec2 centre = 0.5f * (WorldOf(bx, by) + WorldOf(x1 - 1, y1 - 1));
+            if (shape(centre) > reach) continue;
+            for (int y = by; y < y1; ++y)
+                for (int x = bx; x < x1; ++x) {
+                    glm::vec2 p = WorldOf(x, y);
+                    float d = shape(p);
+                    float coverage = glm::clamp(0.5f - d / edge, 0.0f, 1.0f);
+                    if (coverage <= 0.0f) continue;
+                    glm::vec4 src = shader(p);
+                    float a = src.a * coverage;
+                    glm::vec4& dst = _pixels[static_cast<size_t>(y) * _width + x];
+                    float outA = a + dst.a * (1.0f - a);
+                    glm::vec3 rgb = outA > 1e-6f ? (glm::vec3(src) * a + glm::vec3(dst) * dst.a * (1.0f - a)) / outA
+                                                 : glm::vec3(src);
+                    dst = glm::vec4(rgb, outA);
+                }
         }
 }
 

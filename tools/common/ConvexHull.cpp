@@ -5,6 +5,8 @@
 #include <map>
 #include <utility>
 
+#include "Rng.h"
+
 namespace bw::tools {
 
 namespace {
@@ -70,10 +72,27 @@ bool InitialTetrahedron(const std::vector<glm::dvec3>& p, double eps, int out[4]
 
 } // namespace
 
-std::vector<HullFace> ConvexHull(const std::vector<glm::dvec3>& p, double eps) {
-    if (p.size() < 4) return {};
+Hull ConvexHull(const std::vector<glm::dvec3>& input, double eps) {
+    // Near-duplicates are merged, then every point is nudged by a micrometre or so:
+    // the incremental construction is only reliable for points in general
+    // position, and the generators feed it whole rings of coplanar points.
+    std::vector<int> original;
+    Hull hull;
+    std::vector<glm::dvec3>& p = hull.Points;
+    for (size_t i = 0; i < input.size(); ++i) {
+        bool duplicate = false;
+        for (int j : original)
+            if (glm::length(input[i] - input[j]) < 1e-5) {
+                duplicate = true;
+                break;
+            }
+        if (!duplicate) original.push_back(static_cast<int>(i));
+    }
+    Rng rng(0x48554C4Cull + input.size());
+    for (int i : original) p.push_back(input[i] + 1e-6 * glm::dvec3(rng.Bipolar(), rng.Bipolar(), rng.Bipolar()));
+    if (p.size() < 4) return hull;
     int t[4];
-    if (!InitialTetrahedron(p, eps, t)) return {};
+    if (!InitialTetrahedron(p, eps, t)) return hull;
     std::vector<Face> faces;
     const int order[4][3] = {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {0, 2, 3}};
     glm::dvec3 centre = (p[t[0]] + p[t[1]] + p[t[2]] + p[t[3]]) / 4.0;
@@ -104,10 +123,9 @@ std::vector<HullFace> ConvexHull(const std::vector<glm::dvec3>& p, double eps) {
             faces.push_back(MakeFace(p, edge.first, edge.second, i));
         }
     }
-    std::vector<HullFace> out;
     for (const Face& f : faces)
-        if (f.Alive) out.push_back({f.A, f.B, f.C});
-    return out;
+        if (f.Alive) hull.Faces.push_back({f.A, f.B, f.C});
+    return hull;
 }
 
 } // namespace bw::tools

@@ -115,8 +115,8 @@ Mesh Kunai() {
     AppendBezier(right, {0.012f, -0.255f}, {0.028f, -0.22f}, {0.05f, -0.13f}, 6);
     AppendBezier(right, {0.05f, -0.13f}, {0.052f, -0.02f}, {0.0f, kTip}, 14);
     Soup soup = DiamondBlade(
-        right, [](float t) { return 0.013f * std::min(1.0f, (1.0f - t) * 4.0f + 0.15f) * (t < 1.0f ? 1.0f : 0.0f); },
-        kGunmetal.Face, kGunmetal.Spine);
+        right, [](float t) { return 0.013f * std::min(1.0f, (1.0f - t) * 4.0f); },
+        kGunmetal.Face, kGunmetal.Edge, kGunmetal.Spine);
     // Cord-wrapped grip: alternating bands, each slightly swollen.
     const float g0 = -0.25f, g1 = -0.625f;
     const int bands = 9;
@@ -141,7 +141,7 @@ Mesh Cleaver() {
     o.Add({right, bottom}, false, 0.004f);
     o.Add({right, bottom + 0.02f}, true, 0.03f);
     o.Add({right, 0.09f}, true, 0.03f);
-    o.AddBezier({right, 0.09f}, {right, kTip}, {right - 0.03f, kTip - 0.002f}, 5, false, 0.004f);
+    o.AddBezier({right, 0.09f}, {right, kTip}, {right - 0.03f, kTip}, 5, false, 0.004f);
     o.Add({left + 0.01f, 0.098f}, false, 0.004f);
     o.AddBezier({left + 0.01f, 0.098f}, {left, 0.097f}, {left, 0.085f}, 3, false, 0.004f);
     o.Add({left, bottom}, false, 0.004f);
@@ -163,7 +163,7 @@ Mesh Dagger() {
     Polygon right{{0.036f, base}};
     AppendBezier(right, {0.036f, base}, {0.046f, -0.16f}, {0.0f, kTip}, 18);
     Soup soup = DiamondBlade(
-        right, [](float t) { return 0.012f * std::min(1.0f, (1.0f - t) * 5.0f) + 0.0f; }, kBright.Face,
+        right, [](float t) { return 0.012f * std::min(1.0f, (1.0f - t) * 5.0f); }, kBright.Face, kBright.Edge,
         kBright.Spine);
     const glm::vec4 gold = Linear(0xF2B632), goldSide = Linear(0xC98A12);
     Append(soup, Slab(RoundedRect({0.0f, base - 0.014f}, {0.058f, 0.013f}, 0.008f, 3), 0.016f, 0.006f, gold,

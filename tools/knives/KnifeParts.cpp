@@ -64,7 +64,7 @@ Soup Blade(const BladeDef& def) {
 }
 
 Soup DiamondBlade(const Polygon& rightSide, const std::function<float(float)>& ridgeAt, glm::vec4 faceColor,
-                  glm::vec4 baseColor) {
+                  glm::vec4 edgeColor, glm::vec4 baseColor) {
     Soup soup;
     const size_t n = rightSide.size();
     const float y0 = rightSide.front().y, y1 = rightSide.back().y;
@@ -81,15 +81,17 @@ Soup DiamondBlade(const Polygon& rightSide, const std::function<float(float)>& r
         AddQuad(soup, r0, b0, b1, r1, faceColor); // back right
         AddQuad(soup, b0, l0, l1, b1, faceColor); // back left
     }
-    glm::vec3 r(rightSide[0], 0.0f), l(-rightSide[0].x, rightSide[0].y, 0.0f);
-    AddQuad(soup, r, ridge(0, -1.0f), l, ridge(0, 1.0f), baseColor);
-    // Ridge faces look towards the side of the blade they lie on; the base looks down.
+    // Ridge faces look towards the side of the blade they lie on.
     for (Triangle& t : soup) {
         glm::vec3 nrm = FaceNormal(t);
         glm::vec3 c = (t.V[0].Position + t.V[1].Position + t.V[2].Position) / 3.0f;
-        bool flip = std::abs(c.z) > 1e-6f ? nrm.z * c.z < 0.0f : nrm.y > 0.0f;
-        if (flip) std::swap(t.V[1], t.V[2]);
+        if (nrm.z * c.z < 0.0f) std::swap(t.V[1], t.V[2]);
+        for (Vertex& v : t.V)
+            if (std::abs(v.Position.z) < 1e-6f) v.Color = edgeColor;
     }
+    // The base, a diamond looking down the blade.
+    glm::vec3 r(rightSide[0], 0.0f), l(-rightSide[0].x, rightSide[0].y, 0.0f);
+    AddQuad(soup, r, ridge(0, 1.0f), l, ridge(0, -1.0f), baseColor);
     SmoothNormals(soup, 22.0f);
     return soup;
 }

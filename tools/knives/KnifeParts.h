@@ -27,9 +27,10 @@ Soup Blade(const BladeDef& def);
 
 // A double-edged blade with a diamond section: the right-hand outline (x > 0,
 // rising y, ending at the tip on x = 0) is mirrored, and a central ridge of
-// half thickness ridgeAt(t) (t = 0 at the base, 1 at the tip) runs up it.
+// half thickness ridgeAt(t) (t = 0 at the base, 1 at the tip) runs up it. The
+// steel shades from faceColor at the ridge to edgeColor at the edges.
 Soup DiamondBlade(const Polygon& rightSide, const std::function<float(float)>& ridgeAt, glm::vec4 faceColor,
-                  glm::vec4 baseColor);
+                  glm::vec4 edgeColor, glm::vec4 baseColor);
 
 // Convenience: every vertex sharp where sharpWhen(point) is true, grind width from grindOf(point).
 BladeDef MakeBladeDef(const Polygon& outline, const std::function<bool(glm::vec2)>& sharpWhen,

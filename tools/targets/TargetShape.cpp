@@ -48,7 +48,8 @@ std::vector<glm::dvec3> BodySamples() {
 
 // The intact dome's hull, shared by the model and the cells so the pieces reassemble it exactly.
 struct BodyHull {
-    std::vector<glm::dvec3> Points;
+    std::vector<glm::dvec3> Samples; // as sampled (exact rings)
+    std::vector<glm::dvec3> Points;  // the hull's own (nudged) points
     std::vector<HullFace> Faces;
     std::vector<size_t> TopFaces;                 // faces looking up (the dome)
     std::vector<std::pair<glm::dvec2, glm::dvec2>> TopEdges; // their edges, projected, once each
@@ -57,8 +58,10 @@ struct BodyHull {
 const BodyHull& Body() {
     static const BodyHull hull = [] {
         BodyHull h;
-        h.Points = BodySamples();
-        h.Faces = ConvexHull(h.Points);
+        h.Samples = BodySamples();
+        Hull hull = ConvexHull(h.Samples);
+        h.Points = std::move(hull.Points);
+        h.Faces = std::move(hull.Faces);
         std::map<std::pair<int, int>, bool> seen;
         for (size_t f = 0; f < h.Faces.size(); ++f) {
             const HullFace& face = h.Faces[f];
@@ -110,22 +113,32 @@ Soup HullSoup(const std::vector<glm::dvec3>& pts, const std::vector<HullFace>& f
 
 // Dome normals and face UVs on the outside, flat normals and the interior colour on cuts.
 Primitive FinishBodySolid(const std::vector<glm::dvec3>& pts, const std::vector<Plane>& cuts) {
-    std::vector<HullFace> faces = ConvexHull(pts);
-    Soup soup = HullSoup(pts, faces);
+    Hull hull = ConvexHull(pts);
+    Soup soup = HullSoup(hull.Points, hull.Faces);
     const glm::vec2 interiorUv = FaceUv({kInteriorX, kInteriorX, 0.0f});
     for (Triangle& t : soup) {
         glm::vec3 fn = FaceNormal(t);
-        bool onCut = false;
+        // A face on the back or on a cut has all its corners in that plane. A sliver
+        // along the foot of a cut lies in both; the plane its own normal is closer to wins.
+        bool back = true;
+        for (const Vertex& v : t.V)
+            if (std::abs(v.Position.z - kBackZ) > 2e-5f) back = false;
+        float best = back ? -fn.z : -2.0f;
+        const Plane* onCut = nullptr;
         for (const Plane& c : cuts) {
             bool all = true;
             for (const Vertex& v : t.V)
                 if (std::abs(glm::dot(c.N, glm::dvec3(v.Position)) - c.D) > 2e-5) all = false;
-            if (all) onCut = true;
+            float along = static_cast<float>(glm::dot(glm::dvec3(fn), c.N));
+            if (all && along > best) {
+                best = along;
+                onCut = &c;
+            }
         }
-        bool back = fn.z < -0.999f;
+        if (onCut) back = false;
         for (Vertex& v : t.V) {
             if (onCut) {
-                v.Normal = fn;
+                v.Normal = glm::vec3(onCut->N);
                 v.Uv = interiorUv;
             } else if (back) {
                 v.Normal = {0.0f, 0.0f, -1.0f};
@@ -143,7 +156,7 @@ Primitive FinishBodySolid(const std::vector<glm::dvec3>& pts, const std::vector<
 // The rim as a polygon through the dome's own rim samples (so cells share the model's wall).
 Polygon RimPolygon() {
     Polygon p;
-    for (int j = 0; j < kRimSegments; ++j) p.push_back(glm::vec2(Body().Points[j]));
+    for (int j = 0; j < kRimSegments; ++j) p.push_back(glm::vec2(Body().Samples[j]));
     return p;
 }
 
@@ -195,6 +208,21 @@ std::vector<glm::vec2> CellSeeds(int cells, uint64_t seed) {
         seeds = next;
     }
     return seeds;
+}
+
+// Drops points within tol of one already kept: near-duplicates only make sliver faces.
+std::vector<glm::dvec3> Dedupe(const std::vector<glm::dvec3>& pts, double tol) {
+    std::vector<glm::dvec3> out;
+    for (const glm::dvec3& p : pts) {
+        bool near = false;
+        for (const glm::dvec3& q : out)
+            if (glm::length(p - q) < tol) {
+                near = true;
+                break;
+            }
+        if (!near) out.push_back(p);
+    }
+    return out;
 }
 
 bool SegmentCross(glm::dvec2 a, glm::dvec2 b, glm::dvec2 c, glm::dvec2 d, double& t) {
@@ -258,7 +286,7 @@ glm::vec3 SurfaceNormal(glm::vec3 p) {
 
 glm::vec2 FaceUv(glm::vec3 p) { return {(p.x / kRadius + 1.0f) * 0.5f, (p.y / kRadius + 1.0f) * 0.5f}; }
 
-Primitive BuildBody() { return FinishBodySolid(Body().Points, {}); }
+Primitive BuildBody() { return FinishBodySolid(Body().Samples, {}); }
 
 std::vector<Piece> BuildBodyCells(int cells, uint64_t seed) {
     const BodyHull& body = Body();
@@ -281,7 +309,7 @@ std::vector<Piece> BuildBodyCells(int cells, uint64_t seed) {
                 if (SegmentCross(a, b, edge.first, edge.second, t)) addColumn(a + (b - a) * t);
         }
         // Dome samples well inside the cell.
-        for (const glm::dvec3& p : body.Points) {
+        for (const glm::dvec3& p : body.Samples) {
             if (p.z <= kBackZ + 1e-9) continue;
             bool inside = true;
             for (const Plane& c : cuts)
@@ -290,7 +318,7 @@ std::vector<Piece> BuildBodyCells(int cells, uint64_t seed) {
         }
         Piece piece;
         piece.Name = "cell " + std::to_string(i);
-        piece.Solid = FinishBodySolid(pts, cuts);
+        piece.Solid = FinishBodySolid(Dedupe(pts, 5e-4), cuts);
         pieces.push_back(std::move(piece));
     }
     return pieces;
@@ -370,8 +398,8 @@ Primitive BuildFeature(const Feature& f) {
         break;
     }
     }
-    std::vector<HullFace> faces = ConvexHull(pts);
-    Soup soup = HullSoup(pts, faces);
+    Hull hull = ConvexHull(pts);
+    Soup soup = HullSoup(hull.Points, hull.Faces);
     SmoothNormals(soup, 38.0f);
     MapUv(soup, FaceUv);
     return Weld(soup);

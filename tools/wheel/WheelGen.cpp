@@ -1,12 +1,13 @@
 // bw_gen_wheel: the wheel mesh and its four pattern masks.
 //
 // The wheel is a puck of radius 1 and thickness 0.3 (z from -0.15 to +0.15)
-// with a rounded rim, its face looking along +Z. UVs are polar on both faces
-// (u = angle / 2 pi from +X counter-clockwise, v = radius) and the rim maps
-// onto the outermost band of the pattern (v from 0.97 to 1). The pattern
+// with a rounded rim, its face looking along +Z. UVs are polar (u = angle /
+// 2 pi from +X counter-clockwise, v = distance from the axis), so the rim
+// shows the outermost band of the pattern. The pattern
 // masks are laid out in that polar space: column = angle, row = radius (row 0
 // at the centre); their red, green and blue channels weight the three scheme
 // colours the wheel shader mixes, and add up to one in every pixel.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -31,31 +32,32 @@ constexpr int kBevelSteps = 4;
 constexpr int kPatternSize = 512;
 
 Mesh BuildWheel() {
-    // Profile from the front centre round the rim to the back centre.
+    // Profile from the front centre round the rim to the back centre. v is the
+    // distance from the axis, held just inside 1 on the rim so a repeating
+    // sampler never reaches across to the centre's row.
+    const float vMax = 0.998f;
+    auto v = [vMax](float r) { return std::min(r, vMax); };
     std::vector<ProfilePoint> prof;
     const int faceRings = 12;
     const float faceEdge = kRadius - kBevel;
-    const float rimV0 = 0.97f;
     for (int k = 0; k <= faceRings; ++k) {
         float r = faceEdge * static_cast<float>(k) / faceRings;
-        prof.push_back({r, kHalfThickness, {0.0f, 1.0f}, r * rimV0 / faceEdge});
+        prof.push_back({r, kHalfThickness, {0.0f, 1.0f}, v(r)});
     }
-    // Rounded front edge, side wall, rounded back edge: v runs 0.97 .. 1 .. 0.97.
     for (int k = 1; k <= kBevelSteps; ++k) {
         float t = static_cast<float>(k) / kBevelSteps * kPi / 2.0f;
-        prof.push_back({faceEdge + kBevel * std::sin(t), kHalfThickness - kBevel + kBevel * std::cos(t),
-                        {std::sin(t), std::cos(t)}, rimV0 + (1.0f - rimV0) * static_cast<float>(k) / kBevelSteps});
+        float r = faceEdge + kBevel * std::sin(t);
+        prof.push_back({r, kHalfThickness - kBevel + kBevel * std::cos(t), {std::sin(t), std::cos(t)}, v(r)});
     }
     for (int k = 0; k < kBevelSteps; ++k) {
         float t = kPi / 2.0f + static_cast<float>(k + 1) / kBevelSteps * kPi / 2.0f;
-        if (k == 0) prof.push_back({kRadius, -kHalfThickness + kBevel, {1.0f, 0.0f}, 1.0f});
-        prof.push_back({faceEdge + kBevel * std::sin(t), -kHalfThickness + kBevel + kBevel * std::cos(t),
-                        {std::sin(t), std::cos(t)},
-                        1.0f - (1.0f - rimV0) * static_cast<float>(k + 1) / kBevelSteps});
+        if (k == 0) prof.push_back({kRadius, -kHalfThickness + kBevel, {1.0f, 0.0f}, vMax});
+        float r = faceEdge + kBevel * std::sin(t);
+        prof.push_back({r, -kHalfThickness + kBevel + kBevel * std::cos(t), {std::sin(t), std::cos(t)}, v(r)});
     }
     for (int k = faceRings - 1; k >= 0; --k) {
         float r = faceEdge * static_cast<float>(k) / faceRings;
-        prof.push_back({r, -kHalfThickness, {0.0f, -1.0f}, r * rimV0 / faceEdge});
+        prof.push_back({r, -kHalfThickness, {0.0f, -1.0f}, v(r)});
     }
     // The front face and its rim edge share normals where they meet, so one lathe
     // gives a puck that is flat on the face and round at the rim.
@@ -72,7 +74,7 @@ using PatternFn = std::function<int(float angle, float radius)>;
 int Segments(float a, float r) {
     // Studs round the rim band, like the bulbs of a fairground wheel.
     glm::vec2 p = r * glm::vec2(std::cos(a), std::sin(a));
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < 16 && std::abs(r - 0.94f) < 0.03f; ++i) {
         float aa = (static_cast<float>(i) + 0.5f) / 16.0f * kTau;
         if (glm::length(p - 0.94f * glm::vec2(std::cos(aa), std::sin(aa))) < 0.028f) return i % 2;
     }
@@ -119,6 +121,7 @@ int Dots(float a, float r) {
         int n = ring == 0 ? count : 10;
         float rad = ring == 0 ? 0.06f : 0.07f;
         float offset = ring == 0 ? 0.0f : 0.5f;
+        if (std::abs(r - rr) > rad) continue;
         for (int i = 0; i < n; ++i) {
             float aa = (static_cast<float>(i) + offset) / n * kTau;
             if (glm::length(p - rr * glm::vec2(std::cos(aa), std::sin(aa))) < rad) return 2;
