@@ -220,8 +220,10 @@ void Engine::NotifyActivation(GameObject& root, bool wasActive) {
     if (nowActive == wasActive) return;
     if (nowActive) CreateComponents(root);
     std::vector<Ref<Component>> comps;
+    // The root itself flipped (it may be the object just hidden); below it, an
+    // object hidden on its own did not change and hears nothing.
     std::function<void(GameObject&)> collect = [&](GameObject& o) {
-        if (!o._activeSelf) return;
+        if (&o != &root && !o._activeSelf) return;
         for (auto& c : o._components) comps.emplace_back(c.get());
         for (auto& ch : o._children) collect(*ch);
     };
