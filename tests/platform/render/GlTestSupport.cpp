@@ -1,6 +1,7 @@
 #include "GlTestSupport.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 
 #include "platform/backend/sdl/VirtualDisplay.h"
 #include "platform/core/CoreTypes.h"
@@ -26,6 +27,10 @@ const std::string& EnsureDisplay() {
     static std::string problem = [] {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
+        // Keep the GL driver mapped to the end, so the leak checker can name
+        // (and so suppress) what the driver keeps for the process.
+        for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+            dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
         auto r = display.Start();
         return r ? std::string() : r.GetError().Message;
     }();
