@@ -8,7 +8,11 @@
 //         "queue": 0, "properties": { "_Color": "#ffffff", "_ColorR": [1,0,0,1],
 //         "_MainTex": "textures/x.png", "_Glossiness": 0.3 } } }
 // A string property is a colour when it starts with '#', else a texture path;
-// an array of 3 or 4 numbers is a colour; a number is a float.
+// an array of 3 or 4 numbers is a colour; a number is a float. A texture
+// property whose name ends in "Pattern" or "Mask" holds weights, not colours,
+// and is sampled as stored (the wheel's "_Pattern"). A property the material
+// leaves unset reads white (colours, textures; "_Pattern": red only), 0.3
+// ("_Glossiness"), 0.25 ("_Rim") or 0 (other numbers).
 #pragma once
 
 #include <memory>
