@@ -19,8 +19,8 @@ vec3 Shade(vec3 albedo, vec3 normal, vec3 worldPos) {
     float gloss = clamp(_Glossiness, 0.0, 1.0);
     vec3 h = normalize(l + v);
     float power = exp2(2.0 + 9.0 * gloss);
-    float spec = pow(max(dot(n, h), 0.0), power) * gloss * (power + 8.0) / 64.0 * step(0.0, ndl);
+    float highlight = pow(max(dot(n, h), 0.0), power) * gloss * (power + 8.0) / 64.0 * step(0.0, ndl);
     float edge = 1.0 - max(dot(n, v), 0.0);
     float rim = edge * edge * edge * _Rim;
-    return diffuse + uLightColor * spec + (uAmbient + 0.5 * uLightColor) * rim * albedo;
+    return diffuse + uLightColor * highlight + (uAmbient + 0.5 * uLightColor) * rim * albedo;
 }
