@@ -132,18 +132,20 @@ TEST_F(LayoutTest, BadLayoutDataFailsTheFileWithItsPlace) {
     struct Case {
         const char* Name;
         const char* Component;
+        ErrorCode Code;
     };
     const Case cases[] = {
-        {"zero reference size", R"({ "type": "Canvas", "ReferenceSize": [0, 1920] })"},
-        {"unknown scale mode", R"({ "type": "Canvas", "ScaleMode": "Stretch" })"},
-        {"anchor not a vector", R"({ "type": "RectTransform", "AnchorMin": "bottom" })"},
-        {"unknown field", R"({ "type": "RectTransform", "Anchor": [0, 0] })"},
+        {"zero reference size", R"({ "type": "Canvas", "ReferenceSize": [0, 1920] })", ErrorCode::InvalidValue},
+        {"unknown scale mode", R"({ "type": "Canvas", "ScaleMode": "Stretch" })", ErrorCode::InvalidValue},
+        {"anchor not a vector", R"({ "type": "RectTransform", "AnchorMin": "bottom" })", ErrorCode::WrongType},
+        {"unknown field", R"({ "type": "RectTransform", "Anchor": [0, 0] })", ErrorCode::UnknownField},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteAsset("scenes/bad.json", std::string(R"({ "objects": [ { "name": "X", "components": [ )") + c.Component + "] } ] }");
         auto r = E().LoadSceneNow("bad");
         ASSERT_FALSE(r.Ok());
+        EXPECT_EQ(r.GetError().Code, c.Code) << r.GetError().Message;
         EXPECT_NE(r.GetError().Message.find("scenes/bad.json"), std::string::npos) << r.GetError().Message;
         EXPECT_NE(r.GetError().Message.find("/objects/0/components/0"), std::string::npos) << r.GetError().Message;
     }
