@@ -1,7 +1,5 @@
 // Windowed UI tests: real frames under Mesa's software renderer, read back
 // where images, text and the 3D-in-UI view should be.
-#include <dlfcn.h>
-
 #include "../render/GlTestSupport.h"
 #include "UiTesting.h"
 
@@ -13,19 +11,6 @@
 
 namespace bw::testing {
 namespace {
-
-// Mesa unloads its software driver when the last context goes; the driver's
-// own lifetime allocations then show as leaks of an unknown module, which the
-// support's suppressions cannot name. Keeping it loaded keeps them named.
-class KeepGlDriverLoaded : public ::testing::Environment {
-public:
-    void SetUp() override {
-        for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
-            if (dlopen(lib, RTLD_NOW | RTLD_NODELETE)) break;
-    }
-};
-[[maybe_unused]] const ::testing::Environment* const kKeepDriver =
-    ::testing::AddGlobalTestEnvironment(new KeepGlDriverLoaded);
 
 // A 270 x 480 window: the 1080 x 1920 reference canvas at a quarter scale.
 class UiGlTest : public GlEngineTest {
