@@ -11,13 +11,6 @@ namespace bw {
 bool IsPositive(float v) { return std::isfinite(v) && v > 0.0f; }
 bool IsPositive(Vec3 v) { return IsPositive(v.x) && IsPositive(v.y) && IsPositive(v.z); }
 
-void FieldTraits<PositiveFloat>::Read(const Json& j, PositiveFloat& v, LoadContext& ctx) {
-    float f = 0;
-    FieldTraits<float>::Read(j, f, ctx);
-    if (!IsPositive(f)) ctx.Fail(ErrorCode::InvalidValue, "must be greater than 0, found " + j.dump());
-    v.Value = f;
-}
-
 void FieldTraits<PositiveVec3>::Read(const Json& j, PositiveVec3& v, LoadContext& ctx) {
     Vec3 f{0.0f};
     FieldTraits<Vec3>::Read(j, f, ctx);

@@ -11,17 +11,10 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/CheckedValues.h"
 #include "platform/core/Reflect.h"
 
 namespace bw {
-
-// A float that must be greater than zero (metres, kilograms, radians per second).
-struct PositiveFloat {
-    float Value = 1.0f;
-    PositiveFloat() = default;
-    PositiveFloat(float v) : Value(v) {}
-    operator float() const { return Value; }
-};
 
 // A Vec3 whose three components must be greater than zero (metres).
 struct PositiveVec3 {
@@ -48,12 +41,6 @@ struct ConvexMesh {
 // Whether every component is finite and greater than zero.
 bool IsPositive(Vec3 v);
 bool IsPositive(float v);
-
-template <>
-struct FieldTraits<PositiveFloat> {
-    static void Read(const Json& j, PositiveFloat& v, LoadContext& ctx);
-    static void Remap(PositiveFloat&, const Remapper&) {}
-};
 
 template <>
 struct FieldTraits<PositiveVec3> {

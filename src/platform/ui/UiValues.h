@@ -3,51 +3,16 @@
 // out of range fails the file with its place, like any other bad field.
 #pragma once
 
+#include "platform/core/CheckedValues.h"
 #include "platform/core/Reflect.h"
 
 namespace bw {
-
-// A float above zero (sizes, scales).
-struct PositiveFloat {
-    float Value = 1.0f;
-    PositiveFloat(float v = 1.0f) : Value(v) {}
-    operator float() const { return Value; }
-};
-
-// A float of zero or more (radii, widths, padding).
-struct NonNegativeFloat {
-    float Value = 0.0f;
-    NonNegativeFloat(float v = 0.0f) : Value(v) {}
-    operator float() const { return Value; }
-};
 
 // Two floats, each above zero (reference sizes).
 struct PositiveVec2 {
     Vec2 Value{1.0f};
     PositiveVec2(Vec2 v = Vec2(1.0f)) : Value(v) {}
     operator Vec2() const { return Value; }
-};
-
-template <>
-struct FieldTraits<PositiveFloat> {
-    static void Read(const Json& j, PositiveFloat& v, LoadContext& ctx) {
-        float f = 0;
-        FieldTraits<float>::Read(j, f, ctx);
-        if (!(f > 0.0f)) ctx.Fail(ErrorCode::InvalidValue, "expected a number above 0, found " + j.dump());
-        v.Value = f;
-    }
-    static void Remap(PositiveFloat&, const Remapper&) {}
-};
-
-template <>
-struct FieldTraits<NonNegativeFloat> {
-    static void Read(const Json& j, NonNegativeFloat& v, LoadContext& ctx) {
-        float f = 0;
-        FieldTraits<float>::Read(j, f, ctx);
-        if (f < 0.0f) ctx.Fail(ErrorCode::InvalidValue, "expected a number of 0 or more, found " + j.dump());
-        v.Value = f;
-    }
-    static void Remap(NonNegativeFloat&, const Remapper&) {}
 };
 
 template <>
