@@ -3,12 +3,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <optional>
 
+#include "app/Bot.h"
+#include "app/GameInstall.h"
+#include "app/WindowSettings.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/core/CoreTypes.h"
+#include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/render/RenderSystem.h"
 
 namespace bw::app {
 namespace {
@@ -28,6 +33,12 @@ std::filesystem::path ExeDir() {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::current_path() : p.parent_path();
+}
+
+bool HaveDisplay() {
+    for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* d = std::getenv(v); d && *d) return true;
+    return false;
 }
 
 } // namespace
@@ -56,6 +67,10 @@ std::filesystem::path FindAssets(const Options& o) {
 }
 
 int RunGame(const Options& o) {
+    if (!o.Headless && !HaveDisplay()) {
+        std::fputs("bladewheel: no display found; try --headless --bot to watch the game play itself\n", stderr);
+        return 1;
+    }
     Folders folders = ResolveFolders(o);
     Log::SetFile(folders.State / "bladewheel.log");
     std::filesystem::path assets = FindAssets(o);
@@ -65,20 +80,66 @@ int RunGame(const Options& o) {
     }
     uint64_t seed = o.SeedGiven ? o.Seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
 
-    RegisterCoreTypes();
-    auto backend = std::make_unique<HeadlessBackend>();
+    // The backend: a window, or none with a stepped clock.
+    std::unique_ptr<Backend> backend;
+    SdlBackend* window = nullptr;
+    std::filesystem::path windowFile = folders.Config / "window.json";
+    WindowSettings ws = o.Headless ? WindowSettings{} : LoadWindowSettings(windowFile);
+    if (o.Width) ws.Width = *o.Width;
+    if (o.Height) ws.Height = *o.Height;
+    if (o.Fullscreen) ws.Fullscreen = true;
+    if (o.Headless) {
+        HeadlessDef def;
+        if (o.Width && o.Height) def.ScreenSize = {*o.Width, *o.Height};
+        backend = std::make_unique<HeadlessBackend>(def);
+    } else {
+        auto sdl = SdlBackend::Create(SdlBackendDef{.Width = ws.Width, .Height = ws.Height, .Fullscreen = ws.Fullscreen});
+        if (!sdl) {
+            std::fprintf(stderr, "bladewheel: %s\n", sdl.GetError().Message.c_str());
+            return 1;
+        }
+        window = sdl.Value().get();
+        backend = std::move(sdl.Value());
+    }
+
+    RegisterAllTypes();
     Engine engine(EngineDef{.AssetsRoot = assets, .DataDir = folders.Data, .Seed = seed}, std::move(backend));
     if (engine.Fatal()) return 1;
-
-    std::string first = o.Scene.empty() ? "main" : o.Scene;
-    engine.LoadScene(first, LoadMode::Single);
-    engine.Run(o.Frames);
-    if (const Error* fatal = engine.Fatal()) {
-        (void)fatal;
+    GameInstallDef install{.DataDir = folders.Data, .StateDir = folders.State, .PicturesDir = folders.Pictures,
+                           .Window = window != nullptr, .AutoPlayerName = o.Bot ? "Bot" : ""};
+    if (auto r = InstallGame(engine, install); !r) {
+        Log::Error(r.GetError().Message);
         return 1;
     }
-    Log::Info("ran " + std::to_string(engine.GetTime().FrameCount) + " frames of \"" + first + "\" headless (" +
-              std::to_string(engine.LiveObjectCount()) + " objects)");
+
+    std::string first = o.Scene.empty() ? "splash" : o.Scene;
+    engine.LoadScene(first, LoadMode::Single);
+    std::optional<Bot> bot;
+    if (o.Bot) bot.emplace(BotDef{.Runs = o.Runs, .Seed = seed ^ 0x9e3779b97f4a7c15ULL});
+
+    int frames = 0;
+    while (!engine.QuitRequested() && (o.Frames <= 0 || frames < o.Frames)) {
+        if (bot) bot->BeforeFrame(engine);
+        if (o.Frames > 0 && frames == o.Frames - 1 && !o.Screenshot.empty())
+            if (auto* render = engine.GetSystem<RenderSystem>()) render->RequestScreenshot(o.Screenshot);
+        engine.Frame();
+        ++frames;
+        if (engine.GetInput().GetKeyDown(Key::M))
+            if (auto* audio = engine.GetSystem<AudioSystem>()) audio->SetMuted(!audio->Muted());
+    }
+    if (engine.Fatal()) return 1;
+    if (window) {
+        IVec2 size = window->WindowSize();
+        ws.Fullscreen = window->IsFullscreen();
+        if (!ws.Fullscreen && !(o.Width || o.Height)) {
+            ws.Width = size.x;
+            ws.Height = size.y;
+        }
+        if (!o.Width && !o.Fullscreen) SaveWindowSettings(windowFile, ws);
+    }
+    if (o.Headless)
+        Log::Info("ran " + std::to_string(frames) + " frames headless" +
+                  (bot ? ", the bot played " + std::to_string(bot->RunsDone()) + " runs" : std::string()));
     return 0;
 }
 

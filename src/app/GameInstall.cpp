@@ -1,0 +1,86 @@
+#include "app/GameInstall.h"
+
+#include "content/AssetManager.h"
+#include "frontend/FrontendTypes.h"
+#include "gameplay/GameplayTypes.h"
+#include "gameplay/StartGame.h"
+#include "platform/audio/Audio.h"
+#include "platform/core/CoreTypes.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Render.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/GamesService.h"
+#include "platform/services/GifRecorder.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/ui/Ui.h"
+#include "services/GoogleLeaderBoardService.h"
+#include "services/LeaderboardHandler.h"
+
+namespace bw::app {
+namespace {
+
+// Delivers the platform services' completions on the game thread (frame step 5).
+class ServicePump : public System {
+public:
+    void OnPump(Engine& engine) override {
+        if (auto* g = engine.Find<GamesService>()) g->Pump();
+        if (auto* r = engine.Find<GifRecorder>()) r->Pump();
+    }
+};
+
+} // namespace
+
+void RegisterAllTypes() {
+    RegisterCoreTypes();
+    RegisterPhysicsTypes();
+    RegisterAudioTypes();
+    RegisterRenderTypes();
+    RegisterUiTypes();
+    bladewheel::RegisterContentTypes();
+    bladewheel::RegisterServiceTypes();
+    bladewheel::RegisterGameplayTypes();
+    bladewheel::RegisterFrontendTypes();
+}
+
+Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
+    std::shared_ptr<KeyValueStore> store =
+        def.DataDir.empty() ? KeyValueStore::OpenInMemory() : KeyValueStore::Open(def.DataDir / "store.db");
+    engine.Provide<KeyValueStore>(store);
+
+    auto games = std::make_shared<GamesService>(def.DataDir.empty() ? engine.Def().DataDir : def.DataDir);
+    if (!def.AutoPlayerName.empty()) games->SetAutoName(def.AutoPlayerName);
+    engine.Provide<GamesService>(games);
+
+    GifRecorderDef gif;
+    gif.OutputDir = def.PicturesDir.empty() ? def.DataDir : def.PicturesDir;
+    gif.Enabled = def.Window;
+    engine.Provide<GifRecorder>(std::make_shared<GifRecorder>(gif));
+    if (!def.StateDir.empty()) engine.Provide<Analytics>(std::make_shared<Analytics>(def.StateDir / "analytics.jsonl"));
+
+    engine.AddSystem(std::make_unique<PhysicsWorld>(engine));
+    AudioDef audio;
+    audio.OpenDevice = def.Window;
+    auto installed = InstallAudio(engine, audio);
+    if (!installed) return installed.GetError();
+    RenderSystem& render = InstallRender(engine);
+    InstallUi(engine);
+    engine.AddSystem(std::make_unique<ServicePump>());
+
+    if (def.Window) {
+        GifRecorder* recorder = engine.Find<GifRecorder>();
+        render.SetFrameCapture([recorder](double t) { return recorder->WantsFrame(t); },
+                               [recorder](std::vector<uint8_t> rgba, int w, int h, bool bottomUp, double t) {
+                                   recorder->SubmitFrame(std::move(rgba), w, h, bottomUp, t);
+                               });
+    }
+    return {};
+}
+
+void ResetGameStatics() {
+    bladewheel::AssetManager::Reset();
+    bladewheel::GoogleLeaderBoardService::Reset();
+}
+
+} // namespace bw::app

@@ -1,0 +1,35 @@
+// GameInstall: everything the game needs on an engine - its component types,
+// the engine systems (physics, audio, renderer, UI) and the platform services
+// (key-value store, games service, GIF recorder, analytics). Shared by the
+// program and the tests, so both run the same game.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "platform/core/Result.h"
+
+namespace bw {
+class Engine;
+}
+
+namespace bw::app {
+
+// Registers every component and data type the content uses; call before the engine loads anything.
+void RegisterAllTypes();
+
+struct GameInstallDef {
+    std::filesystem::path DataDir;     // store and local games service (empty: in memory, nothing written)
+    std::filesystem::path StateDir;    // analytics (empty: none)
+    std::filesystem::path PicturesDir; // shared GIFs
+    bool Window = false;               // a GL context exists: render, capture, open the audio device
+    std::string AutoPlayerName;        // signs in without asking (bots, tests); empty: ask on screen
+};
+
+// Installs the systems and services; fails when the content's mixer is missing or bad.
+Result<void> InstallGame(Engine& engine, const GameInstallDef& def);
+
+// Forgets the game's process-wide state (tests start each engine afresh).
+void ResetGameStatics();
+
+} // namespace bw::app

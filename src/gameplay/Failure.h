@@ -1,0 +1,68 @@
+// The failure sequence: HitRegister (on a part of every knife) detects a
+// flying knife touching a stuck one; Exploder (on "Wheel") bursts the current
+// target; SlowdownEffect (on "Wheel") runs the slow-motion curve on real time;
+// ExplodeOnContact (splash scene) spins what hits it and moves on to "main".
+#pragma once
+
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/schedule/Sequence.h"
+
+namespace bw {
+class RigidBody;
+}
+
+namespace bladewheel {
+
+class HitRegister : public bw::Component {
+public:
+    bool GameOver = false; // this component already ended the run
+
+    void OnTriggerEnter(const bw::Contact&) override { EndGame(); }
+    void OnTriggerStay(const bw::Contact&) override { EndGame(); }
+
+private:
+    void EndGame();
+};
+
+class Exploder : public bw::Component {
+public:
+    float Force = 300;
+    float Radius = 3;
+    float UpwardForce = 0.5f;
+    bw::Ref<bw::GameObject> Root;     // the target's "Fractured" child
+    bw::Ref<bw::GameObject> Original; // the target's "Model" child
+
+    void SetExploder(bw::GameObject* fractured, bw::GameObject* original);
+    void Explode();
+
+    const std::vector<bw::Ref<bw::RigidBody>>& Bodies() const { return _bodies; }
+
+private:
+    std::vector<bw::Ref<bw::RigidBody>> _bodies;
+};
+
+class SlowdownEffect : public bw::Component {
+public:
+    void StartSlowdown();
+
+private:
+    bw::Sequence Slow();
+    bw::Sequence BackToNormal();
+};
+
+class ExplodeOnContact : public bw::Component {
+public:
+    float Power = 1; // set in the scene; not read
+
+    void OnStart() override;
+    void OnCollisionEnter(const bw::Contact& other) override;
+    void ChangeScene();
+
+private:
+    bool _collided = false;
+};
+
+} // namespace bladewheel

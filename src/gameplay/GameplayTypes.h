@@ -1,0 +1,8 @@
+// Registration of the gameplay component types.
+#pragma once
+
+namespace bladewheel {
+
+void RegisterGameplayTypes();
+
+} // namespace bladewheel

@@ -1,0 +1,91 @@
+#include "gameplay/Launcher.h"
+
+#include "gameplay/StartGame.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/tween/TweenComponent.h"
+
+namespace bladewheel {
+namespace {
+bw::Engine& E() { return bw::Engine::Get(); }
+} // namespace
+
+// ---------------------------------------------------------------- pool
+
+void KnifePool::Setup(const bw::Ref<bw::GameObject>& fab) {
+    // Copies of the previous fill that were never handed out would lie hidden
+    // for the rest of the scene's life: destroy them.
+    for (size_t i = size_t(std::max(Index, 0)); i < Knives.size(); ++i)
+        if (bw::GameObject* k = Knives[i].Get()) E().Destroy(k);
+    Index = 0;
+    _fab = fab;
+    Knives.clear();
+    bw::GameObject* source = fab.Get();
+    if (!source) return;
+    for (int i = 0; i < Max; ++i) {
+        bw::GameObject* copy = E().Instantiate(*source);
+        copy->SetActive(false);
+        Knives.emplace_back(copy);
+    }
+}
+
+bw::GameObject* KnifePool::Get() {
+    if (Index >= Max) {
+        bw::GameObject* source = _fab.Get();
+        return source ? E().Instantiate(*source) : nullptr;
+    }
+    bw::GameObject* k = Knives[size_t(Index)].Get();
+    if (k) k->SetActive(true);
+    Index += 1;
+    return k;
+}
+
+// ---------------------------------------------------------------- launcher
+
+void Launcher::InstantiateNext() { _next = Pool.Get(); }
+
+void Launcher::OnStart() {
+    _audio = GetGameObject()->GetComponent<bw::AudioSource>();
+    bw::Vec3 p = GetTransform().Position();
+    E().GetTweens().MoveAxis(*GetGameObject(), 1, p.y + 0.05f, 1.923f).SetEase(bw::Ease::InOutSine).SetLoops(-1, bw::LoopType::Yoyo);
+    E().GetTweens().MoveAxis(*GetGameObject(), 2, p.z + 0.025f, 1.334f).SetEase(bw::Ease::InOutSine).SetLoops(-1, bw::LoopType::Yoyo);
+}
+
+void Launcher::OnUpdate() {
+    if (StartGame::Mode != GameModeEnum::Play) return;
+    bw::GameObject* next = _next.Get();
+    if (!next) return;
+    next->GetTransform().SetPosition(GetTransform().Position());
+    bw::Input& input = E().GetInput();
+    if (input.TouchCount() == 0) return;
+    const bw::Touch& touch = input.GetTouch(0);
+    float now = E().GetTime().Clock();
+    if (touch.Phase == bw::TouchPhase::Began) Throw();
+    else if (touch.TapCount >= 3 && _last < now - 0.15f) Throw();
+}
+
+void Launcher::Throw() {
+    bw::GameObject* knife = _next.Get();
+    _last = E().GetTime().Clock();
+    if (bw::AudioSource* a = _audio.Get(); a && ThrowClip) a->PlayOneShot(ThrowClip);
+    if (auto* t = knife->GetComponent<bw::TweenComponent>()) t->Play();
+    if (knife->ChildCount() > 0)
+        if (auto* t = knife->Child(0)->GetComponent<bw::TweenComponent>()) t->Play();
+    _next.Reset();
+    E().GetScheduler().After(this, 0.075f, bw::Segment::GameTime, [this] { InstantiateNext(); });
+}
+
+// ---------------------------------------------------------------- reparent
+
+void Reparent::OnStart() { _newParent = E().Find(ParentName); }
+
+void Reparent::ReparentGameObject() {
+    GetTransform().SetParent(&_newParent->GetTransform(), true);
+    bw::GameObject* self = GetGameObject();
+    E().Destroy(self->GetComponent<bw::TweenComponent>(), 2.0f);
+    E().Destroy(self->GetComponent<bw::BoxCollider>(), 2.0f);
+    StartGame::AddScore();
+}
+
+} // namespace bladewheel

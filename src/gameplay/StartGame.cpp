@@ -1,0 +1,245 @@
+#include "gameplay/StartGame.h"
+
+#include <stdexcept>
+
+#include "frontend/MusicManager.h"
+#include "gameplay/Launcher.h"
+#include "gameplay/WheelHandler.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/render/Animator.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/GifRecorder.h"
+#include "platform/tween/TweenComponent.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "services/LeaderboardHandler.h"
+#include "storage/StoredSettings.h"
+
+namespace bladewheel {
+
+GameModeEnum StartGame::Mode = GameModeEnum::Menu;
+int32_t StartGame::Score = 0;
+bool StartGame::Retryed = false;
+int32_t StartGame::_multiplier = 1;
+bw::Ref<bw::Animator> StartGame::CamAnim;
+bw::Ref<bw::GameObject> StartGame::Wheel;
+bw::Ref<bw::Text> StartGame::GameScore;
+bw::Ref<bw::Text> StartGame::Motivation;
+bw::Ref<bw::Text> StartGame::Multiplier;
+bw::Ref<bw::Slider> StartGame::_bonusSlider;
+bw::Ref<bw::GameObject> StartGame::_visibleOnPlay;
+bw::Ref<bw::GameObject> StartGame::_playCam;
+bw::Ref<bw::AudioSource> StartGame::_audio;
+std::vector<std::string> StartGame::_motiTexts;
+
+namespace {
+
+bw::Engine& E() { return bw::Engine::Get(); }
+
+// A named object the controller's set-up needs; its absence is the set-up's failure.
+bw::GameObject& Require(const char* name) {
+    bw::GameObject* o = E().Find(name);
+    if (!o) throw std::runtime_error(std::string("object \"") + name + "\" not found");
+    return *o;
+}
+
+template <class T>
+T& RequireOn(bw::GameObject& obj, const char* what) {
+    T* c = obj.GetComponent<T>();
+    if (!c) throw std::runtime_error("object \"" + obj.Name + "\" has no " + what);
+    return *c;
+}
+
+MusicManager* Music() {
+    bw::GameObject* m = E().Find("MusicMan");
+    return m ? m->GetComponent<MusicManager>() : nullptr;
+}
+
+void Recorder(void (bw::GifRecorder::*op)()) {
+    if (auto* r = E().Find<bw::GifRecorder>()) (r->*op)();
+}
+
+bw::Analytics* Events() { return E().Find<bw::Analytics>(); }
+
+// The tween component of a named in-run element, restarted from its beginning.
+void RestartTweens(bw::Component* c) {
+    if (!c) return;
+    if (auto* t = c->GetGameObject()->GetComponent<bw::TweenComponent>()) t->Restart();
+}
+
+} // namespace
+
+bw::Slider* StartGame::BonusSlider() { return _bonusSlider.Get(); }
+
+void StartGame::OnCreate() {
+    Retryed = false;
+    _motiTexts.clear();
+    _motiTexts = {"Nice",      "Good job",       "Wowzers",       "Way to go", "That was close",
+                  "Superb",    "Amazing",        "You can do it", "Fantastic", "You rock",
+                  "Such skillz", "Keep 'em coming", "Epic",        "Great"};
+    Mode = GameModeEnum::Menu;
+    Score = 0;
+    _multiplier = 1;
+    if (E().SceneCount() == 1) E().LoadScene("menu", bw::LoadMode::Additive);
+
+    // The texts and the slider are looked up before "VisibleOnPlay" is hidden:
+    // lookups by name find active objects only.
+    try {
+        GameScore = &RequireOn<bw::Text>(Require("ScoreGamePlay"), "text");
+        Motivation = &RequireOn<bw::Text>(Require("MotivationText"), "text");
+        Multiplier = &RequireOn<bw::Text>(Require("MultiplierText"), "text");
+        GameScore->SetText("0");
+        GameScore->GetGameObject()->SetActive(false);
+        _visibleOnPlay = &Require("VisibleOnPlay");
+        _bonusSlider = &RequireOn<bw::Slider>(Require("BonusSlider"), "slider");
+        _bonusSlider->SetValue(0);
+        _visibleOnPlay->SetActive(false);
+        _playCam = &Require("cmPlayCam");
+        _audio = &RequireOn<bw::AudioSource>(*GetGameObject(), "audio source");
+    } catch (const std::exception& e) {
+        bw::Log::Info(std::string("Start init failed: ") + e.what());
+    }
+}
+
+void StartGame::OnStart() {
+    Recorder(&bw::GifRecorder::StartService);
+    if (MusicManager* m = Music()) m->SetToMenu();
+    bw::Time& t = E().GetTime();
+    t.TargetFrameRate = 20;
+    bw::GameObject* cam = E().Find("CamMan");
+    CamAnim = cam ? cam->GetComponent<bw::Animator>() : nullptr;
+    Wheel = E().Find("Wheel");
+    t.TimeScale = 1;
+    t.FixedDeltaTime = 0.02f;
+    _playCam = E().Find("cmPlayCam");
+    if (StoredSettings::FirstRun())
+        if (bw::Analytics* a = Events()) a->FirstInteraction();
+}
+
+void StartGame::StartGaming() { ChangeToPlay(); }
+
+void StartGame::ChangeToPlay() {
+    if (MusicManager* m = Music()) m->SetToGame();
+    Launcher* launcher = Require("Launcher").GetComponent<Launcher>();
+    launcher->Pool.Setup(launcher->LaunchFab);
+    if (bw::Analytics* a = Events()) a->LevelStart("game");
+    if (E().IsSceneLoaded("menu")) E().UnloadScene("menu");
+    E().GetTime().TargetFrameRate = 60;
+    CamAnim->SetTrigger("playcam");
+    Wheel->GetComponent<WheelHandler>()->StartWheel();
+    GameScore->GetGameObject()->SetActive(true);
+    launcher->InstantiateNext();
+    E().GetScheduler().After(nullptr, 0.9f, bw::Segment::GameTime, [] {
+        Mode = GameModeEnum::Play;
+        if (bw::GameObject* v = _visibleOnPlay.Get()) v->SetActive(true);
+        Recorder(&bw::GifRecorder::StartRecording);
+    });
+}
+
+void StartGame::QuitGaming() {
+    bw::GameObject& gameMan = Require("GameMan");
+    StartGame& self = RequireOn<StartGame>(gameMan, "StartGame");
+    if (self.BreakClip) _audio->PlayOneShot(self.BreakClip);
+    Mode = GameModeEnum::Paused;
+    E().GetTime().TargetFrameRate = 30;
+    _playCam = E().Find("cmPlayCam");
+    RestartTweens(_playCam->GetComponent<bw::TweenComponent>());
+    if (MusicManager* m = Music()) m->SetToGameOver();
+    E().GetScheduler().After(nullptr, 0.5f, bw::Segment::GameTime, [] { ChangeToGameOver(); });
+}
+
+void StartGame::ChangeToGameOver() {
+    Recorder(&bw::GifRecorder::StopRecording);
+    if (bw::Analytics* a = Events()) a->LevelComplete("game");
+    std::string board;
+    if (LeaderBoardId* id = Wheel->GetComponentInChildren<LeaderBoardId>()) board = id->Id;
+    Require("GameMan").GetComponent<LeaderboardHandler>()->SubmitScore(Score, board);
+    CamAnim->SetTrigger("endcam");
+    E().LoadScene("gameover", bw::LoadMode::Additive, &GameOverSceneLoaded);
+    _visibleOnPlay->SetActive(false);
+    _audio->Play();
+}
+
+void StartGame::GameOverSceneLoaded(const bw::AsyncOperation&) {
+    bw::GameObject& final = Require("GameScoreFinal");
+    RequireOn<bw::Text>(final, "text").SetText(std::to_string(Score));
+}
+
+void StartGame::RestartGaming() {
+    if (MusicManager* m = Music()) m->SetToGame();
+    if (bw::Scene* main = E().GetSceneByName("main"))
+        for (bw::GameObject* root : main->GetRootObjects())
+            if (root->Name == "Fractured") {
+                E().Destroy(root);
+                break;
+            }
+    _audio->Stop();
+    Retryed = true;
+    _visibleOnPlay->SetActive(true);
+    for (bw::GameObject* knife : E().FindAllWithTag("Knife")) E().Destroy(knife);
+    Mode = GameModeEnum::Play;
+    if (E().IsSceneLoaded("gameover")) E().UnloadScene("gameover");
+    E().GetTime().TargetFrameRate = 60;
+    _multiplier = 1;
+    CamAnim->SetTrigger("playcam");
+    GameScore->GetGameObject()->SetActive(true);
+    bw::Ref<Launcher> launcher = Require("Launcher").GetComponent<Launcher>();
+    E().GetScheduler().After(nullptr, 0.5f, bw::Segment::GameTime, [launcher] {
+        launcher->Pool.Setup(launcher->LaunchFab);
+        launcher->InstantiateNext();
+        Recorder(&bw::GifRecorder::StartRecording);
+    });
+}
+
+void StartGame::OnUpdate() {
+    if (E().GetInput().GetKey(bw::Key::Escape)) {
+        if (Mode == GameModeEnum::Play) {
+            if (bw::Analytics* a = Events()) a->LevelQuit("game");
+            E().LoadScene("main", bw::LoadMode::Single);
+        } else {
+            E().Quit();
+        }
+    }
+    MeterStep();
+}
+
+// ---------------------------------------------------------------- scoring
+
+void StartGame::AddScore() {
+    if (Mode != GameModeEnum::Play) return;
+    _bonusSlider->SetValue(_bonusSlider->Value() + 0.1f);
+    Score = Score + _multiplier;
+    GameScore->SetText(std::to_string(Score));
+    RestartTweens(GameScore.Get());
+    std::string text = GetMoti();
+    if (!text.empty()) {
+        Motivation->SetText(text);
+        E().GetTweens().RestartById("motivation");
+    }
+}
+
+std::string StartGame::GetMoti() {
+    if (!(E().GetRandom().Value() > 0.7f)) return "";
+    int i = E().GetRandom().Range(int(_motiTexts.size()));
+    return _motiTexts[size_t(i)];
+}
+
+void StartGame::MeterStep() {
+    if (Mode != GameModeEnum::Play) return;
+    float v = _bonusSlider->Value();
+    if (v >= 1.0f) {
+        _multiplier = _multiplier + 1;
+        Multiplier->SetText(std::to_string(_multiplier) + "x");
+        RestartTweens(Multiplier.Get());
+        _bonusSlider->SetValue(0.0f);
+        RestartTweens(_bonusSlider.Get());
+    } else if (v > 0.0f) {
+        float dt = E().GetTime().DeltaTime;
+        float drained = v - dt * (float(_multiplier) / 100.0f + 0.06f);
+        _bonusSlider->SetValue(std::clamp(drained, 0.0f, 1.0f));
+    }
+}
+
+} // namespace bladewheel

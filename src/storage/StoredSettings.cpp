@@ -1,0 +1,58 @@
+#include "storage/StoredSettings.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace bladewheel {
+namespace {
+
+bw::KeyValueStore* Store() {
+    bw::KeyValueStore* store = bw::Engine::Exists() ? bw::Engine::Get().Find<bw::KeyValueStore>() : nullptr;
+    if (!store) bw::Log::Warning("stored settings: no key-value store; using defaults");
+    return store;
+}
+
+int Read(const std::string& key, int fallback) {
+    bw::KeyValueStore* s = Store();
+    return s ? s->GetInt(key, fallback) : fallback;
+}
+
+// One key, then an explicit save, in that order.
+void Write(const std::string& key, int value) {
+    bw::KeyValueStore* s = Store();
+    if (!s) return;
+    s->SetInt(key, value);
+    (void)s->Save(); // a failing save is logged by the store; the value stays for the next save
+}
+
+} // namespace
+
+bool StoredSettings::FirstRun() {
+    if (Read("FirstRun", 0) == 0) {
+        Write("FirstRun", 1);
+        return true;
+    }
+    return false;
+}
+
+bool StoredSettings::SoundOn() { return Read("SoundOn", 1) == 1; }
+void StoredSettings::SetSoundOn(bool on) { Write("SoundOn", on ? 1 : 0); }
+
+bool StoredSettings::MusicOn() {
+    bool sound = SoundOn();
+    return Read("MusicOn", sound ? 1 : 0) == 1;
+}
+void StoredSettings::SetMusicOn(bool on) { Write("MusicOn", on ? 1 : 0); }
+
+int StoredSettings::GetLastSelectedKnife() { return Read("Knife", 0); }
+int StoredSettings::GetLastSelectedTarget() { return Read("Target", 0); }
+int StoredSettings::GetLastSelectedWheel() { return Read("Wheel", 0); }
+void StoredSettings::SaveSelectedKnife(int val) { Write("Knife", val); }
+void StoredSettings::SaveSelectedTarget(int val) { Write("Target", val); }
+void StoredSettings::SaveSelectedWheel(int val) { Write("Wheel", val); }
+
+int StoredSettings::GetLocalScore(const std::string& id) { return Read("SCORE_" + id, 0); }
+void StoredSettings::SetLocalScore(const std::string& id, int score) { Write("SCORE_" + id, score); }
+
+} // namespace bladewheel

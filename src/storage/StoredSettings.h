@@ -1,0 +1,35 @@
+// StoredSettings: the one place that knows the keys, defaults and encodings of
+// what the game remembers between launches. No state of its own: every read
+// goes to the engine's key-value store and every write is saved at once.
+// Flags mean on only when the stored integer equals 1.
+#pragma once
+
+#include <string>
+
+namespace bladewheel {
+
+class StoredSettings {
+public:
+    StoredSettings() = delete;
+
+    // True exactly once per installation; records that the first launch happened.
+    static bool FirstRun();
+    static bool SoundOn();
+    static void SetSoundOn(bool on);
+    // Music follows the sound flag until "MusicOn" has been written once.
+    static bool MusicOn();
+    static void SetMusicOn(bool on);
+
+    static int GetLastSelectedKnife();
+    static int GetLastSelectedTarget();
+    static int GetLastSelectedWheel();
+    static void SaveSelectedKnife(int val);
+    static void SaveSelectedTarget(int val);
+    static void SaveSelectedWheel(int val);
+
+    // Best score confirmed by the games service for a board ("SCORE_" + id).
+    static int GetLocalScore(const std::string& id);
+    static void SetLocalScore(const std::string& id, int score);
+};
+
+} // namespace bladewheel

@@ -1,0 +1,105 @@
+// The wheel's turn and its speed-up ramps, frame by frame.
+#include <gtest/gtest.h>
+
+#include "gameplay/StartGame.h"
+#include "gameplay/WheelHandler.h"
+#include "support/GameFixture.h"
+
+namespace bw::testing {
+namespace {
+
+using bladewheel::GameModeEnum;
+using bladewheel::StartGame;
+using bladewheel::WheelHandler;
+
+class Wheel : public GameFixture {
+protected:
+    std::filesystem::path AssetsRoot() override { return _assets.Path(); }
+    void SetUp() override {
+        GameFixture::SetUp();
+        std::filesystem::copy(BuildAssets() / "mixer.json", _assets.Path() / "mixer.json");
+        WriteAsset("scenes/w.json", R"({"objects": [{"name": "Wheel", "components": [{"type": "WheelHandler"}]}]})");
+        Game();
+        Load("w");
+        wheel = E().Find("Wheel")->GetComponent<WheelHandler>();
+    }
+    void TearDown() override {
+        StartGame::Mode = GameModeEnum::Menu;
+        GameFixture::TearDown();
+    }
+    // Runs one speed-up from speed s and returns (steps taken, final speed).
+    std::pair<int, float> Ramp(float s) {
+        wheel->WheelSpeed = s;
+        float before = s;
+        int steps = 0;
+        E().GetScheduler().Run(wheel, Segment::GameTime, wheel->SpeedUp());
+        while (wheel->WheelSpeed != before && steps < 1000) {
+            ++steps;
+            before = wheel->WheelSpeed;
+            Step();
+        }
+        return {steps, wheel->WheelSpeed};
+    }
+    WheelHandler* wheel = nullptr;
+};
+
+TEST_F(Wheel, DoesNotTurnUntilStartedWhateverTheMode) {
+    StartGame::Mode = GameModeEnum::Play;
+    Step(30);
+    EXPECT_FLOAT_EQ(wheel->Elapsed(), 0.0f);
+    EXPECT_NEAR(E().Find("Wheel")->GetTransform().EulerAngles().z, 0.0f, 1e-4f);
+    wheel->WheelSpeed = 60;
+    wheel->StartWheel();
+    Step(30);
+    EXPECT_NEAR(E().Find("Wheel")->GetTransform().EulerAngles().z, 30.0f, 0.05f);
+}
+
+TEST_F(Wheel, NormalSpeedUpAtTheDefaultsEndsJustPastTheTarget) {
+    auto [steps, speed] = Ramp(1.0f);
+    EXPECT_EQ(steps, 67);
+    EXPECT_NEAR(speed, 11.05f, 0.01f);
+    auto [downSteps, down] = Ramp(-1.0f);
+    EXPECT_EQ(downSteps, 67);
+    EXPECT_NEAR(down, -11.05f, 0.01f);
+}
+
+TEST_F(Wheel, FastWheelReversalRampsThroughStandstill) {
+    // Draw until a reversal happens (30 % per speed-up from 80).
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        auto [steps, speed] = Ramp(80.0f);
+        if (speed < 0) {
+            EXPECT_EQ(steps, 153);
+            EXPECT_NEAR(speed, -65.35f, 0.02f);
+            return;
+        }
+        EXPECT_NEAR(speed, 90.05f, 0.02f) << "a speed-up that does not reverse raises the magnitude by Interval";
+    }
+    FAIL() << "no reversal in 50 speed-ups from 80";
+}
+
+TEST_F(Wheel, BelowEightyNoReversalIsEverDrawn) {
+    Random before = E().GetRandom();
+    auto [steps, speed] = Ramp(79.9f);
+    EXPECT_GT(speed, 79.9f);
+    EXPECT_EQ(E().GetRandom().Next(), before.Next()) << "no random number was drawn";
+}
+
+TEST_F(Wheel, TimerTriggersOnlyStrictlyPastTheIntervalAndRestartsFromZero) {
+    wheel->TimeToSpeedUp = 0.125f;
+    wheel->WheelSpeed = 0.0f;
+    wheel->StartWheel();
+    StartGame::Mode = GameModeEnum::Play;
+    Backend().SetFrameTime(0.0625); // exact in binary, so the sum hits the interval exactly
+    Step(2);
+    EXPECT_EQ(wheel->Elapsed(), 0.125f) << "reaching the interval exactly does not trigger";
+    EXPECT_FLOAT_EQ(wheel->WheelSpeed, 0.0f);
+    Step(1); // 0.1875 > 0.125: speed-up starts, its first step at once; 0 counts as positive
+    EXPECT_FLOAT_EQ(wheel->Elapsed(), 0.0f);
+    EXPECT_FLOAT_EQ(wheel->WheelSpeed, 0.15f);
+    StartGame::Mode = GameModeEnum::Menu;
+    Step(4);
+    EXPECT_FLOAT_EQ(wheel->Elapsed(), 0.0f) << "the timer runs only in Play";
+}
+
+} // namespace
+} // namespace bw::testing

@@ -1,0 +1,31 @@
+#include "support/GameFixture.h"
+
+#include "app/GameInstall.h"
+
+namespace bw::testing {
+
+void GameFixture::SetUp() {
+    EngineFixture::SetUp();
+    app::ResetGameStatics();
+}
+
+void GameFixture::TearDown() {
+    EngineFixture::TearDown();
+    app::ResetGameStatics();
+}
+
+void GameFixture::RegisterTypes() { app::RegisterAllTypes(); }
+
+Engine& GameFixture::Game() {
+    Engine& e = E();
+    if (!_installed) {
+        _installed = true;
+        auto r = app::InstallGame(e, app::GameInstallDef{.DataDir = _data.Path(), .StateDir = _data.Path(),
+                                                          .PicturesDir = _data.Path(), .Window = false,
+                                                          .AutoPlayerName = "Tester"});
+        EXPECT_TRUE(r.Ok()) << (r.Ok() ? "" : r.GetError().Message);
+    }
+    return e;
+}
+
+} // namespace bw::testing

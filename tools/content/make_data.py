@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""Writes the game's hand-tuned data files (scenes, templates, materials,
+colour schemes) into assets/data/. The output is committed; run this again
+after changing it:  python3 tools/content/make_data.py"""
+import json, os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "data")
+FONT = "fonts/DejaVuSans-Bold.ttf"
+FONT_REG = "fonts/DejaVuSans.ttf"
+
+def write(rel, doc):
+    path = os.path.join(ROOT, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+# ---------------------------------------------------------------- layout of the play area
+WHEEL_Y = 11.2          # wheel centre
+RIM_Y = WHEEL_Y - 1.0   # a knife's origin when stuck at the bottom of the rim
+LAUNCHER_Y = 7.7
+THROW_TIME = 0.13
+
+# ---------------------------------------------------------------- helpers
+def rect(amin, amax, size=(0, 0), pos=(0, 0), pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "AnchorMin": list(amin), "AnchorMax": list(amax),
+            "SizeDelta": list(size), "AnchoredPosition": list(pos), "Pivot": list(pivot)}
+
+def text(s, size, color="#ffffff", ax="Center", ay="Middle", font=FONT, outline=None, wrap=False):
+    t = {"type": "Text", "Text": s, "FontSize": size, "Color": color, "AlignX": ax, "AlignY": ay, "Font": font}
+    if outline:
+        t["OutlineColor"] = outline
+        t["OutlineWidth"] = 6
+    if wrap:
+        t["Wrap"] = True
+    return t
+
+def image(color, radius=0, raycast=True, tex=None):
+    i = {"type": "Image", "Color": color, "CornerRadius": radius, "RaycastTarget": raycast}
+    if tex:
+        i["Texture"] = tex
+    return i
+
+def bind(target, comp, method, arg=None):
+    b = {"target": target, "component": comp, "method": method}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+def button(name, label, amin, amax, size, pos, color, clicks, font_size=64, label_color="#ffffff", id=None, radius=36):
+    obj = {"name": name, "components": [rect(amin, amax, size, pos), image(color, radius),
+           {"type": "Button", "OnClick": clicks, "NormalColor": "#ffffff", "PressedColor": "#c8c8d0"}],
+           "children": [{"name": name + "Label", "components": [rect((0, 0), (1, 1)), text(label, font_size, label_color)]}]}
+    if id:
+        obj["id"] = id
+    return obj
+
+def pop(id=None, amount=0.25, duration=0.3):
+    t = {"Property": "PunchScale", "To": [amount, amount, amount, 0], "Duration": duration, "Vibrato": 6, "Elasticity": 0.6}
+    if id:
+        t["Id"] = id
+    return t
+
+# ---------------------------------------------------------------- materials
+write("materials/knife.json", {"material": {"shader": "lit", "properties": {"_Color": "#ffffff", "_Glossiness": 0.7}}})
+write("materials/launcher.json", {"material": {"shader": "lit", "properties": {"_Color": "#3b3f58", "_Glossiness": 0.3}}})
+write("materials/title.json", {"material": {"shader": "lit", "properties": {"_Color": "#ffb347", "_Glossiness": 0.4}}})
+
+TARGETS = [("Cat", "cat", 15), ("Chick", "chick", 14), ("Frog", "frog", 12),
+           ("Owl", "owl", 14), ("Panda", "panda", 15), ("Robot", "robot", 16)]
+for _, key, _ in TARGETS:
+    write(f"materials/target_{key}.json", {"material": {"shader": "lit", "properties": {
+        "_Color": "#ffffff", "_MainTex": f"textures/target_{key}.png", "_Glossiness": 0.35}}})
+
+WHEELS = [("Dots", 3), ("Rings", 1), ("Segments", 0), ("Sunburst", 2)]
+for name, pattern in WHEELS:
+    write(f"resources/WheelMaterials/{name}.json", {"material": {"shader": "wheel", "properties": {
+        "_Pattern": f"textures/wheel_pattern_{pattern}.png",
+        "_ColorR": "#d55e00", "_ColorG": "#f0e442", "_ColorB": "#0072b2", "_Glossiness": 0.25}}})
+
+# Colour schemes: three colours each, apart in lightness as well as hue so that
+# the pattern reads for colour-blind players too (Okabe-Ito based).
+SCHEMES = {
+    "Ember":     ("#d55e00", "#f5c542", "#3b1f5c"),
+    "Harbour":   ("#0072b2", "#e6f1ff", "#e69f00"),
+    "Meadow":    ("#009e73", "#f0e442", "#1d3557"),
+    "Candy":     ("#cc79a7", "#fff3e0", "#4b2a7b"),
+    "Nightfall": ("#1b1f3b", "#56b4e9", "#f0e442"),
+    "Citrus":    ("#e69f00", "#ffffff", "#2b2d42"),
+    "Coral":     ("#ff6f61", "#ffe8d6", "#264653"),
+    "Glacier":   ("#a8dadc", "#1d3557", "#e63946"),
+}
+for name, (r, g, b) in SCHEMES.items():
+    write(f"schemes/{name}.json", {"kind": "ColorSchemeScriptable", "ColorR": r, "ColorG": g, "ColorB": b})
+SCHEME_PATHS = [f"schemes/{n}.json" for n in SCHEMES]
+
+# ---------------------------------------------------------------- knives
+# Trigger of the knife's contact part: the length of the knife that stays out of the wood.
+KNIVES = [("Chef", "chef"), ("Cleaver", "cleaver"), ("Dagger", "dagger"),
+          ("Katana", "katana"), ("Kunai", "kunai"), ("Machete", "machete")]
+for name, key in KNIVES:
+    write(f"resources/Knives/{name}.json", {"template": {
+        "name": name, "id": "root", "tag": "Knife", "layer": "KnifeBody",
+        "components": [
+            {"type": "Tween", "Tweens": [{"Property": "PositionY", "World": True, "To": [RIM_Y, 0, 0, 0],
+                                           "Duration": THROW_TIME, "Ease": "OutQuad",
+                                           "OnComplete": [bind("#root", "Reparent", "ReparentGameObject")]}]},
+            {"type": "Reparent", "ParentName": "Wheel"},
+            {"type": "BoxCollider", "Size": [0.14, 0.84, 0.06], "Center": [0, -0.3, 0]},
+        ],
+        "children": [
+            {"name": "Model", "components": [
+                {"type": "MeshRenderer", "Mesh": f"meshes/knife_{key}.gltf", "Material": "materials/knife.json"},
+                {"type": "Tween", "Tweens": [{"Property": "PunchScale", "To": [0.12, -0.08, 0.12, 0],
+                                               "Duration": 0.18, "Vibrato": 4, "Elasticity": 0.5}]}]},
+            {"name": "Edge", "layer": "KnifeHit", "components": [
+                {"type": "HitRegister"},
+                {"type": "BoxCollider", "IsTrigger": True, "Size": [0.08, 0.7, 0.06], "Center": [0, -0.37, 0]},
+                {"type": "RigidBody", "Mass": 0.2, "IsKinematic": True, "UseGravity": False}]},
+        ]}})
+
+# ---------------------------------------------------------------- targets
+for name, key, pieces in TARGETS:
+    write(f"resources/Targets/{name}.json", {"template": {
+        "name": name, "tag": "Target",
+        "components": [{"type": "LeaderBoardId", "Id": f"board_{key}"}],
+        "children": [
+            {"name": "Model", "components": [
+                {"type": "MeshRenderer", "Mesh": f"meshes/target_{key}_model.gltf", "Material": f"materials/target_{key}.json"}]},
+            {"name": "Fractured", "active": False, "children": [
+                {"name": f"Piece{i}", "layer": "Pieces", "components": [
+                    {"type": "MeshRenderer", "Mesh": f"meshes/target_{key}_piece_{i}.gltf", "Material": f"materials/target_{key}.json"},
+                    {"type": "ConvexCollider", "Mesh": f"meshes/target_{key}_piece_{i}.gltf"},
+                    {"type": "RigidBody", "Mass": 0.3, "UseGravity": True}]}
+                for i in range(pieces)]},
+        ]}})
+
+# ---------------------------------------------------------------- main
+main = {"objects": [
+    {"name": "GameMan", "components": [
+        {"type": "StartGame", "BreakClip": "audio/break.wav"},
+        {"type": "LeaderboardHandler"},
+        {"type": "AudioSource", "Clip": "audio/gameover.wav", "Output": "SFX"}]},
+    {"name": "AssetMan", "components": [{"type": "AssetManager"}]},
+    {"name": "MusicMan", "components": [
+        {"type": "AudioSource", "Clip": "audio/music.wav", "Loop": True, "PlayOnCreate": True, "Output": "Music", "Volume": 0.8},
+        {"type": "MusicManager", "MenuCutOff": 1000, "GameOverCutoff": 200}]},
+    {"name": "CamMan", "position": [0, 10.25, 9.6], "rotation": [-3, 0, 0], "components": [
+        {"type": "Animator", "Default": "menu",
+         "States": [{"Name": "menu", "Position": [0, 10.25, 9.6], "Rotation": [-3, 0, 0]},
+                    {"Name": "play", "Position": [0, 9.85, 8.7], "Rotation": [0, 0, 0]},
+                    {"Name": "end", "Position": [0, 10.7, 10.6], "Rotation": [-5, 0, 0]}],
+         "Transitions": [{"Trigger": "playcam", "To": "play", "Duration": 0.7},
+                         {"Trigger": "endcam", "To": "end", "Duration": 0.9}]}],
+     "children": [
+        {"name": "cmPlayCam", "components": [
+            {"type": "Camera", "FieldOfView": 52, "Near": 0.1, "Far": 100, "ClearColor": "#1c1b33"},
+            {"type": "Tween", "Tweens": [{"Property": "PunchPosition", "To": [0.22, 0.16, 0, 0], "Duration": 0.5,
+                                           "Vibrato": 14, "Elasticity": 0.8}]}]}]},
+    {"name": "Sun", "rotation": [-35, 25, 0], "components": [
+        {"type": "Light", "Color": "#fff4e0", "Intensity": 1.15, "AmbientColor": "#5a5f86"}]},
+    {"name": "Wheel", "position": [0, WHEEL_Y, 0], "components": [
+        {"type": "MeshRenderer", "Mesh": "meshes/wheel.gltf", "Material": "resources/WheelMaterials/Segments.json"},
+        {"type": "WheelHandler", "WheelSpeed": 45, "Interval": 12, "TimeToSpeedUp": 8},
+        {"type": "Exploder", "Force": 3.2, "Radius": 3, "UpwardForce": 0.4},
+        {"type": "SlowdownEffect"},
+        {"type": "RigidBody", "IsKinematic": True, "UseGravity": False}]},
+    {"name": "Launcher", "position": [0, LAUNCHER_Y, 0], "components": [
+        {"type": "Launcher", "ThrowClip": "audio/throw.wav"},
+        {"type": "AudioSource", "Output": "SFX"},
+        {"type": "TransformHelper", "OffsetX": 0, "OffsetY": -0.35}],
+     "children": [{"name": "Pedestal", "position": [0, -0.86, 0], "components": [
+        {"type": "MeshRenderer", "Mesh": "meshes/launcher.gltf", "Material": "materials/launcher.json"}]}]},
+    {"name": "PlayCanvas", "components": [{"type": "Canvas", "SortOrder": 0}, rect((0, 0), (1, 1))], "children": [
+        {"name": "ScoreGamePlay", "components": [rect((0.5, 0.87), (0.5, 0.87), (600, 200)),
+            text("0", 150, outline="#1c1b33"), {"type": "Tween", "Tweens": [pop()]},
+            {"type": "CanvasHelper", "Offset": 0.85}]},
+        {"name": "VisibleOnPlay", "components": [rect((0, 0), (1, 1))], "children": [
+            {"name": "MultiplierText", "components": [rect((0.5, 0.8), (0.5, 0.8), (300, 90)),
+                text("1x", 64, "#f5c542", outline="#1c1b33"), {"type": "Tween", "Tweens": [pop(amount=0.5, duration=0.4)]}]},
+            {"name": "BonusSlider", "components": [rect((0.5, 0.765), (0.5, 0.765), (460, 26)),
+                image("#00000066", 13, raycast=False), {"type": "Slider", "Value": 0, "Fill": "#bonusFill"},
+                {"type": "Tween", "Tweens": [pop(amount=0.15, duration=0.35)]}],
+             "children": [{"name": "Fill", "id": "bonusFill", "components": [rect((0, 0), (1, 1)),
+                image("#f5c542", 13, raycast=False)]}]},
+            {"name": "MotivationText", "components": [rect((0.5, 0.55), (0.5, 0.55), (900, 120)),
+                text("", 80, "#ffffff", outline="#d55e00"),
+                {"type": "Tween", "Tweens": [dict(pop(id="motivation", amount=0.4, duration=0.35)),
+                    {"Property": "Alpha", "To": [0, 0, 0, 0], "Duration": 0.6, "Delay": 0.7, "Id": "motivation", "Ease": "InQuad"}]}]}]}]},
+]}
+write("scenes/main.json", main)
+
+# ---------------------------------------------------------------- menu
+def carousel(row, label, y, method):
+    return [
+        button(row + "Prev", "<", (0.5, y), (0.5, y), (130, 130), (-330, 0), "#ffffff22",
+               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", method, -1)], 72),
+        {"name": row + "Label", "components": [rect((0.5, y), (0.5, y), (480, 110)), text(label, 54, "#e6e6f0")]},
+        button(row + "Next", ">", (0.5, y), (0.5, y), (130, 130), (330, 0), "#ffffff22",
+               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", method, 1)], 72),
+    ]
+
+menu = {"objects": [
+    {"name": "MenuMan", "id": "menuman", "components": [
+        {"type": "MenuControls", "MainMenuActive": True, "ColorSchemes": SCHEME_PATHS, "HelpCanvas": "#help",
+         "ClickFx": "audio/click.wav"},
+        {"type": "AudioSource", "Output": "UI"}]},
+    {"name": "MenuCanvas", "components": [{"type": "Canvas", "SortOrder": 10}, rect((0, 0), (1, 1))], "children": [
+        {"name": "Title", "components": [rect((0.5, 0.9), (0.5, 0.9), (1000, 180)),
+            text("BLADEWHEEL", 120, "#ffffff", outline="#d55e00"), {"type": "CanvasHelper", "Offset": 0.88}]},
+        {"name": "Tagline", "components": [rect((0.5, 0.845), (0.5, 0.845), (1000, 80)),
+            text("Tap to throw. Don't hit a knife.", 44, "#c9c9e0", font=FONT_REG)]},
+        button("SettingsButton", "\u2699", (0, 1), (0, 1), (130, 130), (100, -100), "#ffffff22",
+               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "OpenScene", "settings")], 70),
+        button("GiftsButton", "\u2605", (1, 1), (1, 1), (130, 130), (-100, -100), "#ffffff22",
+               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "OpenScene", "notice")], 70),
+        button("LeaderboardButton", "\u2261", (1, 1), (1, 1), (130, 130), (-250, -100), "#ffffff22",
+               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "ShowLeaderBoardPressed")], 70),
+        {"name": "KnifePanel", "components": [rect((0.5, 0.3), (0.5, 0.3), (300, 300)), image("#ffffff18", 40, raycast=False)],
+         "children": [{"name": "KnifeUI", "components": [rect((0, 0), (1, 1), (-20, -20)),
+            {"type": "UiModelView", "ViewAngles": [0, 0, 0], "FieldOfView": 30, "Padding": 0.15, "ClearColor": "#00000000",
+             "Resolution": 256}]}]},
+        *carousel("Wheel", "WHEEL", 0.45, "WheelChangePressed"),
+        *carousel("Knife", "KNIFE", 0.3, "KnifeChangePressed"),
+        *carousel("Target", "TARGET", 0.16, "TargetChangePressed"),
+        button("PlayButton", "PLAY", (0.5, 0.06), (0.5, 0.06), (560, 150), (0, 30), "#d55e00",
+               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "PlayPressed")], 80),
+    ]},
+    {"name": "HelpCanvas", "id": "help", "components": [{"type": "Canvas", "SortOrder": 20}, rect((0, 0), (1, 1)),
+        {"type": "Tween", "Tweens": [pop(amount=0.12, duration=0.4)]}], "children": [
+        {"name": "HelpPanel", "components": [rect((0.5, 0.55), (0.5, 0.55), (860, 300)), image("#1c1b33ee", 40),
+            {"type": "Button", "OnClick": [bind("#menuman", "MenuControls", "HideHelpCanvas")]}], "children": [
+            {"name": "HelpText", "components": [rect((0, 0), (1, 1), (-60, -40)),
+                text("That's the only one for now.\nMore are on their way!", 50, "#ffffff", font=FONT_REG, wrap=True)]}]}]},
+]}
+write("scenes/menu.json", menu)
+
+# ---------------------------------------------------------------- game over
+gameover = {"objects": [
+    {"name": "OverlayMan", "id": "overlay", "components": [
+        {"type": "MenuControls", "MainMenuActive": False, "ColorSchemes": SCHEME_PATHS[:1], "ClickFx": "audio/click.wav"},
+        {"type": "AudioSource", "Output": "UI"}]},
+    {"name": "GameOverCanvas", "components": [{"type": "Canvas", "SortOrder": 10}, rect((0, 0), (1, 1))], "children": [
+        {"name": "Dim", "components": [rect((0, 0), (1, 1)), image("#0c0b1acc", 0, raycast=True)]},
+        {"name": "GameOverTitle", "components": [rect((0.5, 0.8), (0.5, 0.8), (1000, 150)),
+            text("GAME OVER", 110, "#ffffff", outline="#d55e00")]},
+        {"name": "ScoreCaption", "components": [rect((0.5, 0.7), (0.5, 0.7), (600, 70)), text("SCORE", 48, "#c9c9e0")]},
+        {"name": "GameScoreFinal", "components": [rect((0.5, 0.63), (0.5, 0.63), (800, 170)),
+            text("0", 160, "#f5c542", outline="#1c1b33")]},
+        button("FreeContinueButton", "CONTINUE", (0.5, 0.42), (0.5, 0.42), (620, 150), (0, 0), "#009e73",
+               [bind("#overlay", "MenuControls", "PlayClick"), bind("#overlay", "MenuControls", "FreeRetryPressed")], 70),
+        button("QuitButton", "MENU", (0.5, 0.3), (0.5, 0.3), (620, 130), (0, 0), "#ffffff22",
+               [bind("#overlay", "MenuControls", "PlayClick"), bind("#overlay", "MenuControls", "QuitPressed")], 60),
+        button("ShareButton", "SHARE GIF", (0.5, 0.2), (0.5, 0.2), (300, 110), (-165, 0), "#0072b2",
+               [bind("#overlay", "MenuControls", "PlayClick"), bind("#overlay", "MenuControls", "ShareGif")], 44),
+        button("LeaderboardButton", "SCORES", (0.5, 0.2), (0.5, 0.2), (300, 110), (165, 0), "#cc79a7",
+               [bind("#overlay", "MenuControls", "PlayClick"), bind("#overlay", "MenuControls", "ShowLeaderBoardPressed")], 44),
+    ]},
+]}
+write("scenes/gameover.json", gameover)
+
+# ---------------------------------------------------------------- popups
+def popup(scene, mode, content):
+    return {"objects": [
+        {"name": "PopupMan", "id": "popup", "components": [
+            {"type": "PopupMenuScripts", "Mode": mode, "ClickFx": "audio/click.wav"}, {"type": "AudioSource", "Output": "UI"}]},
+        {"name": "PopupCanvas", "components": [{"type": "Canvas", "SortOrder": 30}, rect((0, 0), (1, 1))], "children": [
+            {"name": "Dim", "components": [rect((0, 0), (1, 1)), image("#0c0b1acc", 0, raycast=True)]},
+            {"name": "Panel", "components": [rect((0.5, 0.5), (0.5, 0.5), (880, 760)), image("#2a2950", 48)],
+             "children": content + [
+                button("CloseButton", "CLOSE", (0.5, 0), (0.5, 0), (400, 120), (0, 110), "#d55e00",
+                       [bind("#popup", "PopupMenuScripts", "PlayClick"), bind("#popup", "PopupMenuScripts", "CloseScene", scene)], 54)]}]}]}
+
+def toggle(name, label, y, method, marker):
+    b = button(name, label, (0.5, y), (0.5, y), (600, 150), (0, 0), "#ffffff22",
+               [bind("#popup", "PopupMenuScripts", "PlayClick"), bind("#popup", "PopupMenuScripts", method)], 60)
+    b["children"].append({"name": marker, "components": [rect((1, 0.5), (1, 0.5), (120, 120), (-80, 0)),
+                                                        text("OFF", 40, "#ff6f61")]})
+    return b
+
+settings = popup("settings", 2, [
+    {"name": "SettingsTitle", "components": [rect((0.5, 1), (0.5, 1), (700, 120), (0, -90)), text("SETTINGS", 70)]},
+    toggle("SoundButton", "SOUND", 0.6, "ToggleSound", "SoundDisabled"),
+    toggle("MusicButton", "MUSIC", 0.38, "ToggleMusic", "MusicDisabled"),
+])
+write("scenes/settings.json", settings)
+
+notice = popup("notice", 1, [
+    {"name": "NoticeTitle", "components": [rect((0.5, 1), (0.5, 1), (700, 120), (0, -90)), text("GIFTS", 70)]},
+    {"name": "NoGiftsText", "components": [rect((0.5, 0.55), (0.5, 0.55), (760, 300)),
+        text("No gifts yet.\nEvery knife, target and wheel is already yours!", 48, "#e6e6f0", font=FONT_REG, wrap=True)]},
+])
+write("scenes/notice.json", notice)
+
+# ---------------------------------------------------------------- splash
+splash = {"objects": [
+    {"name": "SplashCam", "position": [0, 0.2, 6.2], "components": [
+        {"type": "Camera", "FieldOfView": 50, "Near": 0.1, "Far": 50, "ClearColor": "#1c1b33"}]},
+    {"name": "Sun", "rotation": [-35, 25, 0], "components": [
+        {"type": "Light", "Color": "#fff4e0", "Intensity": 1.15, "AmbientColor": "#5a5f86"}]},
+    {"name": "Title", "layer": "Splash", "rotation": [0, 0, 0], "components": [
+        {"type": "MeshRenderer", "Mesh": "meshes/title_plate.gltf", "Material": "materials/title.json"},
+        {"type": "BoxCollider", "Size": [2.4, 0.7, 0.25]},
+        {"type": "ExplodeOnContact", "Power": 1}]},
+    {"name": "TitleCanvas", "components": [{"type": "Canvas", "SortOrder": 0}, rect((0, 0), (1, 1))], "children": [
+        {"name": "TitleText", "components": [rect((0.5, 0.5), (0.5, 0.5), (1000, 200), (0, 0)),
+            text("BLADEWHEEL", 118, "#ffffff", outline="#1c1b33")]},
+        {"name": "Loading", "components": [rect((0.5, 0.2), (0.5, 0.2), (800, 80)), text("get ready...", 44, "#c9c9e0", font=FONT_REG)]}]},
+    {"name": "FallingKnife", "layer": "Splash", "position": [0.35, 3.2, 0], "rotation": [0, 0, 180], "components": [
+        {"type": "RigidBody", "Mass": 1, "UseGravity": True},
+        {"type": "BoxCollider", "Size": [0.12, 0.82, 0.06], "Center": [0, -0.3, 0]}],
+     "children": [{"name": "Model", "components": [
+        {"type": "MeshRenderer", "Mesh": "meshes/knife_kunai.gltf", "Material": "materials/knife.json"}]}]},
+]}
+write("scenes/splash.json", splash)
+print("wrote assets/data")
