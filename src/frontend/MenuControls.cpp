@@ -16,7 +16,6 @@
 #include "platform/services/GifRecorder.h"
 #include "platform/tween/TweenComponent.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/UiModelEntry.h"
 #include "platform/ui/UiModelView.h"
 #include "services/LeaderboardHandler.h"
 #include "storage/StoredSettings.h"

@@ -4,7 +4,6 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/ui/UiModelEntry.h"
 #include "platform/ui/UiModelView.h"
 #include "storage/StoredSettings.h"
 
@@ -15,7 +14,7 @@ bw::Engine& E() { return bw::Engine::Get(); }
 
 constexpr std::string_view Who = "popup";
 
-// The active object of this name, shown or hidden; a warning when it is missing.
+// The active object of this name in the loaded scenes; null with a warning when there is none.
 bw::GameObject* FindMarker(const char* name) {
     bw::GameObject* o = E().Find(name);
     if (!o) bw::Log::Warning(std::string(Who) + ": no active object \"" + name + "\" in the popup");

@@ -23,7 +23,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/tween/TweenComponent.h"
-#include "platform/ui/UiModelEntry.h"
 #include "platform/ui/UiModelView.h"
 #include "services/LeaderboardHandler.h"
 
