@@ -79,9 +79,10 @@ bool Bot::ClearToThrow(Engine& engine, bool aimAtKnife) const {
 
 void Bot::EndRun(Engine&) {
     ++_runsDone;
-    Log::Info(fmt::format("bot: run {} score {} multiplier {} knives {}", _runsDone, StartGame::Score, _maxMultiplier,
+    Log::Info(fmt::format("bot: run {} score {} multiplier {} knives {}", _runsDone, _score, _maxMultiplier,
                           _thrown));
     _inRun = false;
+    _started = false;
 }
 
 void Bot::BeforeFrame(Engine& engine) {
@@ -89,32 +90,39 @@ void Bot::BeforeFrame(Engine& engine) {
         engine.Quit();
         return;
     }
-    if (engine.GetTime().RealClock < _nextTapAt) return;
     GameModeEnum mode = StartGame::Mode;
+    if (_started && mode != GameModeEnum::Menu) _score = StartGame::Score; // a reload of "main" clears it
+    if (engine.GetTime().RealClock < _nextTapAt) return;
 
     if (mode == GameModeEnum::Menu) {
-        if (_inRun) EndRun(engine); // back at the menu: the run is over
+        if (_inRun && _started) EndRun(engine); // back at the menu: the run is over
+        if (_inRun && !_started && !engine.IsSceneLoaded("menu")) return; // the camera move into the run
         if (engine.IsSceneLoaded("menu") && engine.Find("PlayButton")) {
             if (TapButton(engine, "PlayButton")) {
                 _inRun = true;
+                _started = false;
                 _thrown = 0;
                 _maxMultiplier = 1;
                 _failedSeen = false;
                 _budget = _def.MinKnives + _random.Range(_def.MaxKnives - _def.MinKnives + 1);
+                _lastThrowClock = engine.GetTime().GameClock + 1.0; // the start delay
             }
         }
         return;
     }
 
     if (mode == GameModeEnum::Play) {
+        _started = true;
         _failedSeen = false;
         _maxMultiplier = std::max(_maxMultiplier, StartGame::CurrentMultiplier());
         GameObject* launcherObj = engine.Find("Launcher");
         auto* launcher = launcherObj ? launcherObj->GetComponent<bladewheel::Launcher>() : nullptr;
         if (!launcher || !launcher->Next()) return;
         _readyKnife = launcher->Next();
-        bool aim = _thrown >= _budget;
+        // Out of budget, or the wheel so full that no gap opens for two seconds: go for a knife.
+        bool aim = _thrown >= _budget || engine.GetTime().GameClock - _lastThrowClock > 2.0;
         if (!ClearToThrow(engine, aim)) return;
+        _lastThrowClock = engine.GetTime().GameClock;
         IVec2 screen = engine.ScreenSize();
         TapScreen(engine, float(screen.x) * 0.5f, float(screen.y) * 0.35f);
         ++_thrown;
@@ -133,6 +141,7 @@ void Bot::BeforeFrame(Engine& engine) {
         if (TapButton(engine, "FreeContinueButton")) {
             ++_continues;
             _budget = _thrown + _def.MinKnives + _random.Range(_def.MaxKnives - _def.MinKnives + 1);
+            _lastThrowClock = engine.GetTime().GameClock + 1.0;
         }
         return;
     }

@@ -21,9 +21,9 @@ namespace bw::app {
 struct BotDef {
     int Runs = 0;               // stop after this many runs (0: play on)
     uint64_t Seed = 1;          // the bot's own choices (not the game's generator)
-    float SafetyDegrees = 14;   // clearance kept from every stuck knife at arrival
+    float SafetyDegrees = 9;    // clearance kept from every stuck knife at arrival
     int MinKnives = 6;          // knife budget per run, drawn in [MinKnives, MaxKnives]
-    int MaxKnives = 45;
+    int MaxKnives = 30;
     float ContinueChance = 0.6f;// chance of taking the continue when it is offered
 };
 
@@ -35,6 +35,7 @@ public:
     void BeforeFrame(Engine& engine);
     bool Finished() const { return _def.Runs > 0 && _runsDone >= _def.Runs; }
     int RunsDone() const { return _runsDone; }
+    int LastScore() const { return _score; }
     int ContinuesUsed() const { return _continues; }
 
 private:
@@ -45,8 +46,11 @@ private:
     int _thrown = 0;          // knives thrown this run
     int _budget = 0;          // knives before the bot goes for a stuck one
     int _maxMultiplier = 1;
-    bool _inRun = false;
+    int _score = 0;           // the run's score, kept past the reload that ends it
+    bool _inRun = false;      // Play was tapped
+    bool _started = false;    // the run went live (Play mode seen)
     bool _failedSeen = false;
+    double _lastThrowClock = 0; // game clock of the last throw
     double _nextTapAt = 0;    // real clock: taps are spaced like a person's
     Ref<GameObject> _readyKnife;
 
