@@ -17,7 +17,7 @@ using Vec4 = glm::vec4;
 using IVec2 = glm::ivec2;
 using Quat = glm::quat;
 using Mat4 = glm::mat4;
-using Color = glm::vec4; // linear RGBA, each 0 to 1
+using Color = glm::vec4; // RGBA, each 0 to 1, sRGB as artists pick them (the renderer linearises)
 
 // Rotation from Euler angles in degrees (Z, then X, then Y).
 Quat QuatFromEuler(Vec3 degrees);
