@@ -47,6 +47,8 @@ Result<std::shared_ptr<AudioClip>> DecodeWav(const std::vector<unsigned char>& b
         return MakeError(ErrorCode::InvalidValue, relPath + ": the file is too large");
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return MakeError(ErrorCode::Io, relPath + ": " + SDL_GetError());
+    // SDL plays what a cut-off file still holds by default; a clip must be whole.
+    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
     SDL_AudioSpec spec{};
     Uint8* data = nullptr;
     Uint32 length = 0;

@@ -48,10 +48,18 @@ Result<Json> ReadJsonFile(const std::filesystem::path& full, const std::string& 
     if (!in) return MakeError(ErrorCode::FileNotFound, relPath + ": cannot open the file");
     std::stringstream ss;
     ss << in.rdbuf();
+    // The parser's text quotes the token it stopped in, which can be a whole embedded buffer.
+    auto shortened = [](std::string text) {
+        if (text.size() > 240) text = text.substr(0, 240) + "...";
+        return text;
+    };
     try {
         return Json::parse(ss.str());
     } catch (const Json::parse_error& e) {
-        return MakeError(ErrorCode::ParseError, relPath + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + e.what());
+        return MakeError(ErrorCode::ParseError,
+                         relPath + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + shortened(e.what()));
+    } catch (const Json::exception& e) { // e.g. a number too large for a double
+        return MakeError(ErrorCode::ParseError, relPath + ": not valid JSON: " + shortened(e.what()));
     }
 }
 

@@ -59,6 +59,8 @@ std::string Trim(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     for (char& c : s)
         if (c == '\n') c = ';';
+    // The parser quotes the token it stopped in, which can be a whole embedded buffer.
+    if (s.size() > 240) s = s.substr(0, 240) + "...";
     return s;
 }
 

@@ -333,6 +333,8 @@ Result<std::shared_ptr<Mesh>> LoadGltfMesh(const std::filesystem::path& file, co
     }
     if (!ok) {
         while (!err.empty() && err.back() == '\n') err.pop_back();
+        // The parser quotes the token it stopped in, which can be a whole embedded buffer.
+        if (err.size() > 240) err = err.substr(0, 240) + "...";
         return MakeError(ErrorCode::ParseError, relPath + ": not a readable glTF 2.0 file: " + (err.empty() ? "unknown fault" : err));
     }
     Builder b{model, {}, {}, {}, {}};

@@ -1,0 +1,162 @@
+#include "FuzzEntries.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/GameInstall.h"
+#include "platform/audio/AudioMixer.h"
+#include "platform/audio/MixerDef.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Assets.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/physics/MeshPositions.h"
+#include "platform/render/GltfLoader.h"
+#include "platform/render/Mesh.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace bw::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Broken(const std::string& what) {
+    std::fprintf(stderr, "fuzz invariant broken: %s\n", what.c_str());
+    std::abort();
+}
+
+void WriteFile(const fs::path& file, Bytes bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) Broken("cannot write the scratch file " + file.string());
+}
+
+struct Scratch {
+    fs::path Path;
+    Scratch() {
+        std::random_device rd;
+        for (;;) {
+            Path = fs::temp_directory_path() / ("bw-fuzz-" + std::to_string(rd()) + std::to_string(rd()));
+            std::error_code ec;
+            if (fs::create_directory(Path, ec)) break;
+        }
+        Log::SetEcho(std::getenv("BW_FUZZ_ECHO") != nullptr);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(Path, ec);
+    }
+};
+
+// A copy of the built content under the scratch folder, made once.
+const fs::path& ContentCopy() {
+    static const fs::path root = [] {
+        fs::path dst = ScratchFolder() / "assets";
+        fs::copy(BuiltAssets(), dst, fs::copy_options::recursive);
+        return dst;
+    }();
+    return root;
+}
+
+} // namespace
+
+const fs::path& ScratchFolder() {
+    static Scratch scratch;
+    return scratch.Path;
+}
+
+fs::path BuiltAssets() {
+    if (const char* env = std::getenv("BW_ASSETS"); env && *env) return env;
+    return BW_BUILD_ASSETS_DIR;
+}
+
+void LoadSceneBytes(Bytes bytes) {
+    const fs::path& root = ContentCopy();
+    WriteFile(root / "scenes/fuzz.json", bytes);
+    WriteFile(root / "resources/Fuzz/Fuzz.json", bytes);
+    app::ResetGameStatics();
+    app::RegisterAllTypes();
+    {
+        EngineDef engineDef;
+        engineDef.AssetsRoot = root;
+        engineDef.DataDir = ScratchFolder() / "data";
+        engineDef.Seed = 1;
+        Engine engine(engineDef, std::make_unique<HeadlessBackend>());
+        if (engine.Fatal()) Broken("the real content must load");
+        app::GameInstallDef def; // in memory: nothing is written
+        def.AutoPlayerName = "Fuzz";
+        auto installed = app::InstallGame(engine, def);
+        if (!installed) Broken("the game must install on the real content: " + installed.GetError().Message);
+        if (engine.LoadSceneNow("fuzz", LoadMode::Single))
+            for (int i = 0; i < 3 && !engine.QuitRequested(); ++i) engine.Frame();
+        (void)engine.GetAssets().LoadAny("resources/Fuzz/Fuzz.json");
+    }
+    app::ResetGameStatics();
+}
+
+void LoadMixerBytes(Bytes bytes) {
+    const fs::path folder = ScratchFolder() / "mixer";
+    WriteFile(folder / "mixer.json", bytes);
+    Assets assets(folder);
+    auto def = LoadMixerFile(assets, "mixer.json");
+    if (!def) {
+        if (def.GetError().Message.find("mixer.json") == std::string::npos)
+            Broken("a mixer error must name the file: " + def.GetError().Message);
+        return;
+    }
+    if (def->Groups.empty()) Broken("a loaded mixer has a root group");
+    AudioMixer mixer(*def);
+    std::vector<float> out(2 * 256);
+    mixer.Render(out.data(), 256);
+    for (const MixerParameterDef& p : def->Parameters) {
+        mixer.SetFloat(p.Name, p.Value);
+        mixer.Render(out.data(), 256);
+    }
+    for (float s : out)
+        if (!std::isfinite(s)) Broken("the mixer produced a non-finite sample");
+}
+
+void LoadGltfBytes(Bytes bytes) {
+    const bool binary = bytes.size() >= 4 && std::string(reinterpret_cast<const char*>(bytes.data()), 4) == "glTF";
+    const std::string rel = binary ? "meshes/fuzz.glb" : "meshes/fuzz.gltf";
+    const fs::path file = ScratchFolder() / "gltf" / rel;
+    WriteFile(file, bytes);
+    if (auto mesh = LoadGltfMesh(file, rel)) {
+        const size_t vertices = (*mesh)->Vertices().size();
+        for (uint32_t i : (*mesh)->Indices())
+            if (i >= vertices) Broken("a loaded mesh indexes past its vertices");
+    }
+    if (auto positions = LoadMeshPositions(file, rel)) {
+        for (const Vec3& p : *positions)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+                Broken("a hull position is not finite");
+    }
+}
+
+void OpenStoreBytes(Bytes bytes) {
+    const fs::path folder = ScratchFolder() / "store";
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    WriteFile(folder / "store.db", bytes);
+    bool onDisk = false;
+    {
+        auto store = KeyValueStore::Open(folder / "store.db");
+        (void)store->GetInt("Music", 1);
+        (void)store->GetInt("", 0);
+        store->SetInt("fuzz", 12345);
+        onDisk = !store->InMemory() && store->Save().Ok();
+    }
+    if (onDisk) {
+        auto again = KeyValueStore::Open(folder / "store.db");
+        if (again->InMemory() || !again->MovedAside().empty() || again->GetInt("fuzz", 0) != 12345)
+            Broken("a saved value must be there after reopening");
+    }
+}
+
+} // namespace bw::fuzz
