@@ -7,6 +7,7 @@
 
 #include "app/Bot.h"
 #include "app/GameInstall.h"
+#include "app/PauseOverlay.h"
 #include "app/WindowSettings.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -78,16 +79,15 @@ int RunGame(const Options& o) {
         Log::Error("content folder not found: " + assets.string() + " (use --assets DIR)");
         return 1;
     }
+    Log::Info("content from " + assets.string());
     uint64_t seed = o.SeedGiven ? o.Seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
 
     // The backend: a window, or none with a stepped clock.
     std::unique_ptr<Backend> backend;
     SdlBackend* window = nullptr;
     std::filesystem::path windowFile = folders.Config / "window.json";
-    WindowSettings ws = o.Headless ? WindowSettings{} : LoadWindowSettings(windowFile);
-    if (o.Width) ws.Width = *o.Width;
-    if (o.Height) ws.Height = *o.Height;
-    if (o.Fullscreen) ws.Fullscreen = true;
+    const WindowSettings remembered = o.Headless ? WindowSettings{} : LoadWindowSettings(windowFile);
+    const WindowSettings ws = LaunchWindowSettings(remembered, o);
     if (o.Headless) {
         HeadlessDef def;
         if (o.Width && o.Height) def.ScreenSize = {*o.Width, *o.Height};
@@ -111,6 +111,8 @@ int RunGame(const Options& o) {
         Log::Error(r.GetError().Message);
         return 1;
     }
+    // After the UI: a paused frame is dimmed and labelled over everything else.
+    engine.AddSystem(std::make_unique<PauseOverlay>(engine.GetSystem<RenderSystem>()));
 
     std::string first = o.Scene.empty() ? "splash" : o.Scene;
     engine.LoadScene(first, LoadMode::Single);
@@ -118,25 +120,24 @@ int RunGame(const Options& o) {
     if (o.Bot) bot.emplace(BotDef{.Runs = o.Runs, .Seed = seed ^ 0x9e3779b97f4a7c15ULL});
 
     int frames = 0;
+    bool screenshotFailed = false;
     while (!engine.QuitRequested() && (o.Frames <= 0 || frames < o.Frames)) {
         if (bot) bot->BeforeFrame(engine);
         if (o.Frames > 0 && frames == o.Frames - 1 && !o.Screenshot.empty())
-            if (auto* render = engine.GetSystem<RenderSystem>()) render->RequestScreenshot(o.Screenshot);
+            if (auto* render = engine.GetSystem<RenderSystem>())
+                render->RequestScreenshot(o.Screenshot, [&](Result<void> r) {
+                    if (!r) Log::Error(r.GetError().Message);
+                    screenshotFailed = !r;
+                });
         engine.Frame();
         ++frames;
         if (engine.GetInput().GetKeyDown(Key::M))
             if (auto* audio = engine.GetSystem<AudioSystem>()) audio->SetMuted(!audio->Muted());
     }
-    if (engine.Fatal()) return 1;
-    if (window) {
-        IVec2 size = window->WindowSize();
-        ws.Fullscreen = window->IsFullscreen();
-        if (!ws.Fullscreen && !(o.Width || o.Height)) {
-            ws.Width = size.x;
-            ws.Height = size.y;
-        }
-        if (!o.Width && !o.Fullscreen) SaveWindowSettings(windowFile, ws);
-    }
+    if (engine.Fatal() || screenshotFailed) return 1;
+    if (window)
+        if (auto keep = SettingsToRemember(remembered, o, window->WindowSize(), window->IsFullscreen()))
+            SaveWindowSettings(windowFile, *keep);
     if (o.Headless)
         Log::Info("ran " + std::to_string(frames) + " frames headless" +
                   (bot ? ", the bot played " + std::to_string(bot->RunsDone()) + " runs" : std::string()));

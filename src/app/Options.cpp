@@ -16,10 +16,12 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     h->needs(w);
     cli.add_option("--data-dir", o.DataDir, "Folder for saves, local leaderboards and logs (default: XDG folders)");
     cli.add_option("--assets", o.AssetsDir, "Content folder to use instead of the installed one")->check(CLI::ExistingDirectory);
-    auto* seed = cli.add_option("--seed", o.Seed, "Seed of the game's random generator");
-    cli.add_flag("--headless", o.Headless, "No window and no audio device; a stepped clock");
+    auto* seed = cli.add_option("--seed", o.Seed, "Seed of the game's random generator")->check(CLI::NonNegativeNumber);
+    auto* headless = cli.add_flag("--headless", o.Headless, "No window and no audio device; a stepped clock");
     auto* frames = cli.add_option("--frames", o.Frames, "Stop after N frames")->check(CLI::Range(1, 100000000));
-    cli.add_option("--screenshot", o.Screenshot, "Write the last frame as PNG (with --frames)")->needs(frames);
+    cli.add_option("--screenshot", o.Screenshot, "Write the last frame as PNG (with --frames; needs a window)")
+        ->needs(frames)
+        ->excludes(headless);
     auto* bot = cli.add_flag("--bot", o.Bot, "Let the autoplayer play");
     cli.add_option("--runs", o.Runs, "With --bot: play N runs, then exit")->check(CLI::Range(1, 1000000))->needs(bot);
     cli.add_option("--scene", o.Scene, "First scene to load (default: the splash screen)")->group("");

@@ -15,10 +15,15 @@ WindowSettings LoadWindowSettings(const std::filesystem::path& file) {
     try {
         std::ifstream in(file);
         nlohmann::json j = nlohmann::json::parse(in);
-        int w = j.at("width").get<int>(), h = j.at("height").get<int>();
+        if (!j.is_object()) throw std::invalid_argument("not a JSON object");
+        for (const char* key : {"width", "height"})
+            if (!j.at(key).is_number_integer()) throw std::invalid_argument(std::string(key) + " is not a whole number");
+        if (j.contains("fullscreen") && !j["fullscreen"].is_boolean())
+            throw std::invalid_argument("fullscreen is not true or false");
+        int64_t w = j["width"].get<int64_t>(), h = j["height"].get<int64_t>();
         if (w < 200 || h < 200 || w > 16384 || h > 16384) throw std::out_of_range("window size out of range");
-        s.Width = w;
-        s.Height = h;
+        s.Width = int(w);
+        s.Height = int(h);
         s.Fullscreen = j.value("fullscreen", false);
     } catch (const std::exception& e) {
         Log::Warning("window settings " + file.string() + " ignored: " + e.what());
@@ -48,6 +53,28 @@ bool SaveWindowSettings(const std::filesystem::path& file, const WindowSettings&
         return false;
     }
     return true;
+}
+
+WindowSettings LaunchWindowSettings(const WindowSettings& remembered, const Options& o) {
+    WindowSettings s = remembered;
+    if (o.Width && o.Height) {
+        s.Width = *o.Width;
+        s.Height = *o.Height;
+    }
+    if (o.Fullscreen) s.Fullscreen = true;
+    return s;
+}
+
+std::optional<WindowSettings> SettingsToRemember(const WindowSettings& remembered, const Options& o, IVec2 windowSize,
+                                                 bool fullscreen) {
+    if (o.Width || o.Height || o.Fullscreen) return std::nullopt;
+    WindowSettings s = remembered;
+    s.Fullscreen = fullscreen;
+    if (!fullscreen && windowSize.x >= 200 && windowSize.y >= 200 && windowSize.x <= 16384 && windowSize.y <= 16384) {
+        s.Width = windowSize.x;
+        s.Height = windowSize.y;
+    }
+    return s;
 }
 
 } // namespace bw::app

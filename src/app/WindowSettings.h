@@ -3,6 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+
+#include "app/Options.h"
+#include "platform/core/Math.h"
 
 namespace bw::app {
 
@@ -16,5 +20,14 @@ struct WindowSettings {
 WindowSettings LoadWindowSettings(const std::filesystem::path& file);
 // Writes the file atomically (a temporary file renamed over the old one).
 bool SaveWindowSettings(const std::filesystem::path& file, const WindowSettings& settings);
+
+// This launch's window: the remembered one with the command line's size and fullscreen on top.
+WindowSettings LaunchWindowSettings(const WindowSettings& remembered, const Options& options);
+// What to remember at exit, from the window as the player left it (size in
+// screen points, fullscreen state); nothing when the command line chose the
+// size or fullscreen, since those hold for one launch only. While fullscreen
+// the remembered windowed size is kept.
+std::optional<WindowSettings> SettingsToRemember(const WindowSettings& remembered, const Options& options,
+                                                 IVec2 windowSize, bool fullscreen);
 
 } // namespace bw::app

@@ -1,0 +1,124 @@
+// The remembered window: the file's round trip, damaged files falling back to
+// the defaults with one logged line, and the command line overriding one
+// launch without being remembered.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/WindowSettings.h"
+#include "platform/core/Log.h"
+#include "support/EngineFixture.h"
+
+namespace bw::app {
+namespace {
+
+class WindowSettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetEcho(false);
+        Log::StartCapture();
+    }
+    void TearDown() override {
+        Log::StopCapture();
+        Log::SetEcho(true);
+    }
+    std::filesystem::path File() const { return _dir.Path() / "bladewheel" / "window.json"; }
+    void WriteRaw(const std::string& text) {
+        std::filesystem::create_directories(File().parent_path());
+        std::ofstream(File()) << text;
+    }
+    bw::testing::TempDir _dir;
+};
+
+bool Same(const WindowSettings& a, const WindowSettings& b) {
+    return a.Width == b.Width && a.Height == b.Height && a.Fullscreen == b.Fullscreen;
+}
+
+TEST_F(WindowSettingsFile, RoundTripsAndCreatesItsFolder) {
+    const WindowSettings saved{.Width = 720, .Height = 1280, .Fullscreen = true};
+    ASSERT_TRUE(SaveWindowSettings(File(), saved));
+    EXPECT_TRUE(Same(LoadWindowSettings(File()), saved));
+    EXPECT_FALSE(std::filesystem::exists(File().string() + ".tmp"));
+
+    const WindowSettings again{.Width = 600, .Height = 900, .Fullscreen = false};
+    ASSERT_TRUE(SaveWindowSettings(File(), again));
+    EXPECT_TRUE(Same(LoadWindowSettings(File()), again));
+    EXPECT_EQ(Log::CapturedProblems(), 0);
+}
+
+TEST_F(WindowSettingsFile, AbsentFileGivesTheDefaultsQuietly) {
+    EXPECT_TRUE(Same(LoadWindowSettings(File()), WindowSettings{}));
+    EXPECT_EQ(Log::CapturedProblems(), 0);
+}
+
+TEST_F(WindowSettingsFile, DamagedFileFallsBackToTheDefaultsWithOneLine) {
+    const struct {
+        const char* Name;
+        const char* Text;
+    } cases[] = {
+        {"not json", "{\"width\": 7"},
+        {"empty", ""},
+        {"binary", "\x01\x02\xff\xfe"},
+        {"not an object", "[1, 2]"},
+        {"missing height", R"({"width": 800})"},
+        {"width a string", R"({"width": "800", "height": 900})"},
+        {"fullscreen a number", R"({"width": 800, "height": 900, "fullscreen": 3})"},
+        {"too small", R"({"width": 20, "height": 900})"},
+        {"too large", R"({"width": 800, "height": 1000000})"},
+        {"negative", R"({"width": -800, "height": 900})"},
+        {"fractional", R"({"width": 800.5, "height": 900})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log::StopCapture();
+        Log::StartCapture();
+        WriteRaw(c.Text);
+        EXPECT_TRUE(Same(LoadWindowSettings(File()), WindowSettings{}));
+        EXPECT_EQ(Log::CapturedProblems(), 1);
+        // The damaged file is left for the player to look at; the next save replaces it.
+        EXPECT_TRUE(std::filesystem::exists(File()));
+    }
+}
+
+TEST_F(WindowSettingsFile, UnwritablePlaceIsReportedNotThrown) {
+    // A file where the folder should be.
+    std::ofstream(_dir.Path() / "bladewheel") << "x";
+    EXPECT_FALSE(SaveWindowSettings(File(), WindowSettings{}));
+    EXPECT_EQ(Log::CapturedProblems(), 1);
+}
+
+TEST(WindowSettingsLaunch, TheCommandLineHoldsForOneLaunch) {
+    const WindowSettings remembered{.Width = 700, .Height = 1100, .Fullscreen = false};
+    Options none;
+    EXPECT_TRUE(Same(LaunchWindowSettings(remembered, none), remembered));
+
+    Options sized;
+    sized.Width = 400;
+    sized.Height = 500;
+    EXPECT_TRUE(Same(LaunchWindowSettings(remembered, sized), WindowSettings{400, 500, false}));
+    EXPECT_FALSE(SettingsToRemember(remembered, sized, {640, 480}, false));
+
+    Options full;
+    full.Fullscreen = true;
+    EXPECT_TRUE(Same(LaunchWindowSettings(remembered, full), WindowSettings{700, 1100, true}));
+    EXPECT_FALSE(SettingsToRemember(remembered, full, {1920, 1080}, true));
+}
+
+TEST(WindowSettingsLaunch, ThePlayersWindowIsRemembered) {
+    const WindowSettings remembered{.Width = 700, .Height = 1100, .Fullscreen = false};
+    const Options none;
+    auto resized = SettingsToRemember(remembered, none, {800, 1000}, false);
+    ASSERT_TRUE(resized);
+    EXPECT_TRUE(Same(*resized, WindowSettings{800, 1000, false}));
+    // Fullscreen keeps the windowed size for when the player leaves it.
+    auto fullscreen = SettingsToRemember(remembered, none, {1920, 1080}, true);
+    ASSERT_TRUE(fullscreen);
+    EXPECT_TRUE(Same(*fullscreen, WindowSettings{700, 1100, true}));
+    // A size the loader would refuse is not written.
+    auto tiny = SettingsToRemember(remembered, none, {50, 60}, false);
+    ASSERT_TRUE(tiny);
+    EXPECT_TRUE(Same(*tiny, remembered));
+}
+
+} // namespace
+} // namespace bw::app
