@@ -1,0 +1,267 @@
+// The content contract: the real scenes and templates of the build carry every
+// object, tag, component, child and binding the game's code looks up, and load
+// without a warning. A renamed object or a dropped component in the content
+// data fails here, by name, instead of as a silent no-op in the game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "content/ColorSchemeScriptable.h"
+#include "frontend/MenuControls.h"
+#include "frontend/MusicManager.h"
+#include "frontend/PopupMenuScripts.h"
+#include "gameplay/Failure.h"
+#include "gameplay/Launcher.h"
+#include "gameplay/StartGame.h"
+#include "gameplay/WheelHandler.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Assets.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/LayerMatrix.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/render/Animator.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/tween/TweenComponent.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiModelView.h"
+#include "services/LeaderboardHandler.h"
+#include "support/GameFixture.h"
+
+namespace bw::testing {
+namespace {
+
+using namespace bladewheel;
+
+class Contract : public GameFixture {
+protected:
+    // Loads "main" as the game does and waits for the menu it brings.
+    void LoadMain() {
+        Game();
+        E().LoadScene("main", LoadMode::Single);
+        ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded("menu") && E().Find("MenuMan"); }, 30));
+        Step(2);
+    }
+    // An object of a loaded scene by name, active or not.
+    GameObject* Any(const std::string& name) {
+        GameObject* found = nullptr;
+        E().ForEachObject([&](GameObject& o) { if (!found && o.Name == name) found = &o; }, false);
+        return found;
+    }
+    template <class T>
+    T* On(const std::string& name) {
+        GameObject* o = Any(name);
+        return o ? o->GetComponent<T>() : nullptr;
+    }
+    static GameObject* ChildNamed(GameObject* o, const std::string& name) {
+        for (int i = 0; i < o->ChildCount(); ++i)
+            if (o->Child(i)->Name == name) return o->Child(i);
+        return nullptr;
+    }
+    static std::string Output(const AudioSource* s) { return s->Output; }
+    template <class T>
+    std::vector<std::shared_ptr<T>> All(const char* folder) {
+        auto r = Game().GetAssets().LoadAll<T>(folder);
+        EXPECT_TRUE(r.Ok()) << folder << ": " << (r.Ok() ? "" : r.GetError().Message);
+        return r.Ok() ? r.Value() : std::vector<std::shared_ptr<T>>{};
+    }
+    // Every component and child of a template object, found anywhere below it.
+    template <class T>
+    static void Below(GameObject* o, const std::function<void(GameObject&, T&)>& fn) {
+        for (T* c : o->GetComponents<T>()) fn(*o, *c);
+        for (int i = 0; i < o->ChildCount(); ++i) Below<T>(o->Child(i), fn);
+    }
+};
+
+TEST_F(Contract, MainHoldsTheObjectsTheGameFindsByName) {
+    LoadMain();
+    EXPECT_EQ(Problems(), 0) << "main and menu load with every binding resolved";
+
+    auto* start = On<StartGame>("GameMan");
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->BreakClip);
+    EXPECT_TRUE(On<LeaderboardHandler>("GameMan"));
+    auto* gameAudio = On<AudioSource>("GameMan");
+    ASSERT_NE(gameAudio, nullptr);
+    EXPECT_TRUE(gameAudio->Clip);
+    EXPECT_EQ(Output(gameAudio), "SFX");
+
+    EXPECT_TRUE(On<MusicManager>("MusicMan"));
+    auto* music = On<AudioSource>("MusicMan");
+    ASSERT_NE(music, nullptr);
+    EXPECT_TRUE(music->Clip);
+    EXPECT_TRUE(music->Loop);
+    EXPECT_TRUE(music->PlayOnCreate);
+    EXPECT_EQ(Output(music), "Music");
+
+    auto* anim = On<Animator>("CamMan");
+    ASSERT_NE(anim, nullptr);
+    std::set<std::string> triggers, states;
+    for (const auto& t : anim->Transitions) triggers.insert(t.Trigger);
+    for (const auto& s : anim->States) states.insert(s.Name);
+    for (const char* t : {"playcam", "endcam"}) EXPECT_TRUE(triggers.count(t)) << t;
+    for (const auto& t : anim->Transitions) EXPECT_TRUE(states.count(t.To)) << "transition to unknown state " << t.To;
+    EXPECT_TRUE(On<TweenComponent>("cmPlayCam"));
+
+    for (const char* c : {"Wheel", "Launcher"}) EXPECT_NE(Any(c), nullptr) << c;
+    EXPECT_TRUE(On<WheelHandler>("Wheel"));
+    EXPECT_TRUE(On<Exploder>("Wheel"));
+    EXPECT_TRUE(On<SlowdownEffect>("Wheel"));
+    EXPECT_TRUE(On<MeshRenderer>("Wheel"));
+    EXPECT_TRUE(On<Launcher>("Launcher"));
+    auto* launcherAudio = On<AudioSource>("Launcher");
+    ASSERT_NE(launcherAudio, nullptr);
+    EXPECT_EQ(Output(launcherAudio), "SFX");
+
+    for (const char* t : {"ScoreGamePlay", "MotivationText", "MultiplierText"}) {
+        EXPECT_TRUE(On<Text>(t)) << t;
+        EXPECT_TRUE(On<TweenComponent>(t)) << t;
+    }
+    EXPECT_TRUE(On<Slider>("BonusSlider"));
+    EXPECT_TRUE(On<TweenComponent>("BonusSlider"));
+    EXPECT_NE(Any("VisibleOnPlay"), nullptr);
+}
+
+TEST_F(Contract, TheMenuCarriesItsControlsSchemesHelpAndPreview) {
+    LoadMain();
+    auto* menu = On<MenuControls>("MenuMan");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->MainMenuActive);
+    EXPECT_GE(menu->ColorSchemes.size(), 8u);
+    std::set<std::string> schemes;
+    for (const auto& s : menu->ColorSchemes) {
+        ASSERT_TRUE(s);
+        schemes.insert(s->Name);
+    }
+    EXPECT_EQ(schemes.size(), menu->ColorSchemes.size()) << "every scheme differs";
+    ASSERT_TRUE(menu->HelpCanvas);
+    EXPECT_TRUE(menu->HelpCanvas->GetGameObject()->GetComponent<TweenComponent>());
+    EXPECT_TRUE(menu->ClickFx);
+    EXPECT_EQ(Output(On<AudioSource>("MenuMan")), "UI");
+    EXPECT_TRUE(On<UiModelView>("KnifeUI"));
+    EXPECT_NE(Any("PlayButton"), nullptr);
+}
+
+TEST_F(Contract, TheGameOverOverlayCarriesScoreContinueAndQuit) {
+    LoadMain();
+    ASSERT_TRUE(Load("gameover", LoadMode::Additive));
+    Step(2);
+    EXPECT_EQ(Problems(), 0);
+    auto* overlay = On<MenuControls>("OverlayMan");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(overlay->MainMenuActive);
+    EXPECT_GE(overlay->ColorSchemes.size(), 1u);
+    EXPECT_EQ(Output(On<AudioSource>("OverlayMan")), "UI");
+    EXPECT_TRUE(On<Text>("GameScoreFinal"));
+    for (const char* b : {"FreeContinueButton", "QuitButton"}) EXPECT_NE(Any(b), nullptr) << b;
+}
+
+struct PopupCase {
+    const char* Scene;
+    int Mode;
+    std::vector<const char*> Objects;
+};
+
+TEST_F(Contract, PopupsCarryTheirModeAndMarkers) {
+    const PopupCase cases[] = {{"settings", PopupMenuScripts::SettingsMode, {"SoundDisabled", "MusicDisabled"}},
+                               {"notice", PopupMenuScripts::NoticeMode, {"NoGiftsText"}}};
+    LoadMain();
+    for (const PopupCase& c : cases) {
+        SCOPED_TRACE(c.Scene);
+        ASSERT_TRUE(Load(c.Scene, LoadMode::Additive));
+        Step(2);
+        EXPECT_EQ(Problems(), 0);
+        auto* popup = On<PopupMenuScripts>("PopupMan");
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->Mode, c.Mode);
+        EXPECT_EQ(Output(On<AudioSource>("PopupMan")), "UI");
+        for (const char* o : c.Objects) EXPECT_NE(Any(o), nullptr) << o;
+        E().UnloadScene(c.Scene);
+        Step(2);
+    }
+}
+
+TEST_F(Contract, TheSplashBurstsOnContactAndHandsOverToMain) {
+    Game();
+    ASSERT_TRUE(Load("splash", LoadMode::Single));
+    int exploders = 0;
+    E().ForEachObject([&](GameObject& o) { exploders += o.GetComponent<ExplodeOnContact>() != nullptr; }, false);
+    EXPECT_EQ(exploders, 1);
+    EXPECT_EQ(Problems(), 0);
+    EXPECT_TRUE(StepUntil([&] { return E().IsSceneLoaded("main"); }, 400)) << "main follows after 2.5 s";
+}
+
+TEST_F(Contract, EveryKnifeTemplateCarriesItsThrowStickAndHitParts) {
+    auto knives = All<Template>("resources/Knives");
+    EXPECT_GE(knives.size(), 6u);
+    LayerMatrix layers = LayerMatrix::Load(E().GetAssets(), E().LayerNames()).Value();
+    for (const auto& t : knives) {
+        GameObject* root = t->Root.get();
+        SCOPED_TRACE(root->Name);
+        EXPECT_EQ(root->Tag, "Knife");
+        auto* tween = root->GetComponent<TweenComponent>();
+        ASSERT_NE(tween, nullptr);
+        ASSERT_FALSE(tween->Tweens.empty());
+        for (const TweenRun& run : tween->Tweens) EXPECT_FALSE(run.Def.AutoPlay) << "the launcher plays the throw";
+        const EventList& done = tween->Tweens.front().Def.OnComplete;
+        ASSERT_EQ(done.Bindings.size(), 1u);
+        EXPECT_EQ(done.Bindings[0].Target.Get(), root);
+        EXPECT_EQ(done.Bindings[0].ComponentType, "Reparent");
+        EXPECT_EQ(done.Bindings[0].Method, "ReparentGameObject");
+        auto* reparent = root->GetComponent<Reparent>();
+        ASSERT_NE(reparent, nullptr);
+        EXPECT_EQ(reparent->ParentName, "Wheel");
+        EXPECT_TRUE(root->GetComponent<BoxCollider>());
+        ASSERT_GE(root->ChildCount(), 1);
+        EXPECT_TRUE(root->Child(0)->GetComponent<TweenComponent>()) << "the first child punches on sticking";
+
+        int hitParts = 0;
+        Below<HitRegister>(root, [&](GameObject& part, HitRegister&) {
+            ++hitParts;
+            auto* trigger = part.GetComponent<BoxCollider>();
+            ASSERT_NE(trigger, nullptr);
+            EXPECT_TRUE(trigger->IsTrigger);
+            EXPECT_TRUE(part.GetComponent<RigidBody>());
+            for (int other = 0; other < int(E().LayerNames().size()); ++other)
+                EXPECT_EQ(layers.Touch(part.Layer, other), other == part.Layer)
+                    << "the hit part's layer touches only itself, not " << E().LayerNames()[other];
+        });
+        EXPECT_EQ(hitParts, 1);
+    }
+}
+
+TEST_F(Contract, EveryTargetTemplateBurstsIntoPiecesAndHasItsOwnBoard) {
+    auto targets = All<Template>("resources/Targets");
+    EXPECT_GE(targets.size(), 6u);
+    std::set<std::string> ids;
+    for (const auto& t : targets) {
+        GameObject* root = t->Root.get();
+        SCOPED_TRACE(root->Name);
+        EXPECT_EQ(root->Tag, "Target");
+        auto* id = root->GetComponent<LeaderBoardId>();
+        ASSERT_NE(id, nullptr);
+        EXPECT_FALSE(id->Id.empty());
+        EXPECT_TRUE(ids.insert(id->Id).second) << "board id " << id->Id << " is used twice";
+        EXPECT_NE(ChildNamed(root, "Model"), nullptr);
+        GameObject* fractured = ChildNamed(root, "Fractured");
+        ASSERT_NE(fractured, nullptr);
+        EXPECT_GE(fractured->ChildCount(), 8);
+        EXPECT_LE(fractured->ChildCount(), 16);
+        for (int i = 0; i < fractured->ChildCount(); ++i)
+            EXPECT_TRUE(fractured->Child(i)->GetComponent<RigidBody>()) << fractured->Child(i)->Name;
+    }
+}
+
+TEST_F(Contract, WheelMaterialsTakeTheSchemeColours) {
+    auto materials = All<Material>("resources/WheelMaterials");
+    EXPECT_GE(materials.size(), 4u);
+    for (const auto& m : materials)
+        for (const char* p : {"_ColorR", "_ColorG", "_ColorB"}) EXPECT_TRUE(m->HasProperty(p)) << m->Name << " " << p;
+    EXPECT_EQ(Problems(), 0);
+}
+
+} // namespace
+} // namespace bw::testing
