@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/AtomicFile.h"
 #include "platform/core/Log.h"
 
 namespace bw::app {
@@ -33,23 +34,11 @@ WindowSettings LoadWindowSettings(const std::filesystem::path& file) {
 }
 
 bool SaveWindowSettings(const std::filesystem::path& file, const WindowSettings& s) {
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << nlohmann::json{{"width", s.Width}, {"height", s.Height}, {"fullscreen", s.Fullscreen}}.dump(1) << "\n";
-        out.flush();
-        if (!out) {
-            Log::Warning("cannot write window settings to " + tmp.string());
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        Log::Warning("cannot write window settings to " + file.string() + ": " + ec.message());
+    // Replaced whole, never edited in place: a crash mid-save leaves the old settings or the new.
+    const std::string text =
+        nlohmann::json{{"width", s.Width}, {"height", s.Height}, {"fullscreen", s.Fullscreen}}.dump(1) + "\n";
+    if (Result<void> written = WriteFileAtomically(file, text); !written) {
+        Log::Warning("cannot write window settings: " + written.GetError().Message);
         return false;
     }
     return true;

@@ -35,6 +35,7 @@ seed_corpus() {
     mixer) cp "$assets/mixer.json" "$dir"/ ;;
     gltf) for f in "$assets"/meshes/*.gltf; do [ "$(stat -c %s "$f")" -lt 200000 ] && cp "$f" "$dir"/; done ;;
     store)
+      rm -f "$dir/store.db"
       python3 - "$dir/store.db" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
@@ -62,7 +63,7 @@ for t in "${targets[@]}"; do
     -artifact_prefix="$artifacts" "$corpus" >"$work/$t.log" 2>&1 || true
   took=$(( $(date +%s) - start ))
   found=$(find "$artifacts" -type f | wc -l)
-  execs=$(grep -o 'exec/s: [0-9]*' "$work/$t.log" | tail -1 || true)
+  execs=$(grep -oE '^#[0-9]+: .*exec/s [0-9]+' "$work/$t.log" | tail -1 | sed -E 's/^#([0-9]+):.*exec\/s ([0-9]+)/\1 runs, \2 runs\/s/' || true)
   if [ "$found" -gt 0 ]; then
     mkdir -p tests/fuzz/regressions/"$t"
     cp "$artifacts"* tests/fuzz/regressions/"$t"/
