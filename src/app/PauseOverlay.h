@@ -22,8 +22,8 @@ namespace bw::app {
 
 struct PauseOverlayDef {
     const char* Label = "Paused";
-    float Dim = 0.55f;            // opacity of the black veil over the frame (0..1)
-    float TextHeight = 0.07f;     // font size as a fraction of the screen's shorter side
+    float Dim = 0.72f;            // opacity of the black veil over the frame (0..1; blended in linear light)
+    float TextHeight = 0.12f;     // font size as a fraction of the screen's shorter side
 };
 
 class PauseOverlay : public System {
