@@ -63,7 +63,7 @@ def pop(id=None, amount=0.25, duration=0.3):
 
 # ---------------------------------------------------------------- materials
 write("materials/knife.json", {"material": {"shader": "lit", "properties": {"_Color": "#ffffff", "_Glossiness": 0.7}}})
-write("materials/launcher.json", {"material": {"shader": "lit", "properties": {"_Color": "#3b3f58", "_Glossiness": 0.3}}})
+write("materials/launcher.json", {"material": {"shader": "lit", "properties": {"_Color": "#7c82b8", "_Glossiness": 0.55}}})
 write("materials/title.json", {"material": {"shader": "lit", "properties": {"_Color": "#ffb347", "_Glossiness": 0.4}}})
 
 TARGETS = [("Cat", "cat", 15), ("Chick", "chick", 14), ("Frog", "frog", 12),
@@ -131,7 +131,7 @@ for name, key, pieces in TARGETS:
                 {"name": f"Piece{i}", "layer": "Pieces", "components": [
                     {"type": "MeshRenderer", "Mesh": f"meshes/target_{key}_piece_{i}.gltf", "Material": f"materials/target_{key}.json"},
                     {"type": "ConvexCollider", "Mesh": f"meshes/target_{key}_piece_{i}.gltf"},
-                    {"type": "RigidBody", "Mass": 0.3, "UseGravity": True}]}
+                    {"type": "RigidBody", "Mass": 0.6, "UseGravity": True}]}
                 for i in range(pieces)]},
         ]}})
 
@@ -148,7 +148,7 @@ main = {"objects": [
     {"name": "CamMan", "position": [0, 10.25, 9.6], "rotation": [-3, 0, 0], "components": [
         {"type": "Animator", "Default": "menu",
          "States": [{"Name": "menu", "Position": [0, 10.25, 9.6], "Rotation": [-3, 0, 0]},
-                    {"Name": "play", "Position": [0, 9.85, 8.7], "Rotation": [0, 0, 0]},
+                    {"Name": "play", "Position": [0, 10.35, 8.7], "Rotation": [0, 0, 0]},
                     {"Name": "end", "Position": [0, 10.7, 10.6], "Rotation": [-5, 0, 0]}],
          "Transitions": [{"Trigger": "playcam", "To": "play", "Duration": 0.7},
                          {"Trigger": "endcam", "To": "end", "Duration": 0.9}]}],
@@ -162,7 +162,7 @@ main = {"objects": [
     {"name": "Wheel", "position": [0, WHEEL_Y, 0], "components": [
         {"type": "MeshRenderer", "Mesh": "meshes/wheel.gltf", "Material": "resources/WheelMaterials/Segments.json"},
         {"type": "WheelHandler", "WheelSpeed": 45, "Interval": 12, "TimeToSpeedUp": 8},
-        {"type": "Exploder", "Force": 3.2, "Radius": 3, "UpwardForce": 0.4},
+        {"type": "Exploder", "Force": 3.2, "Radius": 3, "UpwardForce": 0.8},
         {"type": "SlowdownEffect"},
         {"type": "RigidBody", "IsKinematic": True, "UseGravity": False}]},
     {"name": "Launcher", "position": [0, LAUNCHER_Y, 0], "components": [
@@ -172,13 +172,12 @@ main = {"objects": [
      "children": [{"name": "Pedestal", "position": [0, -0.86, 0], "components": [
         {"type": "MeshRenderer", "Mesh": "meshes/launcher.gltf", "Material": "materials/launcher.json"}]}]},
     {"name": "PlayCanvas", "components": [{"type": "Canvas", "SortOrder": 0}, rect((0, 0), (1, 1))], "children": [
-        {"name": "ScoreGamePlay", "components": [rect((0.5, 0.87), (0.5, 0.87), (600, 200)),
-            text("0", 150, outline="#1c1b33"), {"type": "Tween", "Tweens": [pop()]},
-            {"type": "CanvasHelper", "Offset": 0.85}]},
+        {"name": "ScoreGamePlay", "components": [rect((0.5, 1), (0.5, 1), (600, 180), (0, -170)),
+            text("0", 150, outline="#1c1b33"), {"type": "Tween", "Tweens": [pop()]}]},
         {"name": "VisibleOnPlay", "components": [rect((0, 0), (1, 1))], "children": [
-            {"name": "MultiplierText", "components": [rect((0.5, 0.8), (0.5, 0.8), (300, 90)),
+            {"name": "MultiplierText", "components": [rect((0.5, 1), (0.5, 1), (300, 80), (0, -300)),
                 text("1x", 64, "#f5c542", outline="#1c1b33"), {"type": "Tween", "Tweens": [pop(amount=0.5, duration=0.4)]}]},
-            {"name": "BonusSlider", "components": [rect((0.5, 0.765), (0.5, 0.765), (460, 26)),
+            {"name": "BonusSlider", "components": [rect((0.5, 1), (0.5, 1), (460, 26), (0, -362)),
                 image("#00000066", 13, raycast=False), {"type": "Slider", "Value": 0, "Fill": "#bonusFill"},
                 {"type": "Tween", "Tweens": [pop(amount=0.15, duration=0.35)]}],
              "children": [{"name": "Fill", "id": "bonusFill", "components": [rect((0, 0), (1, 1)),
@@ -191,11 +190,14 @@ main = {"objects": [
 write("scenes/main.json", main)
 
 # ---------------------------------------------------------------- menu
-def carousel(row, label, y, method):
+def carousel(row, label, y, method, caption=False):
+    # A row of the menu: arrows either side of a label, or (caption) of a preview
+    # panel with a small caption below it.
+    label_rect = rect((0.5, y), (0.5, y), (480, 60), (0, -142)) if caption else rect((0.5, y), (0.5, y), (480, 110))
     return [
         button(row + "Prev", "<", (0.5, y), (0.5, y), (130, 130), (-330, 0), "#ffffff22",
                [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", method, -1)], 72),
-        {"name": row + "Label", "components": [rect((0.5, y), (0.5, y), (480, 110)), text(label, 54, "#e6e6f0")]},
+        {"name": row + "Label", "components": [label_rect, text(label, 40 if caption else 54, "#c9c9e0" if caption else "#e6e6f0")]},
         button(row + "Next", ">", (0.5, y), (0.5, y), (130, 130), (330, 0), "#ffffff22",
                [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", method, 1)], 72),
     ]
@@ -206,9 +208,9 @@ menu = {"objects": [
          "ClickFx": "audio/click.wav"},
         {"type": "AudioSource", "Output": "UI"}]},
     {"name": "MenuCanvas", "components": [{"type": "Canvas", "SortOrder": 10}, rect((0, 0), (1, 1))], "children": [
-        {"name": "Title", "components": [rect((0.5, 0.9), (0.5, 0.9), (1000, 180)),
+        {"name": "Title", "components": [rect((0.5, 0.862), (0.5, 0.862), (1000, 180)),
             text("BLADEWHEEL", 120, "#ffffff", outline="#d55e00"), {"type": "CanvasHelper", "Offset": 0.88}]},
-        {"name": "Tagline", "components": [rect((0.5, 0.845), (0.5, 0.845), (1000, 80)),
+        {"name": "Tagline", "components": [rect((0.5, 0.81), (0.5, 0.81), (1000, 80)),
             text("Tap to throw. Don't hit a knife.", 44, "#c9c9e0", font=FONT_REG)]},
         button("SettingsButton", "\u2699", (0, 1), (0, 1), (130, 130), (100, -100), "#ffffff22",
                [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "OpenScene", "settings")], 70),
@@ -216,12 +218,14 @@ menu = {"objects": [
                [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "OpenScene", "notice")], 70),
         button("LeaderboardButton", "\u2261", (1, 1), (1, 1), (130, 130), (-250, -100), "#ffffff22",
                [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "ShowLeaderBoardPressed")], 70),
-        {"name": "KnifePanel", "components": [rect((0.5, 0.3), (0.5, 0.3), (300, 300)), image("#ffffff18", 40, raycast=False)],
-         "children": [{"name": "KnifeUI", "components": [rect((0, 0), (1, 1), (-20, -20)),
-            {"type": "UiModelView", "ViewAngles": [0, 0, 0], "FieldOfView": 30, "Padding": 0.15, "ClearColor": "#00000000",
-             "Resolution": 256}]}]},
-        *carousel("Wheel", "WHEEL", 0.45, "WheelChangePressed"),
-        *carousel("Knife", "KNIFE", 0.3, "KnifeChangePressed"),
+        # The card behind the carousels (it also hides the launcher below the wheel).
+        {"name": "CarouselCard", "components": [rect((0.5, 0.118), (0.5, 0.49), (980, 0)), image("#24233f", 56, raycast=False)]},
+        {"name": "KnifePanel", "components": [rect((0.5, 0.3), (0.5, 0.3), (480, 220)), image("#ffffff14", 40, raycast=False)],
+         "children": [{"name": "KnifeUI", "components": [rect((0, 0), (1, 1), (-24, -24)),
+            {"type": "UiModelView", "ViewAngles": [8, -18, 0], "FieldOfView": 30, "Padding": 0.08, "ClearColor": "#00000000",
+             "Resolution": 512}]}]},
+        *carousel("Wheel", "WHEEL", 0.44, "WheelChangePressed"),
+        *carousel("Knife", "KNIFE", 0.3, "KnifeChangePressed", caption=True),
         *carousel("Target", "TARGET", 0.16, "TargetChangePressed"),
         button("PlayButton", "PLAY", (0.5, 0.06), (0.5, 0.06), (560, 150), (0, 30), "#d55e00",
                [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "PlayPressed")], 80),
@@ -242,6 +246,8 @@ gameover = {"objects": [
         {"type": "AudioSource", "Output": "UI"}]},
     {"name": "GameOverCanvas", "components": [{"type": "Canvas", "SortOrder": 10}, rect((0, 0), (1, 1))], "children": [
         {"name": "Dim", "components": [rect((0, 0), (1, 1)), image("#0c0b1acc", 0, raycast=True)]},
+        # The card under the title and the score keeps them off the wheel behind.
+        {"name": "ScoreCard", "components": [rect((0.5, 0.48), (0.5, 0.87), (920, 0)), image("#24233f", 56, raycast=False)]},
         {"name": "GameOverTitle", "components": [rect((0.5, 0.8), (0.5, 0.8), (1000, 150)),
             text("GAME OVER", 110, "#ffffff", outline="#d55e00")]},
         {"name": "ScoreCaption", "components": [rect((0.5, 0.7), (0.5, 0.7), (600, 70)), text("SCORE", 48, "#c9c9e0")]},
@@ -303,8 +309,8 @@ splash = {"objects": [
         {"type": "BoxCollider", "Size": [2.4, 0.7, 0.25]},
         {"type": "ExplodeOnContact", "Power": 1}]},
     {"name": "TitleCanvas", "components": [{"type": "Canvas", "SortOrder": 0}, rect((0, 0), (1, 1))], "children": [
-        {"name": "TitleText", "components": [rect((0.5, 0.5), (0.5, 0.5), (1000, 200), (0, 0)),
-            text("BLADEWHEEL", 118, "#ffffff", outline="#1c1b33")]},
+        {"name": "TitleText", "components": [rect((0.5, 0.467), (0.5, 0.467), (1000, 200), (0, 0)),
+            text("BLADEWHEEL", 96, "#ffffff", outline="#1c1b33")]},
         {"name": "Loading", "components": [rect((0.5, 0.2), (0.5, 0.2), (800, 80)), text("get ready...", 44, "#c9c9e0", font=FONT_REG)]}]},
     {"name": "FallingKnife", "layer": "Splash", "position": [0.35, 3.2, 0], "rotation": [0, 0, 180], "components": [
         {"type": "RigidBody", "Mass": 1, "UseGravity": True},

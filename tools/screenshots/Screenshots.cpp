@@ -105,9 +105,10 @@ bool Play(Engine& e, const fs::path& dir, IVec2 size) {
     StartGame::StartGaming();
     if (!s.Until("the run", [] { return StartGame::Mode == GameModeEnum::Play; }, 200)) return false;
     s.Frames(5);
+    // Six knives round the turning wheel; the picture shows the seventh ready.
     for (int i = 0; i < 6; ++i) {
         s.Tap();
-        s.Frames(i == 5 ? 4 : 42);
+        s.Frames(42);
     }
     if (!s.Shot("run")) return false;
 
