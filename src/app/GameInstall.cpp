@@ -15,6 +15,7 @@
 #include "platform/services/GifRecorder.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/screens/GamesScreens.h"
 #include "services/GoogleLeaderBoardService.h"
 #include "services/LeaderboardHandler.h"
 
@@ -51,6 +52,15 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
 
     auto games = std::make_shared<GamesService>(def.DataDir.empty() ? engine.Def().DataDir : def.DataDir);
     if (!def.AutoPlayerName.empty()) games->SetAutoName(def.AutoPlayerName);
+    if (def.Window) {
+        std::weak_ptr<GamesService> service = games;
+        GamesScreens screens = InstallGamesScreens(engine, {.PlayerName = [service] {
+            std::shared_ptr<GamesService> g = service.lock();
+            return g && g->PlayerName() ? *g->PlayerName() : std::string();
+        }});
+        games->SetSignInPrompt(screens.SignIn);
+        games->SetLeaderboardScreen(screens.Leaderboards);
+    }
     engine.Provide<GamesService>(games);
 
     GifRecorderDef gif;

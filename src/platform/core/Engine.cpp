@@ -108,6 +108,7 @@ void Engine::Frame() {
         return;
     }
     _input.BeginFrame(_time.RealClock + real);
+    for (auto& s : _systems) s->OnInput(*this);
 
     // 2. Clock
     _time.UnscaledDeltaTime = float(std::min(real, 0.1));

@@ -14,6 +14,9 @@ class Scene;
 class System {
 public:
     virtual ~System() = default;
+    // Frame step 1, right after the input is read: a modal screen takes its keys and
+    // touches here (Input::ConsumeKey, ConsumeTouches) before any component sees them.
+    virtual void OnInput(Engine&) {}
     // Frame step 3, with this frame's scaled time (s).
     virtual void OnPhysics(Engine&, float /*dt*/) {}
     // Frame step 5, after the scheduler: deliver service completions on the game thread.

@@ -15,13 +15,36 @@ void Input::PushKey(Key key, bool down) {
     e.K = key;
     _queue.push_back(e);
 }
+void Input::PushText(std::string utf8) {
+    if (utf8.empty()) return;
+    Event e{EventKind::Text};
+    e.Text = std::move(utf8);
+    _queue.push_back(std::move(e));
+}
 void Input::ReleaseAll() { _queue.push_back({EventKind::ReleaseAll}); }
+
+std::string Input::TakeText() {
+    std::string text;
+    text.swap(_text);
+    return text;
+}
+
+void Input::ConsumeKey(Key key) {
+    if (!_held[size_t(key)]) return;
+    _held[size_t(key)] = false;
+    _down[size_t(key)] = false;
+    _consumed[size_t(key)] = true;
+}
+
+void Input::ConsumeTouches() { _touchesConsumed = true; }
 
 void Input::BeginFrame(double realTime) {
     // Touches that ended last frame are gone; the rest become stationary.
     std::erase_if(_touches, [](const Touch& t) { return t.Phase == TouchPhase::Ended || t.Phase == TouchPhase::Canceled; });
     for (Touch& t : _touches) t.Phase = TouchPhase::Stationary;
     _down.fill(false);
+    _text.clear();
+    _touchesConsumed = false;
 
     auto find = [this](int id) -> Touch* {
         for (Touch& t : _touches)
@@ -37,7 +60,7 @@ void Input::BeginFrame(double realTime) {
     while (!_queue.empty()) {
         Event e = _queue.front();
         _queue.pop_front();
-        if (!later.empty() && e.Kind != EventKind::KeyDown && e.Kind != EventKind::KeyUp) {
+        if (!later.empty() && e.Kind != EventKind::KeyDown && e.Kind != EventKind::KeyUp && e.Kind != EventKind::Text) {
             later.push_back(e); // keep the order of touch events behind a deferred one
             continue;
         }
@@ -76,15 +99,24 @@ void Input::BeginFrame(double realTime) {
             }
             break;
         case EventKind::KeyDown:
-            if (!_held[size_t(e.K)]) _down[size_t(e.K)] = true;
+            if (_consumed[size_t(e.K)]) break; // still held since a screen took it
+            if (!_held[size_t(e.K)]) {
+                _down[size_t(e.K)] = true;
+                if (e.K == Key::Backspace) _text += '\b';
+            }
             _held[size_t(e.K)] = true;
             break;
         case EventKind::KeyUp:
             if (_down[size_t(e.K)]) { later.push_back(e); break; } // pressed this frame: held for it
             _held[size_t(e.K)] = false;
+            _consumed[size_t(e.K)] = false;
+            break;
+        case EventKind::Text:
+            _text += e.Text;
             break;
         case EventKind::ReleaseAll:
             _held.fill(false);
+            _consumed.fill(false);
             for (Touch& t : _touches) t.Phase = TouchPhase::Canceled;
             break;
         }

@@ -82,6 +82,8 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def)
     if (SDL_GL_SetSwapInterval(def.VSync ? 1 : 0) != 0 && def.VSync)
         Log::Info(std::string("vsync unavailable: ") + SDL_GetError());
     GlContext::Created();
+    // SDL starts text input with the window; the game asks for it only while a text field is open.
+    SDL_StopTextInput();
     b->_fullscreen = def.Fullscreen;
     b->RefreshSizes();
     Log::Info(std::string("window ") + std::to_string(b->_drawable.x) + " x " + std::to_string(b->_drawable.y) +
@@ -177,6 +179,12 @@ void SdlBackend::HandleEvent(const SDL_Event& e, Engine& engine) {
 }
 
 void SdlBackend::PollEvents(Engine& engine) {
+    if (const bool want = engine.GetInput().TextInputOn(); want != _textInput) {
+        if (want) SDL_StartTextInput();
+        else SDL_StopTextInput();
+        _textInput = want;
+        _input.SetTextInput(want);
+    }
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e, engine);
 }

@@ -4,7 +4,9 @@
 // target rate (FramePacer) and presents. Portrait 540 x 960 by default,
 // resizable and high-DPI aware: the viewport follows the drawable size, and
 // ScreenSize() is that size in pixels. F11 and Alt+Enter toggle desktop
-// fullscreen. Closing the window asks the engine to quit.
+// fullscreen. Closing the window asks the engine to quit. SDL's text input
+// (and an input method, where there is one) runs only while the game asks
+// for typed text (Input::SetTextInput).
 // Depends on SDL2, epoxy and bw_render (the renderer's end-of-frame hook).
 #pragma once
 
@@ -68,6 +70,7 @@ private:
     bool _minimised = false;
     bool _fullscreen = false;
     bool _initialised = false;
+    bool _textInput = false; // SDL's text input is on (a text field has focus)
     uint64_t _lastCounter = 0;
     SdlInput _input;
     FramePacer _pacer;

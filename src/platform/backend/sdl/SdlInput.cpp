@@ -21,6 +21,7 @@ bool MapKey(SDL_Scancode code, Key& key) {
     case SDL_SCANCODE_RIGHT: key = Key::Right; return true;
     case SDL_SCANCODE_UP: key = Key::Up; return true;
     case SDL_SCANCODE_DOWN: key = Key::Down; return true;
+    case SDL_SCANCODE_BACKSPACE: key = Key::Backspace; return true;
     default: return false;
     }
 }
@@ -109,12 +110,20 @@ bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 wi
     case SDL_KEYUP: {
         Key key = Key::Escape;
         if (!MapKey(e.key.keysym.scancode, key)) return false;
-        if (e.key.repeat) return true;
         const bool down = e.type == SDL_KEYDOWN;
+        // Typing: these letters arrive as text, not as the game's keys.
+        if (_textInput && (key == Key::Space || key == Key::M)) return true;
+        if (e.key.repeat) {
+            if (_textInput && down && key == Key::Backspace) input.PushText("\b");
+            return true;
+        }
         if (key == Key::Space && down) Tap(input, drawable);
         input.PushKey(key, down);
         return true;
     }
+    case SDL_TEXTINPUT:
+        if (_textInput) input.PushText(e.text.text);
+        return true;
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP: {
         const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;

@@ -4,7 +4,10 @@
 // count); Space, a game controller's A button, taps touch 0 at the screen's
 // centre. Mouse events SDL makes up from touches are dropped, so one tap never
 // counts twice. Keys: Escape and the back key (AC_BACK, a controller's B or
-// Back) -> Key::Escape, Space, Return, F11, M, the arrows.
+// Back) -> Key::Escape, Space, Return, F11, M, the arrows, Backspace.
+// While a text field has focus (SetTextInput), typed text (SDL_TEXTINPUT)
+// goes to Input::PushText, Space and M are typing rather than a tap or a key,
+// and a held Backspace's repeats keep erasing ("\b").
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,8 @@ public:
     bool Handle(const SDL_Event& event, Input& input, IVec2 drawable, IVec2 window);
     // Forgets held fingers and the mouse (focus lost: the engine releases everything).
     void Reset();
+    // Whether a text field has focus (the backend also starts SDL's text input then).
+    void SetTextInput(bool on) { _textInput = on; }
 
 private:
     struct Finger {
@@ -33,6 +38,7 @@ private:
     };
     std::vector<Finger> _fingers;
     bool _mouseDown = false;
+    bool _textInput = false;
 
     int TouchFor(int64_t sdlId) const;
     int FreeTouch() const;

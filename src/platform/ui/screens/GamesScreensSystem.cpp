@@ -1,0 +1,48 @@
+#include "platform/ui/screens/GamesScreensSystem.h"
+
+#include <exception>
+
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/ui/screens/LeaderboardsOverlay.h"
+#include "platform/ui/screens/ScreenKit.h"
+#include "platform/ui/screens/SignInScreen.h"
+
+namespace bw {
+namespace {
+
+// A screen's fault is logged and the frame goes on.
+template <class F>
+void Guarded(const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::Error(std::string("games screens: ") + what + " failed: " + e.what());
+    } catch (...) {
+        Log::Error(std::string("games screens: ") + what + " failed");
+    }
+}
+
+} // namespace
+
+GamesScreensSystem::GamesScreensSystem(std::shared_ptr<SignInScreen> signIn,
+                                       std::shared_ptr<LeaderboardsOverlay> leaderboards)
+    : _signIn(std::move(signIn)), _leaderboards(std::move(leaderboards)) {}
+
+void GamesScreensSystem::OnInput(Engine& engine) {
+    // The sign-in screen draws above the leaderboards, so it gets the input first.
+    if (_signIn) Guarded("the sign-in screen", [&] { _signIn->HandleInput(engine); });
+    if (_leaderboards) Guarded("the leaderboards screen", [&] { _leaderboards->HandleInput(engine); });
+}
+
+void GamesScreensSystem::OnSceneUnloading(Engine&, Scene& scene) {
+    if (scene.Name() != screens::SceneName) return;
+    if (_signIn) Guarded("the sign-in screen", [&] { _signIn->OnSceneGone(); });
+    if (_leaderboards) Guarded("the leaderboards screen", [&] { _leaderboards->OnSceneGone(); });
+}
+
+bool GamesScreensSystem::AnyOpen() const {
+    return (_signIn && _signIn->IsOpen()) || (_leaderboards && _leaderboards->IsOpen());
+}
+
+} // namespace bw

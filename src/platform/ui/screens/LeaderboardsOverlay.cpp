@@ -1,0 +1,184 @@
+#include "platform/ui/screens/LeaderboardsOverlay.h"
+
+#include "platform/core/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/screens/ScreenKit.h"
+
+namespace bw {
+namespace {
+
+using screens::Place;
+
+constexpr float RowHeight = 96.0f; // canvas units
+constexpr float FirstRowY = -370.0f;
+
+} // namespace
+
+LeaderboardsOverlay::LeaderboardsOverlay(std::function<std::string()> playerName)
+    : _playerName(std::move(playerName)) {}
+
+void LeaderboardsOverlay::Show(std::vector<BoardView> boards) {
+    _boards = std::move(boards);
+    _page = 0;
+    if (IsOpen()) RequestRefresh();
+    else RequestOpen();
+}
+
+void LeaderboardsOverlay::Turn(int step) {
+    if (_boards.empty()) return;
+    const int n = int(_boards.size());
+    _page = ((_page + step) % n + n) % n;
+    Refresh();
+}
+
+void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
+    using namespace screens;
+    GameObject* panel = AddPanel(engine, canvas, "LeaderboardsPanel",
+                                 {.AnchorMin = Vec2(0.5f), .AnchorMax = Vec2(0.5f), .Size = {960, 1620}}, PanelColor,
+                                 PanelRadius);
+    const Vec2 top{0.5f, 1.0f};
+    AddText(engine, *panel, "LeaderboardsHeading",
+            {.AnchorMin = top, .AnchorMax = top, .Size = {800, 100}, .Position = {0, -85}}, "LEADERBOARDS", 64,
+            SoftTextColor);
+    _title = AddText(engine, *panel, "LeaderboardsTitle",
+                     {.AnchorMin = top, .AnchorMax = top, .Size = {560, 110}, .Position = {0, -200}}, "", 76, TextColor);
+    _title->AutoShrink = true;
+    _previous = AddButton(engine, *panel, "LeaderboardsPrevious",
+                          {.AnchorMin = top, .AnchorMax = top, .Size = {120, 120}, .Position = {-360, -200}}, "<",
+                          SecondaryButtonColor, 64);
+    _next = AddButton(engine, *panel, "LeaderboardsNext",
+                      {.AnchorMin = top, .AnchorMax = top, .Size = {120, 120}, .Position = {360, -200}}, ">",
+                      SecondaryButtonColor, 64);
+    _pageText = AddText(engine, *panel, "LeaderboardsPage",
+                        {.AnchorMin = top, .AnchorMax = top, .Size = {300, 50}, .Position = {0, -280}}, "", 34,
+                        HintColor, true);
+
+    _rows.clear();
+    for (int i = 0; i < Rows; ++i) {
+        const std::string name = "LeaderboardsRow" + std::to_string(i + 1);
+        Row row;
+        GameObject* obj = AddElement(
+            engine, *panel, name,
+            {.AnchorMin = top, .AnchorMax = top, .Size = {860, RowHeight - 8}, .Position = {0, FirstRowY - RowHeight * float(i)}});
+        Image* background = obj->AddComponent<Image>();
+        background->Color = AccentRowColor;
+        background->CornerRadius = NonNegativeFloat{24.0f};
+        background->RaycastTarget = false;
+        row.Object = obj;
+        row.Background = background;
+        Text* rank = AddText(engine, *obj, name + "Rank",
+                             {.AnchorMin = {0, 0}, .AnchorMax = {0, 1}, .Size = {110, 0}, .Position = {30, 0}, .Pivot = {0, 0.5f}},
+                             "", 44, TextColor);
+        rank->AlignX = TextAlignX::Left;
+        Text* player = AddText(engine, *obj, name + "Name",
+                               {.AnchorMin = {0, 0}, .AnchorMax = {1, 1}, .Size = {-400, 0}, .Position = {-20, 0}},
+                               "", 44, TextColor, true);
+        player->AlignX = TextAlignX::Left;
+        player->AutoShrink = true;
+        Text* score = AddText(engine, *obj, name + "Score",
+                              {.AnchorMin = {1, 0}, .AnchorMax = {1, 1}, .Size = {220, 0}, .Position = {-30, 0}, .Pivot = {1, 0.5f}},
+                              "", 44, TextColor);
+        score->AlignX = TextAlignX::Right;
+        row.Rank = rank;
+        row.Name = player;
+        row.Score = score;
+        _rows.push_back(row);
+    }
+    _empty = AddText(engine, *panel, "LeaderboardsEmpty",
+                     {.AnchorMin = top, .AnchorMax = top, .Size = {800, 100}, .Position = {0, FirstRowY - RowHeight * 2}},
+                     "No scores yet", 48, SoftTextColor, true);
+    _playerLine = AddText(engine, *panel, "LeaderboardsPlayer",
+                          {.AnchorMin = top, .AnchorMax = top, .Size = {860, 80}, .Position = {0, FirstRowY - RowHeight * Rows - 20}},
+                          "", 44, AccentColor);
+    _playerLine->AutoShrink = true;
+    const Vec2 bottom{0.5f, 0.0f};
+    _close = AddButton(engine, *panel, "LeaderboardsCloseButton",
+                       {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {400, 120}, .Position = {0, 110}}, "CLOSE",
+                       PrimaryButtonColor, 54);
+    OnClick(_close.Get(), [this] { ClosePressed(); });
+    OnClick(_previous.Get(), [this] { Turn(-1); });
+    OnClick(_next.Get(), [this] { Turn(1); });
+}
+
+int LeaderboardsOverlay::PlayerRow(const BoardView& board) const {
+    if (board.PlayerRank <= 0) return -1;
+    const std::string player = _playerName ? _playerName() : std::string();
+    for (size_t i = 0; i < board.Top.size() && i < size_t(Rows); ++i) {
+        const BoardView::Entry& e = board.Top[i];
+        if (e.Rank == board.PlayerRank && e.Score == board.PlayerBest && (player.empty() || e.Name == player))
+            return int(i);
+    }
+    return -1;
+}
+
+void LeaderboardsOverlay::Refresh() {
+    if (!_title.Get()) return;
+    const bool any = !_boards.empty();
+    const BoardView empty;
+    const BoardView& board = any ? _boards[size_t(_page)] : empty;
+    _title->SetText(any ? screens::BoardTitle(board.Board) : std::string("Leaderboards"));
+    _pageText->SetText(any ? std::to_string(_page + 1) + " / " + std::to_string(_boards.size()) : std::string());
+    const bool paging = _boards.size() > 1;
+    _previous->GetGameObject()->SetActive(paging);
+    _next->GetGameObject()->SetActive(paging);
+
+    const int mine = PlayerRow(board);
+    for (int i = 0; i < Rows; ++i) {
+        Row& row = _rows[size_t(i)];
+        const bool used = size_t(i) < board.Top.size();
+        row.Object->SetActive(used);
+        if (!used) continue;
+        const BoardView::Entry& e = board.Top[size_t(i)];
+        const bool highlighted = i == mine;
+        const Color color = highlighted ? screens::AccentColor : screens::TextColor;
+        row.Background->Color = highlighted ? screens::AccentRowColor : Color(0.0f);
+        row.Rank->SetText(std::to_string(e.Rank) + ".");
+        row.Name->SetText(e.Name);
+        row.Score->SetText(std::to_string(e.Score));
+        for (Text* t : {row.Rank.Get(), row.Name.Get(), row.Score.Get()}) t->Color = color;
+    }
+    _empty->GetGameObject()->SetActive(board.Top.empty());
+    if (board.PlayerRank > 0)
+        _playerLine->SetText("Your best: " + std::to_string(board.PlayerBest) + "   Rank " +
+                             std::to_string(board.PlayerRank));
+    else
+        _playerLine->SetText(any ? "No score of yours here yet" : "");
+}
+
+void LeaderboardsOverlay::OnKeys(Engine&, Input& input) {
+    if (input.GetKeyDown(Key::Escape)) {
+        ClosePressed();
+        return;
+    }
+    if (input.GetKeyDown(Key::Left)) Turn(-1);
+    if (input.GetKeyDown(Key::Right)) Turn(1);
+}
+
+std::vector<Key> LeaderboardsOverlay::TakenKeys() const {
+    return {Key::Escape, Key::Return, Key::Space, Key::Left, Key::Right, Key::Up, Key::Down};
+}
+
+std::string LeaderboardsOverlay::ShownTitle() const {
+    const Text* t = _title.Get();
+    return t ? t->GetText() : std::string();
+}
+
+std::vector<LeaderboardsOverlay::ShownRow> LeaderboardsOverlay::ShownRows() const {
+    std::vector<ShownRow> rows;
+    for (const Row& row : _rows) {
+        const GameObject* obj = row.Object.Get();
+        if (!obj || !obj->ActiveSelf()) continue;
+        rows.push_back({row.Rank->GetText(), row.Name->GetText(), row.Score->GetText(),
+                        row.Name->Color == screens::AccentColor});
+    }
+    return rows;
+}
+
+std::string LeaderboardsOverlay::ShownPlayerLine() const {
+    const Text* t = _playerLine.Get();
+    return t ? t->GetText() : std::string();
+}
+
+} // namespace bw

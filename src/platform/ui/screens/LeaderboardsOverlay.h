@@ -1,0 +1,86 @@
+// LeaderboardsOverlay: the games service's leaderboards screen in the game.
+// Show(boards) opens a panel over the game with one board at a time (its title
+// made readable from the board id, "board_cat" -> "Cat"), its best ten, and the
+// player's own best and rank; the player's row is drawn in the accent colour.
+// The arrows (or the Left and Right keys) page through the boards; CLOSE or
+// Escape closes it. Owns its UI objects (in the scene "games_screens"); the
+// games service holds it as its leaderboards screen.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/services/LeaderboardScreen.h"
+#include "platform/ui/screens/ModalScreen.h"
+
+namespace bw {
+
+class Text;
+class Image;
+
+class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
+  public:
+    static constexpr int Rows = 10; // entries shown per board
+
+    // One row as drawn.
+    struct ShownRow {
+        std::string Rank;
+        std::string Name;
+        std::string Score;
+        bool Highlighted = false; // the player's row
+    };
+
+    // playerName: the signed-in player's name ("" when unknown), to tell their row among equal scores.
+    explicit LeaderboardsOverlay(std::function<std::string()> playerName = {});
+
+    void Show(std::vector<BoardView> boards) override;
+
+    // The board shown (index into the last Show's boards) and how many there are.
+    int Page() const { return _page; }
+    int PageCount() const { return int(_boards.size()); }
+    // Shows the next (+1) or previous (-1) board, wrapping around.
+    void Turn(int step);
+    // What the screen shows: the board's title, its rows, and the line about the player.
+    std::string ShownTitle() const;
+    std::vector<ShownRow> ShownRows() const;
+    std::string ShownPlayerLine() const;
+    // The buttons (null until the screen is built).
+    Button* CloseButton() const { return _close.Get(); }
+    Button* NextButton() const { return _next.Get(); }
+    Button* PreviousButton() const { return _previous.Get(); }
+
+    void ClosePressed() { Close(); }
+
+  protected:
+    void Build(Engine& engine, GameObject& canvas) override;
+    void Refresh() override;
+    void OnKeys(Engine& engine, Input& input) override;
+    std::vector<Key> TakenKeys() const override;
+    std::string CanvasName() const override { return "LeaderboardsCanvas"; }
+    int CanvasOrder() const override { return 0; }
+
+  private:
+    struct Row {
+        Ref<GameObject> Object;
+        Ref<Image> Background;
+        Ref<Text> Rank;
+        Ref<Text> Name;
+        Ref<Text> Score;
+    };
+    std::function<std::string()> _playerName;
+    std::vector<BoardView> _boards;
+    int _page = 0;
+    std::vector<Row> _rows;
+    Ref<Text> _title;
+    Ref<Text> _pageText;
+    Ref<Text> _empty;
+    Ref<Text> _playerLine;
+    Ref<Button> _close;
+    Ref<Button> _next;
+    Ref<Button> _previous;
+
+    int PlayerRow(const BoardView& board) const;
+};
+
+} // namespace bw

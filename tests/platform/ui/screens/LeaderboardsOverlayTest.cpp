@@ -1,0 +1,167 @@
+// The leaderboards overlay: every board with its best ten, the player's row in
+// the accent colour, readable titles, paging, and closing with CLOSE or Escape
+// while the game under it gets no tap and no key.
+#include "ScreensTesting.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/screens/ScreenKit.h"
+
+namespace bw::testing {
+namespace {
+
+class LeaderboardsOverlayTest : public ScreensFixture {
+protected:
+    LeaderboardsOverlay& Overlay() { return *_screens.Leaderboards; }
+    // Signs `name` in (through the automatic name) and reports its scores.
+    void Play(const std::string& name, const std::vector<std::pair<std::string, int64_t>>& scores) {
+        _games->SignOut();
+        _games->SetAutoName(name);
+        bool ok = false;
+        _games->Authenticate(false, [&](bool r) { ok = r; });
+        Step();
+        ASSERT_TRUE(ok);
+        for (const auto& [board, score] : scores) _games->ReportScore(score, board, {});
+        Step();
+        _games->SetAutoName("");
+    }
+    // Twelve others on board_cat (10 to 120) and board_owl (10 to 120), one on board_frog;
+    // the player "Me" has 65 on board_cat (rank 7) and 5 on board_owl (rank 13).
+    void FillBoards() {
+        Screens();
+        for (int i = 1; i <= 12; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "P%02d", i);
+            Play(name, {{"board_cat", i * 10}, {"board_owl", i * 10}});
+        }
+        Play("Zed", {{"board_frog", 40}});
+        Play("Me", {{"board_cat", 65}, {"board_owl", 5}});
+    }
+    void Open() {
+        _games->ShowLeaderboards();
+        Step();
+        ASSERT_TRUE(Overlay().IsOpen());
+    }
+};
+
+TEST_F(LeaderboardsOverlayTest, ListsEveryBoardWithItsBestTenAndHighlightsThePlayer) {
+    FillBoards();
+    Open();
+    ASSERT_EQ(Overlay().PageCount(), 3) << "board_cat, board_frog, board_owl";
+
+    EXPECT_EQ(Overlay().ShownTitle(), "Cat");
+    std::vector<LeaderboardsOverlay::ShownRow> rows = Overlay().ShownRows();
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[0].Rank, "1.");
+    EXPECT_EQ(rows[0].Name, "P12");
+    EXPECT_EQ(rows[0].Score, "120");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].Highlighted, i == 6) << "only the player's row is in the accent colour";
+    }
+    EXPECT_EQ(rows[6].Name, "Me");
+    EXPECT_EQ(rows[6].Rank, "7.");
+    EXPECT_EQ(rows[6].Score, "65");
+    EXPECT_EQ(rows[9].Score, "40");
+    EXPECT_NE(Overlay().ShownPlayerLine().find("65"), std::string::npos);
+    EXPECT_NE(Overlay().ShownPlayerLine().find("7"), std::string::npos);
+
+    // Next: one entry, the player has none there.
+    TapOn(Overlay().NextButton());
+    EXPECT_EQ(Overlay().ShownTitle(), "Frog");
+    rows = Overlay().ShownRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Name, "Zed");
+    EXPECT_FALSE(rows[0].Highlighted);
+    EXPECT_EQ(Overlay().ShownPlayerLine().find("Your best"), std::string::npos);
+
+    // The Right key pages too: the player is outside the best ten, so only the line tells.
+    PressKey(Key::Right);
+    EXPECT_EQ(Overlay().ShownTitle(), "Owl");
+    rows = Overlay().ShownRows();
+    ASSERT_EQ(rows.size(), 10u);
+    for (const auto& row : rows) EXPECT_FALSE(row.Highlighted);
+    EXPECT_NE(Overlay().ShownPlayerLine().find("13"), std::string::npos);
+
+    PressKey(Key::Right);
+    EXPECT_EQ(Overlay().ShownTitle(), "Cat") << "paging wraps around";
+    PressKey(Key::Left);
+    EXPECT_EQ(Overlay().ShownTitle(), "Owl");
+}
+
+TEST_F(LeaderboardsOverlayTest, EqualScoresHighlightThePlayersOwnRow) {
+    Screens();
+    Play("Ann", {{"board_cat", 50}});
+    Play("Me", {{"board_cat", 50}});
+    Open();
+    const auto rows = Overlay().ShownRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Rank, rows[1].Rank) << "a shared rank";
+    EXPECT_FALSE(rows[0].Highlighted);
+    EXPECT_TRUE(rows[1].Highlighted);
+    EXPECT_EQ(rows[1].Name, "Me");
+}
+
+TEST_F(LeaderboardsOverlayTest, NoBoardsAndEmptyBoardsSaySo) {
+    Screens();
+    Open();
+    EXPECT_EQ(Overlay().PageCount(), 0);
+    EXPECT_TRUE(Overlay().ShownRows().empty());
+    EXPECT_FALSE(Overlay().NextButton()->GetGameObject()->ActiveInHierarchy()) << "nothing to page through";
+    TapOn(Overlay().CloseButton());
+    EXPECT_FALSE(Overlay().IsOpen());
+
+    _games->RegisterBoard("board_robot");
+    Open();
+    EXPECT_EQ(Overlay().ShownTitle(), "Robot");
+    EXPECT_TRUE(Overlay().ShownRows().empty());
+}
+
+TEST_F(LeaderboardsOverlayTest, TapsStayOnTheOverlayAndCloseOrEscapeHandsTheGameItsInputBack) {
+    FillBoards();
+    struct Case {
+        const char* Name;
+        bool UseEscape;
+    };
+    for (const Case& c : {Case{"CLOSE", false}, Case{"Escape", true}}) {
+        SCOPED_TRACE(c.Name);
+        ClickLog::Hits().clear();
+        Open();
+        // Over the game's full-screen button: on the panel, beside it, and on the dim.
+        for (Vec2 p : {Vec2{540, 960}, Vec2{20, 20}, Vec2{1060, 1900}}) TapAt(p);
+        EXPECT_TRUE(ClickLog::Hits().empty()) << "no tap reaches the button under the overlay";
+        EXPECT_EQ(InputProbe::TouchFrames(), 0) << "the game's components see no touch";
+        EXPECT_TRUE(Overlay().IsOpen());
+
+        if (c.UseEscape) {
+            E().GetInput().PushKey(Key::Escape, true);
+            Step(5);
+            E().GetInput().PushKey(Key::Escape, false);
+            Step();
+        } else {
+            TapOn(Overlay().CloseButton());
+        }
+        EXPECT_FALSE(Overlay().IsOpen());
+        EXPECT_EQ(InputProbe::EscapeFrames(), 0) << "Escape closed the overlay only";
+        EXPECT_TRUE(ClickLog::Hits().empty()) << "the tap on CLOSE stays on the overlay";
+
+        TapAt({540, 960});
+        EXPECT_EQ(ClickLog::Hits(), std::vector<int>{7}) << "closed, the game gets its taps";
+        InputProbe::TouchFrames() = 0;
+    }
+}
+
+TEST(BoardTitle, ReadsTheBoardIdAsATitle) {
+    struct Case {
+        const char* Id;
+        const char* Title;
+    };
+    const Case cases[] = {
+        {"board_cat", "Cat"},         {"board_big_owl", "Big Owl"}, {"robot", "Robot"},
+        {"board_", "Board"},          {"", "Leaderboard"},          {"board__x__", "X"},
+        {"board_\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(screens::BoardTitle(c.Id), c.Title) << c.Id;
+}
+
+} // namespace
+} // namespace bw::testing

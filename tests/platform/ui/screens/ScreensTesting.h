@@ -1,0 +1,107 @@
+// Shared by the screens' tests: a headless engine with the UI, the games
+// service over a scratch folder pumped once a frame, the screens installed on
+// it, and a probe component that records what the game's components see.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/services/GamesService.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/screens/GamesScreens.h"
+#include "platform/ui/UiTesting.h"
+
+namespace bw::testing {
+
+// Counts the frames in which a component saw Escape held or a touch.
+class InputProbe : public Component {
+public:
+    static int& EscapeFrames() {
+        static int n = 0;
+        return n;
+    }
+    static int& TouchFrames() {
+        static int n = 0;
+        return n;
+    }
+    void OnUpdate() override {
+        const Input& in = Engine::Get().GetInput();
+        if (in.GetKey(Key::Escape)) ++EscapeFrames();
+        if (in.TouchCount() > 0) ++TouchFrames();
+    }
+};
+
+class PumpGames : public System {
+public:
+    explicit PumpGames(GamesService& games) : _games(games) {}
+    void OnPump(Engine&) override { _games.Pump(); }
+
+private:
+    GamesService& _games;
+};
+
+class ScreensFixture : public UiFixture {
+protected:
+    void SetUp() override {
+        UiFixture::SetUp();
+        InputProbe::EscapeFrames() = 0;
+        InputProbe::TouchFrames() = 0;
+        AddFonts();
+        WriteAsset("scenes/games_screens.json", ReadBytes(BuildAssets() / "scenes/games_screens.json"));
+        // The game under the screens: a probe and a button covering the screen.
+        WriteAsset("scenes/game.json", R"({ "objects": [
+            { "name": "Log", "id": "log", "components": [ { "type": "ClickLog" }, { "type": "InputProbe" } ] },
+            { "name": "GameCanvas", "components": [ { "type": "Canvas", "SortOrder": 30 } ], "children": [ )" +
+                                           ButtonJson("Under", 7, R"("AnchorMin": [0, 0], "AnchorMax": [1, 1], "SizeDelta": [0, 0])") +
+                                           " ] } ] }");
+    }
+    void TearDown() override {
+        _screens = {};
+        UiFixture::TearDown();
+        _games.reset();
+    }
+    void RegisterTypes() override {
+        UiFixture::RegisterTypes();
+        Registry::Global().Component<InputProbe>("InputProbe");
+    }
+    // The engine with the UI, the games service and its screens, and the game scene loaded.
+    Engine& Screens() {
+        Engine& e = Ui();
+        if (!_games) {
+            _games = std::make_shared<GamesService>(_data.Path());
+            _screens = InstallGamesScreens(e, {.PlayerName = [g = _games.get()] { return g->PlayerName().value_or(""); }});
+            _games->SetSignInPrompt(_screens.SignIn);
+            _games->SetLeaderboardScreen(_screens.Leaderboards);
+            e.AddSystem(std::make_unique<PumpGames>(*_games));
+            Load("game");
+            Step();
+        }
+        return e;
+    }
+    // Starts an interactive sign-in; its result lands in SignInResult.
+    void StartSignIn() {
+        Screens();
+        SignInResult.reset();
+        _games->Authenticate(false, [this](bool ok) { SignInResult = ok; });
+    }
+    // Presses and releases a key over two frames.
+    void PressKey(Key key) {
+        E().GetInput().PushKey(key, true);
+        Step();
+        E().GetInput().PushKey(key, false);
+        Step();
+    }
+    // Taps the centre of an element's screen rectangle.
+    void TapOn(const Component* c) {
+        ASSERT_NE(c, nullptr);
+        auto* rect = c->GetGameObject()->GetComponent<RectTransform>();
+        ASSERT_NE(rect, nullptr);
+        TapAt(rect->ScreenRect().Center());
+    }
+
+    std::shared_ptr<GamesService> _games;
+    GamesScreens _screens;
+    std::optional<bool> SignInResult;
+};
+
+} // namespace bw::testing

@@ -1,0 +1,201 @@
+// The sign-in prompt: a name typed through the input signs in, refusals keep
+// the screen up with the reason, Cancel and Escape fail the sign-in, and the
+// game under the screen sees neither the keys nor the taps.
+#include "ScreensTesting.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+
+namespace bw::testing {
+namespace {
+
+class SignInScreenTest : public ScreensFixture {
+protected:
+    SignInScreen& Prompt() { return *_screens.SignIn; }
+    void Type(const std::string& text) {
+        E().GetInput().PushText(text);
+        Step();
+    }
+};
+
+TEST_F(SignInScreenTest, TypingANameAndConfirmingSignsIn) {
+    struct Case {
+        const char* Name;
+        bool UseReturn;
+    };
+    for (const Case& c : {Case{"Return", true}, Case{"the OK button", false}}) {
+        SCOPED_TRACE(c.Name);
+        StartSignIn();
+        Step();
+        ASSERT_TRUE(Prompt().IsOpen());
+        EXPECT_TRUE(E().GetInput().TextInputOn()) << "the window's text input runs while the prompt is open";
+        EXPECT_EQ(Prompt().ShownField(), "Your name");
+
+        // Typed text, with Backspace erasing whole characters (the e-acute is two bytes).
+        Type("  Ad\xC3\xA9");
+        E().GetInput().PushKey(Key::Backspace, true);
+        E().GetInput().PushText("a ");
+        Step();
+        E().GetInput().PushKey(Key::Backspace, false);
+        Step();
+        EXPECT_EQ(Prompt().Field(), "  Ada ");
+        EXPECT_EQ(Prompt().ShownField(), "  Ada ");
+        EXPECT_FALSE(SignInResult.has_value());
+
+        if (c.UseReturn) PressKey(Key::Return);
+        else TapOn(Prompt().OkButton());
+        ASSERT_TRUE(SignInResult.has_value());
+        EXPECT_TRUE(*SignInResult);
+        EXPECT_EQ(_games->PlayerName(), std::optional<std::string>("Ada")) << "the name is trimmed";
+        EXPECT_FALSE(Prompt().IsOpen());
+        EXPECT_FALSE(E().GetInput().TextInputOn());
+        _games->SignOut();
+    }
+    EXPECT_TRUE(ClickLog::Hits().empty()) << "no tap reached the game's button";
+    EXPECT_EQ(InputProbe::TouchFrames(), 0);
+}
+
+TEST_F(SignInScreenTest, ARefusedNameShowsTheReasonAndKeepsTheScreenOpen) {
+    struct Case {
+        const char* Name;
+        std::string Typed;
+        const char* Reason; // the service's own sentence
+    };
+    const Case cases[] = {
+        {"empty", "", "Please enter a name"},
+        {"only spaces", "   ", "Please enter a name"},
+        {"too long", std::string(25, 'x'), "Names can be at most 24 characters"},
+        {"broken UTF-8", "ab\xC3", "Names must be valid UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartSignIn();
+        Step();
+        ASSERT_TRUE(Prompt().IsOpen());
+        if (!c.Typed.empty()) Type(c.Typed);
+        PressKey(Key::Return);
+        EXPECT_TRUE(Prompt().IsOpen());
+        EXPECT_EQ(Prompt().ShownMessage(), c.Reason);
+        EXPECT_EQ(Prompt().Field(), c.Typed) << "the text stays for the player to fix";
+        EXPECT_FALSE(SignInResult.has_value()) << "the service asks again";
+        Step(2);
+        EXPECT_TRUE(Prompt().Asking());
+
+        // Fixed: the sign-in goes through and the reason is gone next time.
+        for (size_t i = 0; i < c.Typed.size(); ++i) E().GetInput().PushText("\b");
+        Type("Grace");
+        PressKey(Key::Return);
+        ASSERT_TRUE(SignInResult.has_value());
+        EXPECT_TRUE(*SignInResult);
+        EXPECT_EQ(_games->PlayerName(), std::optional<std::string>("Grace"));
+        EXPECT_FALSE(Prompt().IsOpen());
+        _games->SignOut();
+        StartSignIn();
+        Step();
+        EXPECT_EQ(Prompt().ShownMessage(), "");
+        EXPECT_EQ(Prompt().Field(), "");
+        Prompt().CancelPressed();
+        Step();
+    }
+}
+
+TEST_F(SignInScreenTest, CancelAndEscapeFailTheSignInAndEscapeStaysWithTheScreen) {
+    struct Case {
+        const char* Name;
+        bool UseEscape;
+    };
+    for (const Case& c : {Case{"Cancel", false}, Case{"Escape", true}}) {
+        SCOPED_TRACE(c.Name);
+        StartSignIn();
+        Step();
+        ASSERT_TRUE(Prompt().IsOpen());
+        Type("Someone");
+        if (c.UseEscape) {
+            // Held for several frames: the game never sees it, not even after the screen closed.
+            E().GetInput().PushKey(Key::Escape, true);
+            Step(6);
+            E().GetInput().PushKey(Key::Escape, false);
+            Step();
+        } else {
+            TapOn(Prompt().CancelButton());
+        }
+        ASSERT_TRUE(SignInResult.has_value());
+        EXPECT_FALSE(*SignInResult);
+        EXPECT_FALSE(_games->IsAuthenticated());
+        EXPECT_FALSE(Prompt().IsOpen());
+        EXPECT_FALSE(E().GetInput().TextInputOn());
+        EXPECT_EQ(InputProbe::EscapeFrames(), 0);
+    }
+    EXPECT_TRUE(ClickLog::Hits().empty());
+
+    // With the screen closed the game has its keys and taps back.
+    E().GetInput().PushKey(Key::Escape, true);
+    Step();
+    EXPECT_EQ(InputProbe::EscapeFrames(), 1);
+    TapAt({540, 300});
+    EXPECT_EQ(ClickLog::Hits(), std::vector<int>{7});
+}
+
+TEST_F(SignInScreenTest, TheScreenSitsAboveTheGameAndCatchesEveryTap) {
+    StartSignIn();
+    Step();
+    ASSERT_TRUE(Prompt().IsOpen());
+    auto* canvas = Prompt().CanvasObject()->GetComponent<Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_GT(canvas->SortOrder, 30);
+    // The UI's own hit test finds the screen everywhere, so taps could not reach the game even
+    // if the screen did not take them.
+    UiSystem* ui = E().GetSystem<UiSystem>();
+    for (Vec2 p : {Vec2{5, 5}, Vec2{540, 960}, Vec2{1075, 1915}}) {
+        UiHit hit = ui->HitTest(p);
+        ASSERT_NE(hit.Object, nullptr);
+        EXPECT_EQ(hit.Object->GetScene(), Prompt().CanvasObject()->GetScene());
+    }
+    // Buttons side by side inside the panel, on the screen.
+    const UiRect ok = Prompt().OkButton()->GetGameObject()->GetComponent<RectTransform>()->ScreenRect();
+    const UiRect cancel = Prompt().CancelButton()->GetGameObject()->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_LT(cancel.Max.x, ok.Min.x);
+    EXPECT_GT(ok.Min.y, 0.0f);
+    EXPECT_LT(ok.Max.x, 1080.0f);
+
+    for (Vec2 p : {Vec2{540, 300}, Vec2{100, 1800}, Vec2{540, 1100}}) TapAt(p);
+    EXPECT_TRUE(Prompt().IsOpen()) << "a tap beside the buttons does nothing";
+    EXPECT_TRUE(ClickLog::Hits().empty());
+    EXPECT_EQ(InputProbe::TouchFrames(), 0);
+}
+
+TEST_F(SignInScreenTest, TheScreensSceneGoingAwayCancelsAndTheNextSignInBuildsItAgain) {
+    StartSignIn();
+    Step();
+    ASSERT_TRUE(Prompt().IsOpen());
+    E().UnloadScene("games_screens");
+    Step(2);
+    ASSERT_TRUE(SignInResult.has_value());
+    EXPECT_FALSE(*SignInResult);
+    EXPECT_FALSE(Prompt().IsOpen());
+    EXPECT_FALSE(E().GetInput().TextInputOn());
+
+    StartSignIn();
+    Step();
+    ASSERT_TRUE(Prompt().IsOpen());
+    Type("Again");
+    TapOn(Prompt().OkButton());
+    ASSERT_TRUE(SignInResult.has_value());
+    EXPECT_TRUE(*SignInResult);
+}
+
+TEST_F(SignInScreenTest, AMissingScreensSceneFailsTheSignInWithALoggedReason) {
+    std::filesystem::remove(_assets.Path() / "scenes/games_screens.json");
+    StartSignIn();
+    Step(2);
+    ASSERT_TRUE(SignInResult.has_value());
+    EXPECT_FALSE(*SignInResult);
+    EXPECT_FALSE(Prompt().IsOpen());
+    bool logged = false;
+    for (const Log::Line& line : Log::Captured())
+        logged = logged || (line.Text.find("games_screens") != std::string::npos && line.Lvl == Log::Level::Error);
+    EXPECT_TRUE(logged) << "the reason names the missing scene";
+}
+
+} // namespace
+} // namespace bw::testing
