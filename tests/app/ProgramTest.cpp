@@ -125,6 +125,11 @@ protected:
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "needs a display (the suite runs under Xvfb)";
     }
+    // The GL driver that a windowed run loads is unloaded at exit, and what it
+    // keeps for the process then shows as leaks the suppressions cannot name
+    // (the in-process GL tests keep it mapped instead); leaks of our own code
+    // are checked by the in-process tests.
+    Outcome RunWindowed(const std::string& args) { return Run(args, "-u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0"); }
     nlohmann::json Remembered() {
         std::ifstream in(At("config/bladewheel/window.json"));
         return nlohmann::json::parse(in, nullptr, false);
@@ -132,7 +137,7 @@ protected:
 };
 
 TEST_F(WindowedProgram, ScreenshotAndTheRememberedWindow) {
-    Outcome o = Run("--frames 20 --seed 3 --screenshot " + Quote(At("shot.png")), "-u WAYLAND_DISPLAY");
+    Outcome o = RunWindowed("--frames 20 --seed 3 --screenshot " + Quote(At("shot.png")));
     ASSERT_EQ(o.Status, 0) << o.Output;
     ASSERT_TRUE(std::filesystem::exists(At("shot.png")));
     EXPECT_GT(std::filesystem::file_size(At("shot.png")), 1000u);
@@ -144,14 +149,14 @@ TEST_F(WindowedProgram, ScreenshotAndTheRememberedWindow) {
 
     // A size from the command line holds for that launch only.
     std::ofstream(At("config/bladewheel/window.json")) << R"({"width": 600, "height": 800, "fullscreen": false})";
-    o = Run("--frames 5 --width 300 --height 500", "-u WAYLAND_DISPLAY");
+    o = RunWindowed("--frames 5 --width 300 --height 500");
     ASSERT_EQ(o.Status, 0) << o.Output;
     EXPECT_EQ(Remembered().value("width", 0), 600);
     EXPECT_EQ(Remembered().value("height", 0), 800);
 
     // A screenshot that cannot be written fails the run.
     std::ofstream(At("blocker")) << "a file where a folder should be";
-    o = Run("--frames 3 --screenshot " + Quote(At("blocker/shot.png")), "-u WAYLAND_DISPLAY");
+    o = RunWindowed("--frames 3 --screenshot " + Quote(At("blocker/shot.png")));
     EXPECT_EQ(o.Status, 1) << o.Output;
 }
 
