@@ -168,7 +168,7 @@ main = {"objects": [
     {"name": "Launcher", "position": [0, LAUNCHER_Y, 0], "components": [
         {"type": "Launcher", "ThrowClip": "audio/throw.wav"},
         {"type": "AudioSource", "Output": "SFX"},
-        {"type": "TransformHelper", "OffsetX": 0, "OffsetY": -0.35}],
+        {"type": "TransformHelper", "OffsetX": 0, "OffsetY": 1.1}],
      "children": [{"name": "Pedestal", "position": [0, -0.86, 0], "components": [
         {"type": "MeshRenderer", "Mesh": "meshes/launcher.gltf", "Material": "materials/launcher.json"}]}]},
     {"name": "PlayCanvas", "components": [{"type": "Canvas", "SortOrder": 0}, rect((0, 0), (1, 1))], "children": [
@@ -316,7 +316,7 @@ splash = {"objects": [
         {"type": "RigidBody", "Mass": 1, "UseGravity": True},
         {"type": "BoxCollider", "Size": [0.12, 0.82, 0.06], "Center": [0, -0.3, 0]}],
      "children": [{"name": "Model", "components": [
-        {"type": "MeshRenderer", "Mesh": "meshes/knife_kunai.gltf", "Material": "materials/knife.json"}]}]},
+        {"type": "MeshRenderer", "Mesh": "meshes/knife_chef.gltf", "Material": "materials/knife.json"}]}]},
 ]}
 write("scenes/splash.json", splash)
 print("wrote assets/data")
