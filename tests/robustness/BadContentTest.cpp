@@ -66,6 +66,8 @@ const BadFile BadFiles[] = {
      "\"objects\": [ {\"name\": \"Ghost\", \"template\": \"resources/Knives/Ghost.json\"},"},
     {"SceneWrongType", "scenes/splash.json", Damage::Replace, "\"FieldOfView\": 50", "\"FieldOfView\": \"wide\""},
     {"SceneHugeNumber", "scenes/splash.json", Damage::Replace, "\"FieldOfView\": 50", "\"FieldOfView\": 1e300"},
+    // Past a double's range the JSON parser itself gives up (this once ended the program).
+    {"SceneNumberOverflow", "scenes/splash.json", Damage::Replace, "\"FieldOfView\": 50", "\"FieldOfView\": 1e999"},
     {"TemplateTruncated", "resources/Knives/Chef.json", Damage::Truncate},
     {"TemplateWrongType", "resources/Knives/Chef.json", Damage::Replace, "\"Duration\": 0.13", "\"Duration\": \"soon\""},
     {"TemplateNegativeSize", "resources/Knives/Chef.json", Damage::Replace, "\"Size\": [\n     0.14",
@@ -89,6 +91,9 @@ const BadFile BadFiles[] = {
     {"PngGarbage", "textures/target_cat.png", Damage::Garbage},
     {"FontTruncated", "fonts/DejaVuSans.ttf", Damage::Truncate},
 };
+
+// Test names and failure messages show the case by name.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.Name; }
 
 class BadContentTest : public ::testing::TestWithParam<BadFile> {};
 

@@ -44,6 +44,9 @@ std::vector<fs::path> FilesUnder(const fs::path& p) {
     return out;
 }
 
+// Test names and failure messages show the case by name.
+void PrintTo(const Target& c, std::ostream* os) { *os << c.Name; }
+
 class FuzzReplayTest : public ::testing::TestWithParam<Target> {};
 
 TEST_P(FuzzReplayTest, SavedInputsLoadWithoutFaults) {

@@ -37,16 +37,35 @@ int64_t CatalogueSize(const std::string& folder) {
     return std::count_if(fs::begin(it), fs::end(it), [](const auto& e) { return e.path().extension() == ".json"; });
 }
 
+// Built with AddressSanitizer, the heap keeps freed blocks in quarantine and every
+// allocation has shadow memory, so resident memory says nothing about leaks (LSan
+// checks those) and play is ten times slower: that build plays a tenth of the runs
+// and checks everything but memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int RunsDivisor = 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int RunsDivisor = 10;
+#else
+constexpr int RunsDivisor = 1;
+#endif
+#else
+constexpr int RunsDivisor = 1;
+#endif
+
 struct SoakCase {
     const char* Name;
     int Runs;
     int EarlyRun; // resident memory at the end of Runs must be within 5 % of this run's
 };
 
+// Test names and failure messages show the case by name.
+void PrintTo(const SoakCase& c, std::ostream* os) { *os << c.Name; }
+
 class SoakTest : public GameFixture, public ::testing::WithParamInterface<SoakCase> {};
 
 TEST_P(SoakTest, MemoryAndObjectsStayFlatAndTheStoreStaysSound) {
-    const SoakCase& c = GetParam();
+    const SoakCase c{GetParam().Name, GetParam().Runs / RunsDivisor, std::max(3, GetParam().EarlyRun / RunsDivisor)};
     std::vector<RunSample> samples;
     const int played = PlayRuns(Game(), c.Runs, 77, [&](const RunSample& s) { samples.push_back(s); },
                                 long(c.Runs) * 20000);
@@ -72,8 +91,10 @@ TEST_P(SoakTest, MemoryAndObjectsStayFlatAndTheStoreStaysSound) {
     const double after = double(samples.back().ResidentBytes);
     RecordProperty("resident_mib_early", int(before / (1 << 20)));
     RecordProperty("resident_mib_end", int(after / (1 << 20)));
-    EXPECT_LE(after, before * 1.05) << "resident memory grew from " << before / (1 << 20) << " MiB after run "
-                                    << c.EarlyRun << " to " << after / (1 << 20) << " MiB after run " << c.Runs;
+    if (RunsDivisor == 1) {
+        EXPECT_LE(after, before * 1.05) << "resident memory grew from " << before / (1 << 20) << " MiB after run "
+                                        << c.EarlyRun << " to " << after / (1 << 20) << " MiB after run " << c.Runs;
+    }
 
     ResetEngine();
     const fs::path file = _data.Path() / "store.db";
@@ -84,12 +105,16 @@ TEST_P(SoakTest, MemoryAndObjectsStayFlatAndTheStoreStaysSound) {
         {"Knife", CatalogueSize("Knives")}, {"Target", CatalogueSize("Targets")}, {"Wheel", CatalogueSize("WheelMaterials")}};
     for (const auto& [key, value] : values) {
         SCOPED_TRACE(key);
-        if (key == "FirstRun" || key == "SoundOn" || key == "MusicOn") EXPECT_TRUE(value == 0 || value == 1) << value;
+        if (key == "FirstRun" || key == "SoundOn" || key == "MusicOn") {
+            EXPECT_TRUE(value == 0 || value == 1) << value;
+        }
         if (auto l = limits.find(key); l != limits.end()) {
             EXPECT_GE(value, 0);
             EXPECT_LT(value, l->second);
         }
-        if (key.rfind("SCORE_", 0) == 0) EXPECT_GE(value, 0);
+        if (key.rfind("SCORE_", 0) == 0) {
+            EXPECT_GE(value, 0);
+        }
     }
 }
 
