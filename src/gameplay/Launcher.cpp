@@ -23,11 +23,9 @@ void KnifePool::Setup(const bw::Ref<bw::GameObject>& fab) {
     Knives.clear();
     bw::GameObject* source = fab.Get();
     if (!source) return;
-    for (int i = 0; i < Max; ++i) {
-        bw::GameObject* copy = E().Instantiate(*source);
-        copy->SetActive(false);
-        Knives.emplace_back(copy);
-    }
+    // Each copy is hidden from the start: the same as copying and then hiding
+    // it, without building and tearing down its physics 512 times.
+    for (int i = 0; i < Max; ++i) Knives.emplace_back(E().Instantiate(*source, nullptr, false));
 }
 
 bw::GameObject* KnifePool::Get() {

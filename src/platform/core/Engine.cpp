@@ -282,9 +282,10 @@ GameObject* Engine::CreateObject(const std::string& name, GameObject* parent) {
     return raw;
 }
 
-GameObject* Engine::Instantiate(const GameObject& source, GameObject* parent) {
+GameObject* Engine::Instantiate(const GameObject& source, GameObject* parent, bool active) {
     std::unique_ptr<GameObject> copy = CloneTree(source);
     GameObject* raw = copy.get();
+    if (!active) raw->_activeSelf = false;
     if (parent) {
         copy->_parent = parent;
         copy->SetSceneRecursive(parent->_scene);

@@ -136,8 +136,9 @@ public:
     // A deep copy of source (a template or a scene object), references inside the
     // copied hierarchy pointing into the copy, inactive if source is. With a parent
     // the copy keeps source's local placement under it; without, it is a root of
-    // the active scene placed as source is.
-    GameObject* Instantiate(const GameObject& source, GameObject* parent = nullptr);
+    // the active scene placed as source is. With active false the copy starts
+    // hidden, so nothing of it is created until it is shown (filling pools).
+    GameObject* Instantiate(const GameObject& source, GameObject* parent = nullptr, bool active = true);
     // Destroys at step 8 of this frame, or after delay seconds of game time.
     void Destroy(GameObject* obj, float delay = 0);
     void Destroy(Component* component, float delay = 0);
