@@ -286,8 +286,8 @@ def toggle(name, label, y, method, marker):
 
 settings = popup("settings", 2, [
     {"name": "SettingsTitle", "components": [rect((0.5, 1), (0.5, 1), (700, 120), (0, -90)), text("SETTINGS", 70)]},
-    toggle("SoundButton", "SOUND", 0.6, "ToggleSound", "SoundDisabled"),
-    toggle("MusicButton", "MUSIC", 0.38, "ToggleMusic", "MusicDisabled"),
+    toggle("SoundButton", "SOUND", 0.655, "ToggleSound", "SoundDisabled"),
+    toggle("MusicButton", "MUSIC", 0.405, "ToggleMusic", "MusicDisabled"),
 ])
 write("scenes/settings.json", settings)
 
