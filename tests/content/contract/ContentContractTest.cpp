@@ -231,6 +231,7 @@ TEST_F(Contract, EveryKnifeTemplateCarriesItsThrowStickAndHitParts) {
         });
         EXPECT_EQ(hitParts, 1);
     }
+    EXPECT_EQ(Problems(), 0) << "the knife templates load with every binding resolved";
 }
 
 TEST_F(Contract, EveryTargetTemplateBurstsIntoPiecesAndHasItsOwnBoard) {
@@ -253,6 +254,7 @@ TEST_F(Contract, EveryTargetTemplateBurstsIntoPiecesAndHasItsOwnBoard) {
         for (int i = 0; i < fractured->ChildCount(); ++i)
             EXPECT_TRUE(fractured->Child(i)->GetComponent<RigidBody>()) << fractured->Child(i)->Name;
     }
+    EXPECT_EQ(Problems(), 0) << "the target templates load without a warning";
 }
 
 TEST_F(Contract, WheelMaterialsTakeTheSchemeColours) {
