@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include "content/AssetManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
@@ -114,7 +115,14 @@ std::shared_ptr<ILeaderBoardService> LeaderBoardServiceFactory::GetLeaderBoardSe
     return std::make_shared<GoogleLeaderBoardService>();
 }
 
-void LeaderboardHandler::OnStart() { _leaderBoardService = LeaderBoardServiceFactory::GetLeaderBoardService(); }
+void LeaderboardHandler::OnStart() {
+    _leaderBoardService = LeaderBoardServiceFactory::GetLeaderBoardService();
+    // The leaderboards screen lists one board per target, even before its first score.
+    if (bw::GamesService* g = bw::Engine::Get().Find<bw::GamesService>())
+        for (auto& [index, target] : AssetManager::GetAvailableTargets())
+            if (bw::GameObject* t = target.Get())
+                if (auto* id = t->GetComponentInChildren<LeaderBoardId>(true); id && !id->Id.empty()) g->RegisterBoard(id->Id);
+}
 
 // The menu may ask before this handler's first frame; obtain the service then.
 static ILeaderBoardService& ServiceOf(std::shared_ptr<ILeaderBoardService>& s) {

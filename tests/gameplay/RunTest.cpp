@@ -64,6 +64,7 @@ TEST_F(Run, MainAloneLoadsTheMenuAndTheControllerStartsInMenuMode) {
     EXPECT_EQ(E().GetTime().TargetFrameRate, 20);
     EXPECT_EQ(Problems(), 0) << "loading the game logs no warning";
     EXPECT_FALSE(Log::CapturedContains("Start init failed: "));
+    EXPECT_EQ(E().Find<GamesService>()->Leaderboards().size(), 6u) << "one board per target, listed before any score";
 }
 
 TEST_F(Run, TheStartDelayIgnoresTouchesThenPlayBegins) {
