@@ -7,15 +7,11 @@
 namespace bw::testing {
 namespace {
 
-class Slowdown : public GameFixture {
+class Slowdown : public ScratchGameFixture {
 protected:
-    std::filesystem::path AssetsRoot() override { return _assets.Path(); }
     void SetUp() override {
-        GameFixture::SetUp();
-        std::filesystem::copy(BuildAssets() / "mixer.json", _assets.Path() / "mixer.json");
-        WriteAsset("scenes/s.json", R"({"objects": [{"name": "Wheel", "components": [{"type": "SlowdownEffect"}]}]})");
-        Game();
-        Load("s");
+        ScratchGameFixture::SetUp();
+        LoadScratchScene("s", R"({"objects": [{"name": "Wheel", "components": [{"type": "SlowdownEffect"}]}]})");
     }
     // Time scale after each frame until the curve is over.
     std::vector<float> Curve() {

@@ -12,20 +12,16 @@ using bladewheel::GameModeEnum;
 using bladewheel::StartGame;
 using bladewheel::WheelHandler;
 
-class Wheel : public GameFixture {
+class Wheel : public ScratchGameFixture {
 protected:
-    std::filesystem::path AssetsRoot() override { return _assets.Path(); }
     void SetUp() override {
-        GameFixture::SetUp();
-        std::filesystem::copy(BuildAssets() / "mixer.json", _assets.Path() / "mixer.json");
-        WriteAsset("scenes/w.json", R"({"objects": [{"name": "Wheel", "components": [{"type": "WheelHandler"}]}]})");
-        Game();
-        Load("w");
+        ScratchGameFixture::SetUp();
+        LoadScratchScene("w", R"({"objects": [{"name": "Wheel", "components": [{"type": "WheelHandler"}]}]})");
         wheel = E().Find("Wheel")->GetComponent<WheelHandler>();
     }
     void TearDown() override {
         StartGame::Mode = GameModeEnum::Menu;
-        GameFixture::TearDown();
+        ScratchGameFixture::TearDown();
     }
     // Runs one speed-up from speed s and returns (steps taken, final speed).
     std::pair<int, float> Ramp(float s) {

@@ -28,4 +28,12 @@ Engine& GameFixture::Game() {
     return e;
 }
 
+void ScratchGameFixture::LoadScratchScene(const std::string& name, const std::string& json) {
+    std::filesystem::copy(BuildAssets() / "mixer.json", _assets.Path() / "mixer.json",
+                          std::filesystem::copy_options::overwrite_existing);
+    WriteAsset("scenes/" + name + ".json", json);
+    Game();
+    Load(name);
+}
+
 } // namespace bw::testing

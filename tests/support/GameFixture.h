@@ -29,4 +29,13 @@ protected:
     bool _installed = false;
 };
 
+// A GameFixture over a scratch assets folder holding the real mixer and one
+// scene of the test's own: the game's systems around a few hand-made objects.
+class ScratchGameFixture : public GameFixture {
+protected:
+    std::filesystem::path AssetsRoot() override { return _assets.Path(); }
+    // Writes scenes/<name>.json, installs the game and loads the scene.
+    void LoadScratchScene(const std::string& name, const std::string& json);
+};
+
 } // namespace bw::testing
