@@ -196,16 +196,22 @@ void Engine::RunCreate(Component& c) {
     Guard(c, "OnCreate", [&c] { c.OnCreate(); });
 }
 
+std::vector<GameObject*> Engine::ActiveSubtree(GameObject& root) {
+    std::vector<GameObject*> out;
+    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+        out.push_back(&o);
+        for (auto& ch : o._children)
+            if (ch->_activeSelf) walk(*ch);
+    };
+    walk(root);
+    return out;
+}
+
 void Engine::CreateComponents(GameObject& root) {
     if (!root.ActiveInHierarchy() || !root.InLoadedScene()) return;
     // Handles: a create callback may destroy or re-parent what follows.
     std::vector<Ref<GameObject>> objects;
-    std::function<void(GameObject&)> collect = [&](GameObject& o) {
-        if (!o._activeSelf) return;
-        objects.emplace_back(&o);
-        for (auto& ch : o._children) collect(*ch);
-    };
-    collect(root);
+    for (GameObject* o : ActiveSubtree(root)) objects.emplace_back(o);
     for (const Ref<GameObject>& ro : objects) {
         GameObject* o = ro.Get();
         if (!o || !o->ActiveInHierarchy() || !o->InLoadedScene()) continue;
@@ -220,15 +226,11 @@ void Engine::NotifyActivation(GameObject& root, bool wasActive) {
     bool nowActive = root.ActiveInHierarchy() && root.InLoadedScene();
     if (nowActive == wasActive) return;
     if (nowActive) CreateComponents(root);
-    std::vector<Ref<Component>> comps;
     // The root itself flipped (it may be the object just hidden); below it, an
     // object hidden on its own did not change and hears nothing.
-    std::function<void(GameObject&)> collect = [&](GameObject& o) {
-        if (&o != &root && !o._activeSelf) return;
-        for (auto& c : o._components) comps.emplace_back(c.get());
-        for (auto& ch : o._children) collect(*ch);
-    };
-    collect(root);
+    std::vector<Ref<Component>> comps;
+    for (GameObject* o : ActiveSubtree(root))
+        for (auto& c : o->_components) comps.emplace_back(c.get());
     for (const Ref<Component>& rc : comps) {
         Component* c = rc.Get();
         if (!c || !c->_created) continue;

@@ -206,6 +206,8 @@ private:
     void UnloadNow(Scene* scene);
     void LoadPhysicsLayers();
     std::vector<Ref<Component>> SnapshotComponents() const;
+    // The root and, below it, every object whose own flag is on (depth first).
+    static std::vector<GameObject*> ActiveSubtree(GameObject& root);
     void DestroyTree(GameObject* obj);
     void DestroyComponentNow(Component* c);
 };

@@ -9,13 +9,8 @@
 namespace bw::testing {
 namespace {
 
-class Lifecycle : public EngineFixture {
+class Lifecycle : public ProbeFixture {
 protected:
-    void RegisterTypes() override {
-        RegisterCoreTypes();
-        RegisterProbeTypes();
-        Journal().clear();
-    }
     void SetUp() override {
         EngineFixture::SetUp();
         WriteAsset("scenes/a.json", R"({"objects": [

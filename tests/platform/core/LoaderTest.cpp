@@ -16,13 +16,7 @@ struct BadCase {
     const char* Pointer; // must appear in the message
 };
 
-class BadContent : public EngineFixture, public ::testing::WithParamInterface<BadCase> {
-protected:
-    void RegisterTypes() override {
-        RegisterCoreTypes();
-        RegisterProbeTypes();
-    }
-};
+class BadContent : public ProbeFixture, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadContent, FailsWithFileAndPointer) {
     const BadCase& c = GetParam();

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/CoreTypes.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "support/EngineFixture.h"
 
 namespace bw::testing {
 
@@ -45,5 +47,15 @@ inline void RegisterProbeTypes() {
         .Field("Many", &Linker::Many).Field("OnFire", &Linker::OnFire).Field("Speed", &Linker::Speed)
         .Field("Offset", &Linker::Offset).Field("Tint", &Linker::Tint);
 }
+
+// A headless engine with the core types and the probes registered, journal emptied.
+class ProbeFixture : public EngineFixture {
+protected:
+    void RegisterTypes() override {
+        RegisterCoreTypes();
+        RegisterProbeTypes();
+        Journal().clear();
+    }
+};
 
 } // namespace bw::testing

@@ -8,12 +8,8 @@
 namespace bw::testing {
 namespace {
 
-class Schedule : public EngineFixture {
+class Schedule : public ProbeFixture {
 protected:
-    void RegisterTypes() override {
-        RegisterCoreTypes();
-        RegisterProbeTypes();
-    }
     void SetUp() override {
         EngineFixture::SetUp();
         WriteAsset("scenes/s.json", R"({"objects": [{"name": "Owner", "components": [{"type": "Probe"}]}]})");

@@ -9,13 +9,8 @@
 namespace bw::testing {
 namespace {
 
-class Tweens : public EngineFixture {
+class Tweens : public ProbeFixture {
 protected:
-    void RegisterTypes() override {
-        RegisterCoreTypes();
-        RegisterProbeTypes();
-        Journal().clear();
-    }
     void SetUp() override {
         EngineFixture::SetUp();
         WriteAsset("scenes/t.json", R"({"objects": [
