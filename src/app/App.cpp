@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <optional>
 
 #include "app/Bot.h"
@@ -44,6 +46,22 @@ bool HaveDisplay() {
 
 } // namespace
 
+std::filesystem::path PicturesFromUserDirs(const std::filesystem::path& file, const std::filesystem::path& home) {
+    std::ifstream in(file);
+    const std::string key = "XDG_PICTURES_DIR=";
+    for (std::string line; std::getline(in, line);) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+        std::string value = line.substr(start + key.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0) value = home.string() + value.substr(5);
+        while (value.size() > 1 && value.back() == '/') value.pop_back();
+        std::filesystem::path path(value);
+        if (path.is_absolute() && path != home) return path; // "$HOME/" alone means the folder is turned off
+    }
+    return {};
+}
+
 Folders ResolveFolders(const Options& o) {
     Folders f;
     if (!o.DataDir.empty()) {
@@ -53,8 +71,11 @@ Folders ResolveFolders(const Options& o) {
     f.Data = Xdg("XDG_DATA_HOME", ".local/share") / "bladewheel";
     f.State = Xdg("XDG_STATE_HOME", ".local/state") / "bladewheel";
     f.Config = Xdg("XDG_CONFIG_HOME", ".config") / "bladewheel";
+    // The desktop's own Pictures folder first (xdg-user-dirs), then the variable, then the data folder.
+    std::filesystem::path pictures = PicturesFromUserDirs(Xdg("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs", HomeDir());
     const char* pics = std::getenv("XDG_PICTURES_DIR");
-    f.Pictures = (pics && *pics) ? std::filesystem::path(pics) / "bladewheel" : f.Data;
+    if (pictures.empty() && pics && *pics && std::filesystem::path(pics).is_absolute()) pictures = pics;
+    f.Pictures = pictures.empty() ? f.Data : pictures / "bladewheel";
     return f;
 }
 
@@ -73,6 +94,8 @@ int RunGame(const Options& o) {
         return 1;
     }
     Folders folders = ResolveFolders(o);
+    // The log file keeps every line; the terminal gets what needs a look.
+    Log::SetEchoLevel(o.Verbose ? Log::Level::Info : Log::Level::Warning);
     Log::SetFile(folders.State / "bladewheel.log");
     std::filesystem::path assets = FindAssets(o);
     if (!std::filesystem::is_directory(assets)) {
@@ -93,7 +116,9 @@ int RunGame(const Options& o) {
         if (o.Width && o.Height) def.ScreenSize = {*o.Width, *o.Height};
         backend = std::make_unique<HeadlessBackend>(def);
     } else {
-        auto sdl = SdlBackend::Create(SdlBackendDef{.Width = ws.Width, .Height = ws.Height, .Fullscreen = ws.Fullscreen});
+        auto sdl = SdlBackend::Create(SdlBackendDef{.Width = ws.Width, .Height = ws.Height, .Fullscreen = ws.Fullscreen,
+                                                      // a size asked for on the command line is taken as it is
+                                                      .FitDisplay = !(o.Width && o.Height)});
         if (!sdl) {
             std::fprintf(stderr, "bladewheel: %s\n", sdl.GetError().Message.c_str());
             return 1;

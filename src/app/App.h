@@ -16,6 +16,10 @@ struct Folders {
 };
 Folders ResolveFolders(const Options& options);
 
+// The Pictures folder a user-dirs.dirs file names (XDG_PICTURES_DIR="$HOME/Pictures"),
+// with $HOME replaced by home; empty when the file, the line or an absolute path is missing.
+std::filesystem::path PicturesFromUserDirs(const std::filesystem::path& userDirsFile, const std::filesystem::path& home);
+
 // The content folder: --assets, next to the binary, then the install prefix.
 std::filesystem::path FindAssets(const Options& options);
 

@@ -2,6 +2,7 @@
 
 #include "content/AssetManager.h"
 #include "frontend/FrontendTypes.h"
+#include "frontend/MixerLevels.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/StartGame.h"
 #include "platform/audio/Audio.h"
@@ -74,6 +75,8 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     audio.OpenDevice = def.Window;
     auto installed = InstallAudio(engine, audio);
     if (!installed) return installed.GetError();
+    // Before any scene's source can play: the player's switches hold from the first frame.
+    bladewheel::ApplyStoredLevels(installed.Value()->Mixer());
     RenderSystem& render = InstallRender(engine);
     InstallUi(engine);
     engine.AddSystem(std::make_unique<ServicePump>());

@@ -8,6 +8,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     Options o;
     CLI::App cli{"Bladewheel: throw knives into a turning wheel; one tap, one knife.", "bladewheel"};
     cli.set_version_flag("--version", std::string("bladewheel ") + BW_VERSION);
+    cli.add_flag("--verbose", o.Verbose, "Print every log line on stderr (by default only warnings and errors; the log file keeps all)");
     cli.add_flag("--fullscreen", o.Fullscreen, "Start in desktop fullscreen (F11 or Alt+Enter toggles)");
     int width = 0, height = 0;
     auto* w = cli.add_option("--width", width, "Window width in pixels")->check(CLI::Range(200, 16384));

@@ -23,6 +23,7 @@ struct Options {
     bool Bot = false;
     int Runs = 0;                       // with Bot: play this many runs, then exit
     std::string Scene;                  // first scene (default: the splash screen)
+    bool Verbose = false;               // every log line on stderr too (else warnings and errors only)
 };
 
 struct ParseResult {

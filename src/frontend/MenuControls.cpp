@@ -13,9 +13,12 @@
 #include "platform/core/Log.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/services/GamesService.h"
 #include "platform/services/GifRecorder.h"
 #include "platform/tween/TweenComponent.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiModelView.h"
 #include "services/LeaderboardHandler.h"
 #include "storage/StoredSettings.h"
@@ -78,6 +81,8 @@ void MenuControls::OnStart() {
         else bw::Log::Warning("menu: no LeaderboardHandler on a root object \"GameMan\" of \"main\"; no sign-in");
     }
     SetSounds();
+    // Built: this frame is the first the player sees of the menu.
+    if (MainMenuActive) E().ReleasePicture();
 }
 
 template <class Item>
@@ -203,6 +208,19 @@ void MenuControls::ApplyTarget(const bw::Ref<bw::GameObject>& target, int p) {
         bw::Log::Warning("menu: target \"" + fab->Name + "\" lacks a child \"Fractured\" or \"Model\"; it cannot burst");
     else
         exploder->SetExploder(fractured, model);
+    ShowBest(copy);
+}
+
+void MenuControls::ShowBest(bw::GameObject* target) {
+    auto* id = target ? target->GetComponentInChildren<LeaderBoardId>() : nullptr;
+    // The leaderboards screen opens on this target's board.
+    if (id)
+        if (auto* games = E().Find<bw::GamesService>()) games->SetCurrentBoard(id->Id);
+    bw::GameObject* shown = E().Find("MenuBestText");
+    auto* text = shown ? shown->GetComponent<bw::Text>() : nullptr;
+    if (!text) return; // a menu without the line (the overlay, test scenes)
+    const int best = id ? StoredSettings::GetLocalBest(id->Id) : 0;
+    text->SetText(best > 0 ? "BEST " + std::to_string(best) : std::string());
 }
 
 void MenuControls::ShowRetryButtonOnLevelFail() {
@@ -212,9 +230,7 @@ void MenuControls::ShowRetryButtonOnLevelFail() {
 
 void MenuControls::SetSounds() {
     bw::AudioMixer* mixer = MixerOf(_audio, Who);
-    if (!mixer) return;
-    mixer->SetFloat(VolumeParam, LevelDb(StoredSettings::SoundOn()));
-    mixer->SetFloat(MusicVolumeParam, LevelDb(StoredSettings::MusicOn()));
+    if (mixer) ApplyStoredLevels(*mixer);
 }
 
 void MenuControls::HideHelpCanvas() {
@@ -261,9 +277,35 @@ void MenuControls::ShareGif() {
         bw::Log::Warning("menu: no GIF recorder is installed; nothing shared");
         return;
     }
-    // Nothing waits for the file: the recorder writes it on its worker and
-    // tells the player where it went ("GIF saved to ...") or why it did not.
-    recorder->Share({});
+    if (_shareState != ShareState::Idle) return; // being written, or this clip is saved already
+    // Nothing waits for the file: the recorder writes it on its worker and the
+    // card says where it went, or why it did not.
+    _shareState = ShareState::Writing;
+    SetShareButton(false);
+    ShowShareMessage("Saving...");
+    bw::Ref<MenuControls> self(this);
+    recorder->Share([self](bw::Result<std::filesystem::path> r) {
+        MenuControls* menu = self.Get();
+        if (!menu) return; // the card went away before the file was written
+        if (r) {
+            menu->_shareState = ShareState::Saved;
+            menu->ShowShareMessage("Saved to " + r.Value().filename().string());
+        } else {
+            menu->_shareState = ShareState::Idle;
+            menu->SetShareButton(true);
+            menu->ShowShareMessage("Could not save the GIF");
+        }
+    });
+}
+
+void MenuControls::SetShareButton(bool interactable) {
+    if (bw::GameObject* b = E().Find("ShareButton"))
+        if (auto* button = b->GetComponent<bw::Button>()) button->Interactable = interactable;
+}
+
+void MenuControls::ShowShareMessage(const std::string& message) {
+    if (bw::GameObject* m = E().Find("ShareMessage"))
+        if (auto* text = m->GetComponent<bw::Text>()) text->SetText(message);
 }
 
 LeaderboardHandler* MenuControls::GetLeaderBoardRef() {

@@ -85,6 +85,8 @@ private:
     bw::Ref<bw::GameObject> _freeContinueButton;
     bw::Ref<bw::AudioSource> _audio;
     std::string _sceneToOpen; // the scene OpenScene makes active once it has loaded
+    enum class ShareState { Idle, Writing, Saved };
+    ShareState _shareState = ShareState::Idle; // of this card's clip
 
     // The shared carousel step: shows the help for a step among at most one
     // item, picks and normalises the position and stores it in field; -1 (field
@@ -95,6 +97,11 @@ private:
     void ApplyWheelMaterial(const std::shared_ptr<bw::Material>& material);
     void ApplyKnife(const bw::Ref<bw::GameObject>& knife, int i);
     void ApplyTarget(const bw::Ref<bw::GameObject>& target, int p);
+    // The local best of the mounted target's board, under the menu's title ("BEST 86"; empty before any).
+    void ShowBest(bw::GameObject* target);
+    // The card's share button and the line under it ("Saved to bladewheel-....gif").
+    void SetShareButton(bool interactable);
+    void ShowShareMessage(const std::string& message);
 };
 
 } // namespace bladewheel

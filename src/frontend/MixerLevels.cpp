@@ -5,6 +5,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
+#include "storage/StoredSettings.h"
 
 namespace bladewheel {
 
@@ -20,6 +21,11 @@ bw::AudioMixer* MixerOf(const bw::Ref<bw::AudioSource>& source, std::string_view
         return nullptr;
     }
     return &group->Mixer();
+}
+
+void ApplyStoredLevels(bw::AudioMixer& mixer) {
+    mixer.SetFloat(VolumeParam, LevelDb(StoredSettings::SoundOn()));
+    mixer.SetFloat(MusicVolumeParam, LevelDb(StoredSettings::MusicOn()));
 }
 
 bool SetMixerFloat(const bw::Ref<bw::AudioSource>& source, std::string_view name, float value, std::string_view who) {

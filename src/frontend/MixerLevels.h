@@ -29,6 +29,11 @@ constexpr float LevelDb(bool on) { return on ? LevelOnDb : LevelOffDb; }
 // who) when the source is gone or no audio system is installed.
 bw::AudioMixer* MixerOf(const bw::Ref<bw::AudioSource>& source, std::string_view who);
 
+// Sets "Volume" and "MusicVolume" from the stored switches. The game calls it
+// as soon as the store and the mixer exist, before any source can play, so a
+// player who switched the music off never hears a frame of it at launch.
+void ApplyStoredLevels(bw::AudioMixer& mixer);
+
 // Sets a parameter on the mixer of source; false (logged) when it cannot.
 bool SetMixerFloat(const bw::Ref<bw::AudioSource>& source, std::string_view name, float value, std::string_view who);
 

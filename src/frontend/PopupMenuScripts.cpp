@@ -63,7 +63,27 @@ void PopupMenuScripts::PlayClick() {
 
 void PopupMenuScripts::CloseScene(std::string name) {
     CleanUp();
+    if (bw::Scene* own = GetGameObject()->GetScene(); own && own->Name() == name) _closing = true;
     E().UnloadScene(name);
+}
+
+void PopupMenuScripts::BackPressed() {
+    if (_closing) return;
+    bw::Scene* own = GetGameObject()->GetScene();
+    if (!own) return;
+    PlayClick();
+    CloseScene(own->Name());
+}
+
+bool PopupMenuScripts::CloseTopmost() {
+    // The popup loaded last draws on top; it is the one the back key closes.
+    PopupMenuScripts* top = nullptr;
+    E().ForEachObject([&](bw::GameObject& obj) {
+        if (auto* popup = obj.GetComponent<PopupMenuScripts>(); popup && !popup->_closing) top = popup;
+    });
+    if (!top) return false;
+    top->BackPressed();
+    return true;
 }
 
 void PopupMenuScripts::CleanUp() {

@@ -42,11 +42,17 @@ public:
     // Destroys, at the end of the frame, the 3D-in-UI renderer's entries in
     // "main" whose names contain "Gift" (case-sensitive). Never fails.
     void CleanUp();
+    // The back key: closes this popup (its own scene) as its close button does.
+    void BackPressed();
+    // Closes the topmost open popup, if any (the back key over the menu);
+    // whether there was one. A popup already closing is not open.
+    static bool CloseTopmost();
 
     void OnStart() override;
 
 private:
     bw::Ref<bw::AudioSource> _audio;
+    bool _closing = false; // its unload is asked for: gone at the end of the next frame
 
     void Toggle(bool wasOn, bw::Ref<bw::GameObject>& marker, void (*store)(bool), std::string_view parameter);
 };

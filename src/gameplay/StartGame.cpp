@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "frontend/MusicManager.h"
+#include "frontend/PopupMenuScripts.h"
 #include "gameplay/Launcher.h"
 #include "gameplay/WheelHandler.h"
 #include "platform/audio/AudioSource.h"
@@ -22,6 +23,8 @@ namespace bladewheel {
 GameModeEnum StartGame::Mode = GameModeEnum::Menu;
 int32_t StartGame::Score = 0;
 bool StartGame::Retryed = false;
+int32_t StartGame::Best = 0;
+bool StartGame::NewBest = false;
 int32_t StartGame::_multiplier = 1;
 bw::Ref<bw::Animator> StartGame::CamAnim;
 bw::Ref<bw::GameObject> StartGame::Wheel;
@@ -69,6 +72,9 @@ void RestartTweens(bw::Component* c) {
     if (auto* t = c->GetGameObject()->GetComponent<bw::TweenComponent>()) t->Restart();
 }
 
+const bw::Color BestColor{0.79f, 0.79f, 0.88f, 1.0f};    // as the card's captions
+const bw::Color NewBestColor{0.96f, 0.77f, 0.26f, 1.0f}; // as the final score
+
 } // namespace
 
 bw::Slider* StartGame::BonusSlider() { return _bonusSlider.Get(); }
@@ -82,7 +88,12 @@ void StartGame::OnCreate() {
     Mode = GameModeEnum::Menu;
     Score = 0;
     _multiplier = 1;
-    if (E().SceneCount() == 1) E().LoadScene("menu", bw::LoadMode::Additive);
+    if (E().SceneCount() == 1) {
+        E().LoadScene("menu", bw::LoadMode::Additive);
+        // The window keeps its last picture until the menu has built itself
+        // (MenuControls releases it at its start): no bare wheel, no empty preview.
+        E().HoldPicture(MenuHoldFrames);
+    }
 
     // The texts and the slider are looked up before "VisibleOnPlay" is hidden:
     // lookups by name find active objects only.
@@ -156,6 +167,9 @@ void StartGame::ChangeToGameOver() {
     std::string board;
     if (LeaderBoardId* id = Wheel->GetComponentInChildren<LeaderBoardId>()) board = id->Id;
     Require("GameMan").GetComponent<LeaderboardHandler>()->SubmitScore(Score, board);
+    // Every finished run counts on this device, whether the games service took it or not.
+    NewBest = Score > 0 && StoredSettings::RaiseLocalBest(board, Score);
+    Best = StoredSettings::GetLocalBest(board);
     CamAnim->SetTrigger("endcam");
     E().LoadScene("gameover", bw::LoadMode::Additive, &GameOverSceneLoaded);
     _visibleOnPlay->SetActive(false);
@@ -165,6 +179,12 @@ void StartGame::ChangeToGameOver() {
 void StartGame::GameOverSceneLoaded(const bw::AsyncOperation&) {
     bw::GameObject& final = Require("GameScoreFinal");
     RequireOn<bw::Text>(final, "text").SetText(std::to_string(Score));
+    if (bw::GameObject* best = E().Find("GameBestText"))
+        if (auto* text = best->GetComponent<bw::Text>()) {
+            text->SetText(NewBest ? "NEW BEST" : "BEST " + std::to_string(Best));
+            text->Color = NewBest ? NewBestColor : BestColor;
+            if (NewBest) RestartTweens(text);
+        }
 }
 
 void StartGame::RestartGaming() {
@@ -194,8 +214,15 @@ void StartGame::RestartGaming() {
 }
 
 void StartGame::OnUpdate() {
-    if (E().GetInput().GetKey(bw::Key::Escape)) {
-        if (Mode == GameModeEnum::Play) {
+    bw::Input& input = E().GetInput();
+    // The back key acts once, on the frame it goes down, and then reads as up
+    // until it is released: the reload of "main" takes two frames, and the
+    // fresh controller must not take the same press for a quit.
+    if (input.GetKeyDown(bw::Key::Escape)) {
+        input.ConsumeKey(bw::Key::Escape);
+        if (PopupMenuScripts::CloseTopmost()) {
+            // a popup over the menu closes, nothing else
+        } else if (Mode == GameModeEnum::Play) {
             if (bw::Analytics* a = Events()) a->LevelQuit("game");
             E().LoadScene("main", bw::LoadMode::Single);
         } else {

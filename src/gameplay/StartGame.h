@@ -34,9 +34,16 @@ public:
     static bw::Ref<bw::Text> GameScore;
     static bw::Ref<bw::Text> Motivation;
     static bw::Ref<bw::Text> Multiplier;
+    // The local best of the run's board after its last game over, and whether that run set it.
+    static int32_t Best;
+    static bool NewBest;
 
     // Played once at the failure.
     std::shared_ptr<bw::AudioClip> BreakClip;
+
+    // Longest the picture is held while the menu loads (frames): a menu that
+    // never starts still shows after this.
+    static constexpr int MenuHoldFrames = 30;
 
     // ---- operations
     static void StartGaming();

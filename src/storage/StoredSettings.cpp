@@ -1,5 +1,7 @@
 #include "storage/StoredSettings.h"
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/store/KeyValueStore.h"
@@ -54,5 +56,14 @@ void StoredSettings::SaveSelectedWheel(int val) { Write("Wheel", val); }
 
 int StoredSettings::GetLocalScore(const std::string& id) { return Read("SCORE_" + id, 0); }
 void StoredSettings::SetLocalScore(const std::string& id, int score) { Write("SCORE_" + id, score); }
+
+int StoredSettings::GetLocalBest(const std::string& id) { return std::max(Read("BEST_" + id, 0), GetLocalScore(id)); }
+
+bool StoredSettings::RaiseLocalBest(const std::string& id, int score) {
+    // Read again right before the write: the best only ever rises.
+    if (score <= GetLocalBest(id)) return false;
+    Write("BEST_" + id, score);
+    return true;
+}
 
 } // namespace bladewheel

@@ -30,6 +30,12 @@ public:
     // Best score confirmed by the games service for a board ("SCORE_" + id).
     static int GetLocalScore(const std::string& id);
     static void SetLocalScore(const std::string& id, int score);
+
+    // Best score of every finished run on this device for a board ("BEST_" +
+    // id), signed in or not; never below the service-confirmed best.
+    static int GetLocalBest(const std::string& id);
+    // Raises the local best of a board to score when score is higher; whether it rose.
+    static bool RaiseLocalBest(const std::string& id, int score);
 };
 
 } // namespace bladewheel

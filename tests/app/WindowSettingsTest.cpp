@@ -5,7 +5,9 @@
 
 #include <fstream>
 
+#include "app/App.h"
 #include "app/WindowSettings.h"
+#include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Log.h"
 #include "support/EngineFixture.h"
 
@@ -118,6 +120,59 @@ TEST(WindowSettingsLaunch, ThePlayersWindowIsRemembered) {
     auto tiny = SettingsToRemember(remembered, none, {50, 60}, false);
     ASSERT_TRUE(tiny);
     EXPECT_TRUE(Same(*tiny, remembered));
+}
+
+} // namespace
+} // namespace bw::app
+
+namespace bw::app {
+namespace {
+
+// A window that does not fit the display shrinks to it with its shape kept
+// (room left for a title bar); one that fits opens as asked.
+TEST(FitInside, ShrinksToTheUsableAreaKeepingTheAspect) {
+    const struct {
+        IVec2 Size, Usable, Want;
+    } cases[] = {
+        {{540, 960}, {1920, 1050}, {540, 960}},   // fits
+        {{540, 960}, {1366, 740}, {380, 676}},    // a laptop: the height decides
+        {{1200, 700}, {1024, 740}, {1008, 588}},  // a wide window on a narrow screen: the width decides
+        {{540, 960}, {0, 0}, {540, 960}},         // no usable area reported: unchanged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Size.x << "x" << c.Size.y << " on " << c.Usable.x << "x" << c.Usable.y);
+        const IVec2 got = FitInside(c.Size, c.Usable);
+        EXPECT_EQ(got, c.Want);
+        EXPECT_NEAR(double(got.x) / got.y, double(c.Size.x) / c.Size.y, 0.01);
+    }
+}
+
+} // namespace
+} // namespace bw::app
+
+namespace bw::app {
+namespace {
+
+TEST(PicturesFolder, ComesFromTheUserDirsFile) {
+    bw::testing::TempDir dir;
+    const std::filesystem::path file = dir.Path() / "user-dirs.dirs";
+    const struct {
+        const char* Name;
+        std::string Text;
+        std::filesystem::path Want;
+    } cases[] = {
+        {"the desktop's own line", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ana/Bilder"},
+        {"an absolute path", "XDG_PICTURES_DIR=\"/srv/pics\"\n", "/srv/pics"},
+        {"turned off ($HOME alone)", "XDG_PICTURES_DIR=\"$HOME/\"\n", ""},
+        {"a relative path", "XDG_PICTURES_DIR=\"Pictures\"\n", ""},
+        {"no such line", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::ofstream(file) << c.Text;
+        EXPECT_EQ(PicturesFromUserDirs(file, "/home/ana"), c.Want);
+    }
+    EXPECT_EQ(PicturesFromUserDirs(dir.Path() / "missing", "/home/ana"), std::filesystem::path());
 }
 
 } // namespace

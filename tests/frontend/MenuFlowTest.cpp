@@ -116,6 +116,13 @@ TEST_F(MenuFlowTest, ShareGifHandsTheRecordingToTheRecorder) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extension(), ".gif");
     EXPECT_TRUE(bw::Log::CapturedContains("GIF saved to " + files[0].string())) << "the player is told where it went";
+
+    menu.ShareGif(); // the same clip again: it is saved already
+    recorder->Drain();
+    Step();
+    size_t after = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(out)) ++after;
+    EXPECT_EQ(after, 1u) << "a second press wrote a copy of the same clip";
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // start, throws, scoring, the meter, the failure, the continue, Escape.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "frontend/MenuControls.h"
 #include "gameplay/Failure.h"
 #include "gameplay/Launcher.h"
 #include "gameplay/StartGame.h"
@@ -11,6 +14,9 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/services/Analytics.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/services/GamesService.h"
 #include "storage/StoredSettings.h"
 #include "support/GameFixture.h"
@@ -102,6 +108,89 @@ TEST_F(Run, EscapeInARunReloadsMainWithAFreshController) {
     EXPECT_EQ(StartGame::Score, 0);
     EXPECT_TRUE(StepUntil([&] { return E().IsSceneLoaded("menu"); }, 10));
 }
+
+// A real press of the back key lasts 2 to 9 frames at 60 fps: it must act once.
+class BackKey : public Run {
+protected:
+    void HoldEscape(int frames) {
+        E().GetInput().PushKey(Key::Escape, true);
+        Step(frames);
+        E().GetInput().PushKey(Key::Escape, false);
+        Step();
+    }
+    int ScenesNamed(std::string_view name) {
+        int n = 0;
+        for (int i = 0; i < E().SceneCount(); ++i) n += E().GetSceneAt(i)->Name() == name;
+        return n;
+    }
+    int LevelQuits() {
+        std::ifstream in(E().Find<Analytics>()->File());
+        int n = 0;
+        for (std::string line; std::getline(in, line);) n += line.find("\"level_quit\"") != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(BackKey, HeldInARunItReturnsToTheMenuOnce) {
+    StartRun();
+    Throw();
+    HoldEscape(8);
+    ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded("menu"); }, 10));
+    Step(20);
+    EXPECT_FALSE(E().QuitRequested()) << "the fresh menu took the same press for a quit";
+    EXPECT_EQ(LevelQuits(), 1);
+    EXPECT_EQ(ScenesNamed("menu"), 1);
+    EXPECT_EQ(ScenesNamed("main"), 1);
+    EXPECT_EQ(StartGame::Mode, GameModeEnum::Menu);
+    HoldEscape(3);
+    EXPECT_TRUE(E().QuitRequested()) << "a new press on the bare menu quits";
+}
+
+TEST_F(BackKey, HeldOverAPopupItClosesThePopupOnly) {
+    for (const char* popup : {"settings", "notice"}) {
+        SCOPED_TRACE(popup);
+        GameObject* menu = E().Find("MenuMan");
+        ASSERT_NE(menu, nullptr);
+        menu->GetComponent<bladewheel::MenuControls>()->OpenScene(popup);
+        ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded(popup); }, 10));
+        Step();
+        HoldEscape(8);
+        Step(3);
+        EXPECT_FALSE(E().IsSceneLoaded(popup));
+        EXPECT_FALSE(E().QuitRequested());
+        EXPECT_EQ(ScenesNamed("menu"), 1);
+    }
+    HoldEscape(6);
+    EXPECT_TRUE(E().QuitRequested()) << "with the popups closed, the next press quits";
+}
+
+// What the player hears while "main" and the menu load, with the switches stored
+// before the launch: nothing unless the music is on, and then the music only.
+class LaunchSound : public GameFixture {
+protected:
+    // The loudest sample of the first two seconds after "main" starts loading.
+    float PeakOfLaunch(bool soundOn, bool musicOn) {
+        {
+            auto store = KeyValueStore::Open(_data.Path() / "store.db");
+            store->SetInt("SoundOn", soundOn ? 1 : 0);
+            store->SetInt("MusicOn", musicOn ? 1 : 0);
+            EXPECT_TRUE(store->Save().Ok());
+        }
+        Game();
+        E().LoadScene("main", LoadMode::Single);
+        float peak = 0;
+        for (int f = 0; f < 120; ++f) {
+            Step();
+            for (float v : E().GetSystem<AudioSystem>()->LastOutput()) peak = std::max(peak, std::abs(v));
+        }
+        EXPECT_TRUE(E().IsSceneLoaded("menu"));
+        return peak;
+    }
+};
+
+TEST_F(LaunchSound, SilentWithSoundAndMusicOff) { EXPECT_EQ(PeakOfLaunch(false, false), 0.0f); }
+TEST_F(LaunchSound, NoJingleWithTheSoundOnAndMusicOff) { EXPECT_EQ(PeakOfLaunch(true, false), 0.0f); }
+TEST_F(LaunchSound, TheMusicPlaysWhenItIsOn) { EXPECT_GT(PeakOfLaunch(false, true), 0.01f); }
 
 TEST_F(Run, AKnifeSticksTurnsWithTheWheelAndScores) {
     StartRun();
@@ -239,6 +328,34 @@ TEST_F(Run, TheContinueKeepsTheScoreAndTheNextFailureSubmitsTheTotal) {
     EXPECT_EQ(StartGame::Score, firstHalf + 1);
     EXPECT_FALSE(E().Find("FreeContinueButton")) << "no second continue in one run";
     EXPECT_EQ(bladewheel::StoredSettings::GetLocalScore("board_cat"), firstHalf + 1) << "the total of both halves";
+}
+
+// Signed out, so the games service takes nothing: the device still keeps the
+// best of every finished run, per board, and shows it on the card and the menu.
+TEST_F(Run, TheLocalBestIsKeptWithoutSignInAndShown) {
+    auto text = [&](const char* name) {
+        GameObject* o = E().Find(name);
+        return o ? o->GetComponent<Text>()->GetText() : std::string("(no ") + name + ")";
+    };
+    auto failARun = [&] {
+        StartRun(true);
+        Throw();
+        Throw();
+        ASSERT_TRUE(StepUntil([&] { return E().Find("GameBestText") != nullptr; }, 600));
+        Step(2);
+    };
+    EXPECT_EQ(text("MenuBestText"), "") << "no best before the first run";
+    failARun();
+    ASSERT_EQ(StartGame::Score, 1);
+    EXPECT_EQ(text("GameBestText"), "NEW BEST");
+    EXPECT_EQ(bladewheel::StoredSettings::GetLocalBest("board_cat"), 1);
+    EXPECT_EQ(bladewheel::StoredSettings::GetLocalScore("board_cat"), 0) << "what the service confirmed stays apart";
+
+    E().LoadScene("main", LoadMode::Single); // the card's MENU
+    ASSERT_TRUE(StepUntil([&] { return E().Find("MenuBestText") && text("MenuBestText") != ""; }, 20));
+    EXPECT_EQ(text("MenuBestText"), "BEST 1");
+    failARun();
+    EXPECT_EQ(text("GameBestText"), "BEST 1") << "an equal score is no new best";
 }
 
 } // namespace

@@ -36,7 +36,7 @@ public:
 
 class CountingScreen : public bw::LeaderboardScreen {
 public:
-    void Show(std::vector<bw::BoardView>) override { ++Shows; }
+    void Show(std::vector<bw::BoardView>, const std::string&) override { ++Shows; }
     int Shows = 0;
 };
 

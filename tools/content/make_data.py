@@ -47,9 +47,14 @@ def bind(target, comp, method, arg=None):
         b["arg"] = arg
     return b
 
-def button(name, label, amin, amax, size, pos, color, clicks, font_size=64, label_color="#ffffff", id=None, radius=36):
-    obj = {"name": name, "components": [rect(amin, amax, size, pos), image(color, radius),
-           {"type": "Button", "OnClick": clicks, "NormalColor": "#ffffff", "PressedColor": "#c8c8d0"}],
+def button(name, label, amin, amax, size, pos, color, clicks, font_size=64, label_color="#ffffff", id=None, radius=36,
+           default=False, focusable=True):
+    b = {"type": "Button", "OnClick": clicks, "NormalColor": "#ffffff", "PressedColor": "#c8c8d0"}
+    if default:
+        b["DefaultFocus"] = True
+    if not focusable:
+        b["Focusable"] = False
+    obj = {"name": name, "components": [rect(amin, amax, size, pos), image(color, radius), b],
            "children": [{"name": name + "Label", "components": [rect((0, 0), (1, 1)), text(label, font_size, label_color)]}]}
     if id:
         obj["id"] = id
@@ -140,7 +145,7 @@ main = {"objects": [
     {"name": "GameMan", "components": [
         {"type": "StartGame", "BreakClip": "audio/break.wav"},
         {"type": "LeaderboardHandler"},
-        {"type": "AudioSource", "Clip": "audio/gameover.wav", "Output": "SFX"}]},
+        {"type": "AudioSource", "Clip": "audio/gameover.wav", "PlayOnCreate": False, "Output": "SFX"}]},
     {"name": "AssetMan", "components": [{"type": "AssetManager"}]},
     {"name": "MusicMan", "components": [
         {"type": "AudioSource", "Clip": "audio/music.wav", "Loop": True, "PlayOnCreate": True, "Output": "Music", "Volume": 0.8},
@@ -192,15 +197,17 @@ write("scenes/main.json", main)
 # ---------------------------------------------------------------- menu
 def carousel(row, label, y, method, caption=False):
     # A row of the menu: arrows either side of a label, or (caption) of a preview
-    # panel with a small caption below it.
-    label_rect = rect((0.5, y), (0.5, y), (480, 60), (0, -142)) if caption else rect((0.5, y), (0.5, y), (480, 110))
-    return [
-        button(row + "Prev", "<", (0.5, y), (0.5, y), (130, 130), (-330, 0), "#ffffff22",
-               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", method, -1)], 72),
-        {"name": row + "Label", "components": [label_rect, text(label, 40 if caption else 54, "#c9c9e0" if caption else "#e6e6f0")]},
-        button(row + "Next", ">", (0.5, y), (0.5, y), (130, 130), (330, 0), "#ffffff22",
-               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", method, 1)], 72),
-    ]
+    # panel with a small caption below it. The row is what keyboard and controller
+    # focus lands on: Left and Right step it, Return steps it forward.
+    label_rect = rect((0.5, 0.5), (0.5, 0.5), (480, 60), (0, -142)) if caption else rect((0.5, 0.5), (0.5, 0.5), (480, 110))
+    step = lambda d: [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", method, d)]
+    arrow = lambda name, glyph, x, d: button(name, glyph, (0.5, 0.5), (0.5, 0.5), (130, 130), (x, 0), "#ffffff22", step(d), 72,
+                                             focusable=False)
+    return [{"name": row + "Row", "components": [rect((0.5, y), (0.5, y), (820, 150)),
+                                                 {"type": "Button", "OnClick": step(1), "OnLeft": step(-1), "OnRight": step(1)}],
+             "children": [arrow(row + "Prev", "<", -330, -1),
+                          {"name": row + "Label", "components": [label_rect, text(label, 40 if caption else 54, "#c9c9e0" if caption else "#e6e6f0")]},
+                          arrow(row + "Next", ">", 330, 1)]}]
 
 menu = {"objects": [
     {"name": "MenuMan", "id": "menuman", "components": [
@@ -212,6 +219,7 @@ menu = {"objects": [
             text("BLADEWHEEL", 120, "#ffffff", outline="#d55e00"), {"type": "CanvasHelper", "Offset": 0.88}]},
         {"name": "Tagline", "components": [rect((0.5, 0.81), (0.5, 0.81), (1000, 80)),
             text("Tap to throw. Don't hit a knife.", 44, "#c9c9e0", font=FONT_REG)]},
+        {"name": "MenuBestText", "components": [rect((0.5, 0.77), (0.5, 0.77), (600, 70)), text("", 48, "#f5c542", outline="#1c1b33")]},
         button("SettingsButton", "\u2699", (0, 1), (0, 1), (130, 130), (100, -100), "#ffffff22",
                [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "OpenScene", "settings")], 70),
         button("GiftsButton", "\u2605", (1, 1), (1, 1), (130, 130), (-100, -100), "#ffffff22",
@@ -228,9 +236,9 @@ menu = {"objects": [
         *carousel("Knife", "KNIFE", 0.3, "KnifeChangePressed", caption=True),
         *carousel("Target", "TARGET", 0.16, "TargetChangePressed"),
         button("PlayButton", "PLAY", (0.5, 0.06), (0.5, 0.06), (560, 150), (0, 30), "#d55e00",
-               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "PlayPressed")], 80),
+               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "PlayPressed")], 80, default=True),
     ]},
-    {"name": "HelpCanvas", "id": "help", "components": [{"type": "Canvas", "SortOrder": 20}, rect((0, 0), (1, 1)),
+    {"name": "HelpCanvas", "id": "help", "active": False, "components": [{"type": "Canvas", "SortOrder": 20}, rect((0, 0), (1, 1)),
         {"type": "Tween", "Tweens": [pop(amount=0.12, duration=0.4)]}], "children": [
         {"name": "HelpPanel", "components": [rect((0.5, 0.55), (0.5, 0.55), (860, 300)), image("#1c1b33ee", 40),
             {"type": "Button", "OnClick": [bind("#menuman", "MenuControls", "HideHelpCanvas")]}], "children": [
@@ -253,14 +261,18 @@ gameover = {"objects": [
         {"name": "ScoreCaption", "components": [rect((0.5, 0.7), (0.5, 0.7), (600, 70)), text("SCORE", 48, "#c9c9e0")]},
         {"name": "GameScoreFinal", "components": [rect((0.5, 0.63), (0.5, 0.63), (800, 170)),
             text("0", 160, "#f5c542", outline="#1c1b33")]},
+        {"name": "GameBestText", "components": [rect((0.5, 0.545), (0.5, 0.545), (700, 80)), text("", 52, "#c9c9e0"),
+            {"type": "Tween", "Tweens": [pop(amount=0.3, duration=0.5)]}]},
         button("FreeContinueButton", "CONTINUE", (0.5, 0.42), (0.5, 0.42), (620, 150), (0, 0), "#009e73",
-               [bind("#overlay", "MenuControls", "PlayClick"), bind("#overlay", "MenuControls", "FreeRetryPressed")], 70),
+               [bind("#overlay", "MenuControls", "PlayClick"), bind("#overlay", "MenuControls", "FreeRetryPressed")], 70, default=True),
         button("QuitButton", "MENU", (0.5, 0.3), (0.5, 0.3), (620, 130), (0, 0), "#ffffff22",
-               [bind("#overlay", "MenuControls", "PlayClick"), bind("#overlay", "MenuControls", "QuitPressed")], 60),
+               [bind("#overlay", "MenuControls", "PlayClick"), bind("#overlay", "MenuControls", "QuitPressed")], 60, default=True),
         button("ShareButton", "SHARE GIF", (0.5, 0.2), (0.5, 0.2), (300, 110), (-165, 0), "#0072b2",
                [bind("#overlay", "MenuControls", "PlayClick"), bind("#overlay", "MenuControls", "ShareGif")], 44),
         button("LeaderboardButton", "SCORES", (0.5, 0.2), (0.5, 0.2), (300, 110), (165, 0), "#cc79a7",
                [bind("#overlay", "MenuControls", "PlayClick"), bind("#overlay", "MenuControls", "ShowLeaderBoardPressed")], 44),
+        {"name": "ShareMessage", "components": [rect((0.5, 0.2), (0.5, 0.2), (960, 60), (0, -95)),
+            text("", 36, "#c9c9e0", font=FONT_REG)]},
     ]},
 ]}
 write("scenes/gameover.json", gameover)
@@ -275,7 +287,7 @@ def popup(scene, mode, content):
             {"name": "Panel", "components": [rect((0.5, 0.5), (0.5, 0.5), (880, 760)), image("#2a2950", 48)],
              "children": content + [
                 button("CloseButton", "CLOSE", (0.5, 0), (0.5, 0), (400, 120), (0, 110), "#d55e00",
-                       [bind("#popup", "PopupMenuScripts", "PlayClick"), bind("#popup", "PopupMenuScripts", "CloseScene", scene)], 54)]}]}]}
+                       [bind("#popup", "PopupMenuScripts", "PlayClick"), bind("#popup", "PopupMenuScripts", "CloseScene", scene)], 54, default=True)]}]}]}
 
 def toggle(name, label, y, method, marker):
     b = button(name, label, (0.5, y), (0.5, y), (600, 150), (0, 0), "#ffffff22",

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioDevice.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <string>
@@ -16,9 +17,26 @@ void Callback(void* user, Uint8* stream, int bytes) {
     mixer->Render(reinterpret_cast<float*>(stream), bytes / int(2 * sizeof(float)));
 }
 
+extern "C" void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own lines ("ALSA lib pcm.c: ... Unknown PCM") straight to
+// stderr while SDL probes it on machines without sound. Unless the player asked
+// for every line, its message handler is replaced with one that drops them; the
+// library stays loaded (this handle is never closed), so the handler holds for
+// SDL's own load of it. Nothing happens where ALSA is not installed.
+void QuietAlsa() {
+    if (Log::EchoLevel() == Log::Level::Info) return;
+    static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsaMessage);
+}
+
 } // namespace
 
 std::unique_ptr<AudioDevice> AudioDevice::Open(AudioMixer& mixer, int bufferFrames) {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("audio: no audio driver (") + SDL_GetError() + "); the game plays silently");
         return nullptr;

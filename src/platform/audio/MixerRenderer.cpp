@@ -96,7 +96,10 @@ void MixerRenderer::ReadControls() {
         const float db = _controls.GroupGainDb[i].load(std::memory_order_relaxed);
         if (db != g.LastDb) {
             g.LastDb = db;
-            g.Gain.SetTarget(GainFromDecibels(db), RampFrames);
+            // Before anything has played there is no click to smooth: the level
+            // set at start-up (the player's switches) holds from the first sample.
+            if (_heard) g.Gain.SetTarget(GainFromDecibels(db), RampFrames);
+            else g.Gain.Reset(GainFromDecibels(db));
         }
         for (size_t e = 0; e < g.Filters.size(); ++e)
             g.Filters[e].SetTarget(_controls.EffectValue[size_t(g.FirstEffect) + e].load(std::memory_order_relaxed));
@@ -157,6 +160,7 @@ void MixerRenderer::RenderBlock(float* out, int n) {
     for (size_t s = 0; s < _voices.size(); ++s) {
         Voice& v = _voices[s];
         if (!v.Active) continue;
+        _heard = true;
         if (holding) {
             if (v.Stopping) EndVoice(v, int(s));
             continue;

@@ -55,6 +55,7 @@ class MixerRenderer {
     SpscQueue<MixerEvent>& _events;
     std::vector<Group> _groups;
     std::vector<Voice> _voices;
+    bool _heard = false; // a voice has played: from then on level changes glide
     GainRamp _mute;
     GainRamp _pause;
 

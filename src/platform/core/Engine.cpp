@@ -140,7 +140,8 @@ void Engine::Frame() {
 
     // 9. Render, present, wait
     for (auto& s : _systems) s->OnRender(*this);
-    _backend->Present(*this);
+    if (_holdFrames > 0) --_holdFrames;
+    else _backend->Present(*this);
     _backend->WaitForFrame(_time.TargetFrameRate);
 }
 

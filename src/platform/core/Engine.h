@@ -7,6 +7,7 @@
 //   8 deferred destruction, 9 render, present, wait.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -71,6 +72,12 @@ public:
     // While paused (focus lost), frames render but no clock, physics, update or tween advances.
     void SetPaused(bool paused) { _paused = paused; }
     bool Paused() const { return _paused; }
+    // Keeps the window on the last presented picture while a screen is being
+    // built: every step runs, but the frame is not presented (nor captured)
+    // until ReleasePicture, or for at most `frames` frames.
+    void HoldPicture(int frames) { _holdFrames = std::max(_holdFrames, frames); }
+    void ReleasePicture() { _holdFrames = 0; }
+    bool PictureHeld() const { return _holdFrames > 0; }
 
     // ---- services
     Time& GetTime() { return _time; }
@@ -197,6 +204,7 @@ private:
 
     bool _quit = false;
     bool _paused = false;
+    int _holdFrames = 0; // frames the picture may still be held (HoldPicture)
     Error _fatal;
 
     void StepUpdate();

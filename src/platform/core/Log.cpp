@@ -10,6 +10,7 @@ namespace {
 struct State {
     std::mutex Mutex;
     bool Echo = true;
+    Level EchoLevel = Level::Info;
     bool Capturing = false;
     std::vector<Line> Lines;
     std::ofstream File;
@@ -33,7 +34,7 @@ const char* Prefix(Level level) {
 void Write(Level level, std::string_view text) {
     State& s = S();
     std::lock_guard lock(s.Mutex);
-    if (s.Echo) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
+    if (s.Echo && level >= s.EchoLevel) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
     if (s.File.is_open()) {
         s.File << Prefix(level) << text << '\n';
         s.File.flush();
@@ -59,6 +60,16 @@ void SetFile(const std::filesystem::path& file) {
 void SetEcho(bool echo) {
     std::lock_guard lock(S().Mutex);
     S().Echo = echo;
+}
+
+void SetEchoLevel(Level least) {
+    std::lock_guard lock(S().Mutex);
+    S().EchoLevel = least;
+}
+
+Level EchoLevel() {
+    std::lock_guard lock(S().Mutex);
+    return S().EchoLevel;
 }
 
 void StartCapture() {

@@ -27,6 +27,9 @@ void Write(Level level, std::string_view text);
 void SetFile(const std::filesystem::path& file);
 // Echo lines to stderr (on by default; tests may turn it off).
 void SetEcho(bool echo);
+// The least level echoed to stderr (Info by default); the file and the capture keep every line.
+void SetEchoLevel(Level least);
+Level EchoLevel();
 
 // Capture: from StartCapture on, lines are kept in memory until StopCapture.
 void StartCapture();

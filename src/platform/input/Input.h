@@ -27,7 +27,7 @@ struct Touch {
     int TapCount = 1;      // 1 for a single tap, 2 for the second of a quick pair, ...
 };
 
-enum class Key { Escape, Space, Return, F11, M, Left, Right, Up, Down, Backspace, Count };
+enum class Key { Escape, Space, Return, F11, M, Left, Right, Up, Down, Backspace, Tab, P, Count };
 
 class Input {
 public:

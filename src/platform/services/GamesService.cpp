@@ -185,7 +185,7 @@ std::vector<BoardView> GamesService::Leaderboards() const {
 void GamesService::ShowLeaderboards() {
     std::vector<BoardView> boards = Leaderboards();
     if (_screen) {
-        _screen->Show(std::move(boards));
+        _screen->Show(std::move(boards), _currentBoard);
         return;
     }
     if (boards.empty()) Log::Info("Leaderboards: no scores yet");

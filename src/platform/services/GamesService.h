@@ -57,8 +57,10 @@ class GamesService {
     // (a higher score replaces it). `done` gets true once stored, false when signed out,
     // for an empty board id or a failing file, in a later Pump.
     void ReportScore(int64_t score, std::string board, std::function<void(bool)> done);
-    // Opens the leaderboards screen with Leaderboards(); without a screen, logs them.
+    // Opens the leaderboards screen with Leaderboards(), on the current board; without a screen, logs them.
     void ShowLeaderboards();
+    // The board the player is looking at (the target on the wheel): the screen opens on it.
+    void SetCurrentBoard(std::string board) { _currentBoard = std::move(board); }
     // Runs the completions queued before this call. Called once a frame by the engine.
     void Pump();
 
@@ -94,6 +96,7 @@ class GamesService {
     mutable GamesDatabase _database;
     std::shared_ptr<SignInPrompt> _prompt;
     std::shared_ptr<LeaderboardScreen> _screen;
+    std::string _currentBoard;
     std::vector<std::function<void()>> _queue;
     std::vector<std::string> _registeredBoards;
     std::optional<std::string> _player;

@@ -4,6 +4,7 @@
 
 #include "platform/services/BoardView.h"
 
+#include <string>
 #include <vector>
 
 namespace bw {
@@ -11,8 +12,9 @@ namespace bw {
 class LeaderboardScreen {
   public:
     virtual ~LeaderboardScreen() = default;
-    // Opens the overlay with `boards`, in board id order. Called on the game thread.
-    virtual void Show(std::vector<BoardView> boards) = 0;
+    // Opens the overlay with `boards`, in board id order, on the board named
+    // `current` (the first when it is empty or not among them). Called on the game thread.
+    virtual void Show(std::vector<BoardView> boards, const std::string& current) = 0;
 };
 
 } // namespace bw

@@ -27,10 +27,18 @@ UiHit UiSystem::HitTest(Vec2 screen) {
     return _tree.HitTest(screen);
 }
 
+Button* UiSystem::FocusedButton(Engine& engine) {
+    _tree.Build(engine, engine.ScreenSize());
+    _focus.Settle(_tree);
+    return _focus.Focused();
+}
+
 void UiSystem::OnPump(Engine& engine) {
     const Input& input = engine.GetInput();
-    if (input.TouchCount() == 0 && _fingers.empty() && _pressed.empty()) return;
+    const bool keys = UiFocus::KeysDown(input);
+    if (!keys && input.TouchCount() == 0 && _fingers.empty() && _pressed.empty()) return;
     _tree.Build(engine, engine.ScreenSize());
+    if (keys) _focus.Update(engine, _tree);
 
     std::vector<Ref<Button>> clicks;
     std::vector<Finger> still;
@@ -139,6 +147,8 @@ void UiSystem::FillMeshes(Engine& engine) {
         }
     }
     for (size_t i = _tree.Canvases().size(); i < _meshes.size(); ++i) _meshes[i].Clear();
+    _focus.Settle(_tree);
+    _focus.AppendRing(_tree, _meshes);
 }
 
 void UiSystem::OnRender(Engine& engine) {

@@ -4,7 +4,8 @@
 // taps decides: canvas SortOrder, then hierarchy order, later siblings on
 // top); when it ends over the same button, that button clicks once. Hidden
 // objects, hidden canvases and world canvases get no taps; a button that is
-// not interactable swallows the tap. Frame step 9 (OnRender, after the 3D
+// not interactable swallows the tap. Before the taps, the keys move and press
+// the focus (UiFocus). Frame step 9 (OnRender, after the 3D
 // renderer's): the 3D-in-UI views render offscreen, then each canvas is built
 // into one mesh (one vertex buffer) and drawn in a few batches over the frame.
 // Headless (no GL context) nothing is drawn; layout and taps work the same.
@@ -17,6 +18,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/System.h"
 #include "platform/ui/GlyphAtlas.h"
+#include "platform/ui/UiFocus.h"
 #include "platform/ui/UiMesh.h"
 #include "platform/ui/UiTree.h"
 
@@ -57,6 +59,10 @@ public:
     // Counts of the last drawn frame.
     const UiStats& Stats() const { return _stats; }
     GlyphAtlas& Atlas() { return _atlas; }
+    // Keyboard and controller focus (the arrows, Tab, Return, Space).
+    const UiFocus& Focus() const { return _focus; }
+    // The focused button of the screens as they are now (lays the tree out first).
+    Button* FocusedButton(Engine& engine);
 
 private:
     struct Finger {
@@ -71,6 +77,7 @@ private:
     uint32_t _glGen = 0;
     GlyphAtlas _atlas;
     UiTree _tree;
+    UiFocus _focus;
     std::vector<Finger> _fingers;
     std::vector<Ref<Button>> _pressed;
     std::vector<UiMesh> _meshes;

@@ -184,6 +184,26 @@ TEST_F(Contract, PopupsCarryTheirModeAndMarkers) {
     }
 }
 
+// A source that plays by itself sounds at every load of its scene: only the
+// looping music may. Jingles, clicks and hits are started by the game.
+TEST_F(Contract, OnlyTheMusicPlaysByItself) {
+    Game();
+    for (const char* scene : {"splash", "main", "menu", "gameover", "settings", "notice"}) {
+        SCOPED_TRACE(scene);
+        ASSERT_TRUE(Load(scene, scene == std::string("splash") ? LoadMode::Single : LoadMode::Additive));
+    }
+    int music = 0;
+    E().ForEachObject([&](GameObject& o) {
+        for (AudioSource* s : o.GetComponents<AudioSource>()) {
+            if (!s->Clip || !s->PlayOnCreate) continue;
+            EXPECT_EQ(Output(s), "Music") << o.Name << " plays its clip at every load of its scene";
+            EXPECT_TRUE(s->Loop) << o.Name;
+            ++music;
+        }
+    }, false);
+    EXPECT_EQ(music, 1) << "the music on \"MusicMan\"";
+}
+
 TEST_F(Contract, TheSplashBurstsOnContactAndHandsOverToMain) {
     Game();
     ASSERT_TRUE(Load("splash", LoadMode::Single));

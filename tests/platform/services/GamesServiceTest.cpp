@@ -40,7 +40,11 @@ class ScriptedPrompt : public SignInPrompt {
 class RecordingScreen : public LeaderboardScreen {
   public:
     std::vector<std::vector<BoardView>> Shown;
-    void Show(std::vector<BoardView> boards) override { Shown.push_back(std::move(boards)); }
+    std::string Current;
+    void Show(std::vector<BoardView> boards, const std::string& current) override {
+        Shown.push_back(std::move(boards));
+        Current = current;
+    }
 };
 
 // What a completion callback reported, and how often it ran.
@@ -350,6 +354,10 @@ TEST_F(GamesServiceTest, ShowLeaderboardsOpensTheScreenOrLogsTheBoards) {
     ASSERT_EQ(screen->Shown.size(), 1u);
     ASSERT_EQ(screen->Shown[0].size(), 1u);
     EXPECT_EQ(screen->Shown[0][0].Top[0].Name, "Ada");
+    EXPECT_EQ(screen->Current, "");
+    _service->SetCurrentBoard("board_owl");
+    _service->ShowLeaderboards();
+    EXPECT_EQ(screen->Current, "board_owl") << "the screen opens on the board of the target in view";
     EXPECT_EQ(Warnings(), 0);
 }
 

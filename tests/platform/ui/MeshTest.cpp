@@ -43,8 +43,9 @@ TEST_F(MeshTest, AScreenOfButtonsIsOneMeshAndOneBatch) {
     const UiMesh& m = meshes[0];
     ASSERT_EQ(m.Batches().size(), 1u);
     EXPECT_EQ(m.Batches()[0].Texture.Kind, UiTextureKind::Atlas);
-    // 10 panels + 10 x "OK" + "Bladewheel" twice (outline under fill); nothing for the rest.
-    EXPECT_EQ(m.Indices().size() / 6, size_t(10 + 10 * 2 + 10 * 2));
+    // 10 panels + 10 x "OK" + "Bladewheel" twice (outline under fill) + the focus
+    // ring's four bars round the first button; nothing for the rest.
+    EXPECT_EQ(m.Indices().size() / 6, size_t(10 + 10 * 2 + 10 * 2 + 4));
     EXPECT_EQ(m.Vertices().size(), m.Indices().size() / 6 * 4);
     // Hierarchy order: the first panel's quad comes before its label's glyphs.
     EXPECT_EQ(m.Vertices()[0].Shape.w, UiMesh::ModeSolid);

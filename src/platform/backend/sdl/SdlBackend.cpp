@@ -1,5 +1,6 @@
 #include "platform/backend/sdl/SdlBackend.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <SDL.h>
@@ -39,6 +40,15 @@ void SetGlAttributes(bool srgb, int msaa) {
 
 } // namespace
 
+IVec2 FitInside(IVec2 size, IVec2 usable) {
+    // Room for decorations the usable area does not count: a title bar and borders.
+    const IVec2 room{usable.x - 16, usable.y - 64};
+    if (size.x <= 0 || size.y <= 0 || room.x <= 0 || room.y <= 0) return size;
+    const double scale = std::min({1.0, double(room.x) / double(size.x), double(room.y) / double(size.y)});
+    if (scale >= 1.0) return size;
+    return {std::max(1, int(double(size.x) * scale)), std::max(1, int(double(size.y) * scale))};
+}
+
 SdlBackend::SdlBackend(const SdlBackendDef& def)
     : _def(def),
       _pacer([] { return uint64_t(SDL_GetPerformanceCounter()); }, uint64_t(SDL_GetPerformanceFrequency()),
@@ -59,7 +69,17 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def)
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= def.Hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     if (def.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    const int w = std::max(def.Width, 64), h = std::max(def.Height, 64);
+    int w = std::max(def.Width, 64), h = std::max(def.Height, 64);
+    SDL_Rect usable{};
+    if (def.FitDisplay && !def.Fullscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        const IVec2 fitted = FitInside({w, h}, {usable.w, usable.h});
+        if (fitted != IVec2(w, h))
+            Log::Info("window " + std::to_string(w) + " x " + std::to_string(h) + " does not fit the display's " +
+                      std::to_string(usable.w) + " x " + std::to_string(usable.h) + "; opened at " +
+                      std::to_string(fitted.x) + " x " + std::to_string(fitted.y));
+        w = std::max(fitted.x, 64);
+        h = std::max(fitted.y, 64);
+    }
     // Ask for an sRGB framebuffer (and multisampling); retry plainer if the display has none.
     const int tries[3][2] = {{1, def.MsaaSamples}, {1, 0}, {0, 0}};
     for (const auto& t : tries) {

@@ -31,7 +31,12 @@ struct SdlBackendDef {
     bool VSync = false;               // frames are paced by WaitForFrame instead
     bool Hidden = false;              // no visible window (tests, benchmarks, screenshots)
     int MsaaSamples = 0;              // multisampling of the default framebuffer (0 = off)
+    bool FitDisplay = false;          // shrink the window (same aspect) to fit the display's usable area
 };
+
+// A window size shrunk, keeping its aspect ratio, to fit a display's usable
+// area with room for the window's title bar and border; unchanged when it fits.
+IVec2 FitInside(IVec2 size, IVec2 usable);
 
 class SdlBackend : public Backend {
 public:

@@ -22,6 +22,8 @@ bool MapKey(SDL_Scancode code, Key& key) {
     case SDL_SCANCODE_UP: key = Key::Up; return true;
     case SDL_SCANCODE_DOWN: key = Key::Down; return true;
     case SDL_SCANCODE_BACKSPACE: key = Key::Backspace; return true;
+    case SDL_SCANCODE_TAB: key = Key::Tab; return true;
+    case SDL_SCANCODE_P: key = Key::P; return true;
     default: return false;
     }
 }
@@ -112,7 +114,7 @@ bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 wi
         if (!MapKey(e.key.keysym.scancode, key)) return false;
         const bool down = e.type == SDL_KEYDOWN;
         // Typing: these letters arrive as text, not as the game's keys.
-        if (_textInput && (key == Key::Space || key == Key::M)) return true;
+        if (_textInput && (key == Key::Space || key == Key::M || key == Key::P)) return true;
         if (e.key.repeat) {
             if (_textInput && down && key == Key::Backspace) input.PushText("\b");
             return true;
@@ -129,8 +131,15 @@ bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 wi
         const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
         switch (e.cbutton.button) {
         case SDL_CONTROLLER_BUTTON_A:
+            // As Space: a tap (a throw in a run) and the key that presses the focused button.
             if (down) Tap(input, drawable);
+            input.PushKey(Key::Space, down);
             return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: input.PushKey(Key::Up, down); return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: input.PushKey(Key::Down, down); return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: input.PushKey(Key::Left, down); return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: input.PushKey(Key::Right, down); return true;
+        case SDL_CONTROLLER_BUTTON_START: input.PushKey(Key::P, down); return true;
         case SDL_CONTROLLER_BUTTON_B:
         case SDL_CONTROLLER_BUTTON_BACK:
             input.PushKey(Key::Escape, down);

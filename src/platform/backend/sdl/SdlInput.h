@@ -4,9 +4,11 @@
 // count); Space, a game controller's A button, taps touch 0 at the screen's
 // centre. Mouse events SDL makes up from touches are dropped, so one tap never
 // counts twice. Keys: Escape and the back key (AC_BACK, a controller's B or
-// Back) -> Key::Escape, Space, Return, F11, M, the arrows, Backspace.
+// Back) -> Key::Escape, Space, Return, F11, M, P, Tab, the arrows, Backspace;
+// a controller's A is Space as well as the tap, its D-pad the arrows, its
+// Start the pause key P.
 // While a text field has focus (SetTextInput), typed text (SDL_TEXTINPUT)
-// goes to Input::PushText, Space and M are typing rather than a tap or a key,
+// goes to Input::PushText, Space, M and P are typing rather than a tap or a key,
 // and a held Backspace's repeats keep erasing ("\b").
 #pragma once
 

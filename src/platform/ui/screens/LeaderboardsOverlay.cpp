@@ -19,9 +19,11 @@ constexpr float FirstRowY = -370.0f;
 LeaderboardsOverlay::LeaderboardsOverlay(std::function<std::string()> playerName)
     : _playerName(std::move(playerName)) {}
 
-void LeaderboardsOverlay::Show(std::vector<BoardView> boards) {
+void LeaderboardsOverlay::Show(std::vector<BoardView> boards, const std::string& current) {
     _boards = std::move(boards);
     _page = 0;
+    for (size_t i = 0; i < _boards.size(); ++i)
+        if (_boards[i].Board == current) _page = int(i);
     if (IsOpen()) RequestRefresh();
     else RequestOpen();
 }

@@ -34,7 +34,7 @@ class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
     // playerName: the signed-in player's name ("" when unknown), to tell their row among equal scores.
     explicit LeaderboardsOverlay(std::function<std::string()> playerName = {});
 
-    void Show(std::vector<BoardView> boards) override;
+    void Show(std::vector<BoardView> boards, const std::string& current) override;
 
     // The board shown (index into the last Show's boards) and how many there are.
     int Page() const { return _page; }

@@ -88,6 +88,17 @@ TEST_F(LeaderboardsOverlayTest, ListsEveryBoardWithItsBestTenAndHighlightsThePla
     EXPECT_EQ(Overlay().ShownTitle(), "Owl");
 }
 
+TEST_F(LeaderboardsOverlayTest, OpensOnTheBoardOfTheTargetInView) {
+    FillBoards();
+    _games->SetCurrentBoard("board_frog");
+    Open();
+    EXPECT_EQ(Overlay().ShownTitle(), "Frog");
+    PressKey(Key::Escape);
+    _games->SetCurrentBoard("board_gone"); // not among the boards: the first
+    Open();
+    EXPECT_EQ(Overlay().ShownTitle(), "Cat");
+}
+
 TEST_F(LeaderboardsOverlayTest, EqualScoresHighlightThePlayersOwnRow) {
     Screens();
     Play("Ann", {{"board_cat", 50}});

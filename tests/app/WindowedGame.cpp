@@ -1,0 +1,88 @@
+#include "app/WindowedGame.h"
+
+#include <SDL.h>
+#include <stb_image.h>
+
+#include <cstdlib>
+
+#include "app/GameInstall.h"
+#include "app/PauseOverlay.h"
+#include "platform/render/GlTestSupport.h" // tests/platform/render
+#include "platform/render/RenderSystem.h"
+
+namespace bw::app {
+
+Picture ReadPicture(const std::filesystem::path& file) {
+    Picture pic;
+    int n = 0;
+    unsigned char* data = stbi_load(file.string().c_str(), &pic.Width, &pic.Height, &n, 4);
+    if (!data) return pic;
+    pic.Rgba.assign(data, data + size_t(pic.Width) * size_t(pic.Height) * 4);
+    stbi_image_free(data);
+    return pic;
+}
+
+WindowedGame::WindowedGame(IVec2 size) {
+    if (const std::string& problem = bw::testing::EnsureDisplay(); !problem.empty()) {
+        _problem = "no display for windowed tests: " + problem;
+        return;
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 0); // no sound card on test machines
+    ResetGameStatics();
+    RegisterAllTypes();
+    auto created = SdlBackend::Create({.Width = size.x, .Height = size.y, .Hidden = true});
+    if (!created) {
+        _problem = "no OpenGL 3.3 window: " + created.GetError().Message;
+        return;
+    }
+    _window = created.Value().get();
+    _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = bw::testing::BuildAssets(), .DataDir = _data.Path(), .Seed = 1},
+                                       std::move(created.Value()));
+    auto installed = InstallGame(*_engine, GameInstallDef{.DataDir = _data.Path(), .StateDir = _data.Path(),
+                                                          .PicturesDir = _data.Path(), .Window = true,
+                                                          .AutoPlayerName = "Tester"});
+    if (!installed) {
+        _problem = "the game did not install: " + installed.GetError().Message;
+        _engine.reset();
+        return;
+    }
+    _engine->AddSystem(std::make_unique<PauseOverlay>(_engine->GetSystem<RenderSystem>()));
+}
+
+WindowedGame::~WindowedGame() {
+    _engine.reset();
+    ResetGameStatics();
+}
+
+Picture WindowedGame::Frame() {
+    // One request at a time: a held frame leaves it waiting for the next presented one.
+    if (!_pending) {
+        _pending = std::make_shared<Shot>();
+        _pending->File = _data.Path() / ("shot" + std::to_string(_shots++) + ".png");
+        std::shared_ptr<Shot> shot = _pending;
+        _engine->GetSystem<RenderSystem>()->RequestScreenshot(shot->File, [shot](Result<void> r) {
+            shot->Done = true;
+            shot->Ok = r.Ok();
+        });
+    }
+    _engine->Frame();
+    if (!_pending->Done) return {};
+    std::shared_ptr<Shot> shot = std::move(_pending);
+    return shot->Ok ? ReadPicture(shot->File) : Picture{};
+}
+
+Picture WindowedGame::Shoot(int limit) {
+    for (int i = 0; i < limit; ++i)
+        if (Picture p = Frame(); !p.Empty()) return p;
+    return {};
+}
+
+void WindowedGame::WindowEvent(uint8_t event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    e.window.windowID = SDL_GetWindowID(_window->Window());
+    _window->HandleEvent(e, *_engine);
+}
+
+} // namespace bw::app
