@@ -101,6 +101,7 @@ TEST_F(Keyboard, SpacePlaysThrowsAndTheGameOverCardAnswersKeys) {
     ASSERT_TRUE(StepUntil([] { return StartGame::Mode == GameModeEnum::Play; }, 120)) << "Space pressed PLAY";
     EXPECT_EQ(Focused(), "(none)") << "a run has no buttons to focus";
     Fail();
+    Step(5); // CONTINUE shows at the card's start, after its creation
     EXPECT_EQ(Focused(), "FreeContinueButton");
     Press(Key::Down);
     EXPECT_EQ(Focused(), "QuitButton");

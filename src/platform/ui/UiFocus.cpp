@@ -77,11 +77,14 @@ bool UiFocus::KeysDown(const Input& in) {
 
 namespace {
 
-// Keeps focus on a candidate of the current scope: its default when the scope is new or the focus left it.
+// Keeps focus on a candidate of the current scope: its default when the scope is
+// new, the focus left it, or the player has not moved it yet (a button shown at
+// the screen's start, such as CONTINUE, takes the focus it is meant to have).
 std::vector<Candidate>::iterator Follow(std::vector<Candidate>& all, Canvas* scope, Ref<Canvas>& held,
-                                        Ref<Button>& focused) {
+                                        Ref<Button>& focused, bool& moved) {
     auto current = std::find_if(all.begin(), all.end(), [&](const Candidate& c) { return c.Target == focused.Get(); });
-    if (scope != held.Get() || current == all.end()) {
+    if (scope != held.Get() || current == all.end() || !moved) {
+        if (scope != held.Get() || current == all.end()) moved = false;
         held = scope;
         auto preferred = std::find_if(all.begin(), all.end(), [](const Candidate& c) { return c.Target->DefaultFocus; });
         current = preferred != all.end() ? preferred : all.begin();
@@ -100,7 +103,7 @@ int UiFocus::Settle(const UiTree& tree) {
         _scope = nullptr;
         return 0;
     }
-    Follow(all, tree.Canvases()[size_t(canvasIndex)].Root, _scope, _focused);
+    Follow(all, tree.Canvases()[size_t(canvasIndex)].Root, _scope, _focused, _moved);
     return int(all.size());
 }
 
@@ -112,7 +115,7 @@ void UiFocus::Update(Engine& engine, const UiTree& tree) {
         _scope = nullptr;
         return;
     }
-    auto current = Follow(all, tree.Canvases()[size_t(canvasIndex)].Root, _scope, _focused);
+    auto current = Follow(all, tree.Canvases()[size_t(canvasIndex)].Root, _scope, _focused, _moved);
 
     const Input& input = engine.GetInput();
     Button* focused = current->Target;
@@ -134,7 +137,10 @@ void UiFocus::Update(Engine& engine, const UiTree& tree) {
     else if (input.GetKeyDown(Key::Down)) next = Nearest(all, *current, {0.0f, -1.0f});
     else if (input.GetKeyDown(Key::Left)) next = Nearest(all, *current, {-1.0f, 0.0f});
     else if (input.GetKeyDown(Key::Right)) next = Nearest(all, *current, {1.0f, 0.0f});
-    if (next) _focused = next;
+    if (next) {
+        _focused = next;
+        _moved = true;
+    }
 }
 
 void UiFocus::AppendRing(const UiTree& tree, std::vector<UiMesh>& meshes) const {

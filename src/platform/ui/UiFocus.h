@@ -42,6 +42,7 @@ public:
 private:
     Ref<Button> _focused;
     Ref<Canvas> _scope;
+    bool _moved = false; // the player moved the focus on this screen
 };
 
 } // namespace bw
