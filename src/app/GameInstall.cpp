@@ -94,6 +94,7 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
 void ResetGameStatics() {
     bladewheel::AssetManager::Reset();
     bladewheel::GoogleLeaderBoardService::Reset();
+    bladewheel::StartGame::ResetStatics();
 }
 
 } // namespace bw::app

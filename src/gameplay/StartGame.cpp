@@ -79,6 +79,23 @@ const bw::Color NewBestColor{0.96f, 0.77f, 0.26f, 1.0f}; // as the final score
 
 bw::Slider* StartGame::BonusSlider() { return _bonusSlider.Get(); }
 
+void StartGame::ResetStatics() {
+    Mode = GameModeEnum::Menu;
+    Score = 0;
+    Retryed = false;
+    _multiplier = 1;
+    CamAnim.Reset();
+    Wheel.Reset();
+    GameScore.Reset();
+    Motivation.Reset();
+    Multiplier.Reset();
+    _bonusSlider.Reset();
+    _visibleOnPlay.Reset();
+    _playCam.Reset();
+    _audio.Reset();
+    _motiTexts.clear();
+}
+
 void StartGame::OnCreate() {
     Retryed = false;
     _motiTexts.clear();
@@ -205,8 +222,10 @@ void StartGame::RestartGaming() {
     _multiplier = 1;
     CamAnim->SetTrigger("playcam");
     GameScore->GetGameObject()->SetActive(true);
+    // The launcher owns the refill: a reload of "main" inside the delay takes
+    // the launcher away, and the call with it.
     bw::Ref<Launcher> launcher = Require("Launcher").GetComponent<Launcher>();
-    E().GetScheduler().After(nullptr, 0.5f, bw::Segment::GameTime, [launcher] {
+    E().GetScheduler().After(launcher.Get(), 0.5f, bw::Segment::GameTime, [launcher] {
         launcher->Pool.Setup(launcher->LaunchFab);
         launcher->InstantiateNext();
         Recorder(&bw::GifRecorder::StartRecording);

@@ -57,6 +57,9 @@ public:
     // Whether this run already failed (the failure guard of HitRegister).
     static bool RunFailed() { return Mode == GameModeEnum::Paused; }
     static bw::Slider* BonusSlider();
+    // Forgets the process-wide run state, as at the start of the process (a
+    // fresh engine in the same process: tests, replays checked one after another).
+    static void ResetStatics();
 
     void OnCreate() override;
     void OnStart() override;

@@ -81,6 +81,7 @@ struct GroupKeyHash {
 
 struct Group {
     GroupKey Key;
+    uint64_t Serial = 0;                // creation order in its world: groups are synced in this order
     GroupKind Kind = GroupKind::Static;
     GameObject* Anchor = nullptr;
     BodyRecord* DynamicBody = nullptr;  // the dynamic body whose colliders these are

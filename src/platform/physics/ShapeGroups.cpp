@@ -263,6 +263,7 @@ Group& ShapeGroups::Obtain(const Resolution& r) {
 std::unique_ptr<Group> ShapeGroups::MakeGroup(const Resolution& r) {
     auto g = std::make_unique<Group>();
     g->Key = r.Key;
+    g->Serial = _nextId++;
     g->Kind = r.Kind;
     g->Anchor = r.Anchor;
     g->DynamicBody = r.DynamicBody;

@@ -75,6 +75,8 @@ private:
     PhysicsWorld& _owner;
     BulletWorld& _bullet;
     Vec3 _gravity;
+    // Every group, in creation order.
+    std::vector<Group*> GroupsInOrder() const;
     uint64_t _nextId = 1;
     std::unordered_map<uint64_t, std::unique_ptr<ColliderRecord>> _colliders;
     std::unordered_map<uint64_t, std::unique_ptr<BodyRecord>> _bodies;

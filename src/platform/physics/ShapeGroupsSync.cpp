@@ -2,6 +2,7 @@
 // bodies back after it, shapes, centres of mass and body fields.
 #include "platform/physics/ShapeGroups.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Log.h"
@@ -260,9 +261,7 @@ void ShapeGroups::SyncBeforeStep() {
     }
     for (BodyRecord* b : _dynamic) ApplyBodyFields(*b);
 
-    std::vector<Group*> groups;
-    groups.reserve(_groups.size());
-    for (auto& [key, g] : _groups) groups.push_back(g.get());
+    std::vector<Group*> groups = GroupsInOrder();
     std::vector<ColliderRecord*> regroup, rebuild;
     for (Group* g : groups) SyncGroup(*g, regroup, rebuild);
     for (ColliderRecord* c : rebuild)
@@ -273,8 +272,18 @@ void ShapeGroups::SyncBeforeStep() {
         for (ColliderRecord* c : parked)
             if (ShapeUsable(c->Comp->Describe())) Place(*c);
     }
-    for (auto& [key, g] : _groups)
+    for (Group* g : GroupsInOrder())
         if (g->MassDirty) UpdateMass(*g);
+}
+
+std::vector<Group*> ShapeGroups::GroupsInOrder() const {
+    std::vector<Group*> groups;
+    groups.reserve(_groups.size());
+    for (auto& [key, g] : _groups) groups.push_back(g.get());
+    // The map is keyed by addresses: walk it in creation order instead, so that
+    // bodies reach Bullet in the same order in every run (and a run replays).
+    std::sort(groups.begin(), groups.end(), [](const Group* a, const Group* b) { return a->Serial < b->Serial; });
+    return groups;
 }
 
 void ShapeGroups::WriteBack() {
