@@ -10,9 +10,11 @@ bw::Engine& E() { return bw::Engine::Get(); }
 } // namespace
 
 void HitRegister::EndGame() {
-    if (GameOver) return;
-    // One failure per run: a second knife still in flight, or the stuck knife's
-    // own part reporting the same touch, must not burst, slow down and submit again.
+    // A stuck knife is disarmed, so the flying knife is the one that reports
+    // the touch (and stays quiet afterwards through its GameOver flag).
+    if (GameOver || !_armed) return;
+    // One failure per run: a second knife still in flight must not burst, slow
+    // down and submit again.
     if (StartGame::RunFailed()) return;
     GameOver = true;
     E().DestroyImmediate(GetGameObject()->GetComponent<bw::RigidBody>());

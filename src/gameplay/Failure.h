@@ -22,8 +22,13 @@ public:
 
     void OnTriggerEnter(const bw::Contact&) override { EndGame(); }
     void OnTriggerStay(const bw::Contact&) override { EndGame(); }
+    // Called when the knife sticks: a knife in the wheel is what a flying knife
+    // hits, never what ends the run, so its own part stops reporting contacts.
+    void Disarm() { _armed = false; }
+    bool Armed() const { return _armed; }
 
 private:
+    bool _armed = true;
     void EndGame();
 };
 

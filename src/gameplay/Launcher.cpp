@@ -1,8 +1,10 @@
 #include "gameplay/Launcher.h"
 
+#include "gameplay/Failure.h"
 #include "gameplay/StartGame.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/tween/TweenComponent.h"
 
@@ -29,9 +31,15 @@ void KnifePool::Setup(const bw::Ref<bw::GameObject>& fab) {
 }
 
 bw::GameObject* KnifePool::Get() {
-    if (Index >= Max) {
+    // Past the fill, or from a pool never filled (no knife template was chosen):
+    // a fresh copy of the template, or nothing when there is none.
+    if (Index >= Max || size_t(std::max(Index, 0)) >= Knives.size()) {
         bw::GameObject* source = _fab.Get();
-        return source ? E().Instantiate(*source) : nullptr;
+        if (!source) {
+            bw::Log::Warning("KnifePool: no knife template to hand out a knife from");
+            return nullptr;
+        }
+        return E().Instantiate(*source);
     }
     bw::GameObject* k = Knives[size_t(Index)].Get();
     if (k) k->SetActive(true);
@@ -83,6 +91,7 @@ void Reparent::ReparentGameObject() {
     bw::GameObject* self = GetGameObject();
     E().Destroy(self->GetComponent<bw::TweenComponent>(), 2.0f);
     E().Destroy(self->GetComponent<bw::BoxCollider>(), 2.0f);
+    if (auto* hit = self->GetComponentInChildren<HitRegister>(true)) hit->Disarm();
     StartGame::AddScore();
 }
 

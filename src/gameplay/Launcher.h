@@ -27,7 +27,8 @@ public:
     // Fills the pool with Max fresh, inactive copies of fab; the copies of the
     // previous fill that were never handed out are destroyed.
     void Setup(const bw::Ref<bw::GameObject>& fab);
-    // The next pooled knife, shown; past Max, a new copy as it comes from the template.
+    // The next pooled knife, shown; past Max (or from a pool never filled), a new
+    // copy as it comes from the template; null with a warning when there is none.
     bw::GameObject* Get();
 
 private:

@@ -19,7 +19,7 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/services/GamesService.h"
 #include "storage/StoredSettings.h"
-#include "support/GameFixture.h"
+#include "RunFixture.h"
 
 namespace bw::testing {
 namespace {
@@ -28,41 +28,6 @@ using bladewheel::GameModeEnum;
 using bladewheel::Launcher;
 using bladewheel::StartGame;
 using bladewheel::WheelHandler;
-
-class Run : public GameFixture {
-protected:
-    void SetUp() override {
-        GameFixture::SetUp();
-        Game();
-        E().LoadScene("main", LoadMode::Single);
-        ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded("menu") && E().Find("Launcher") &&
-                                           Launcher_()->LaunchFab.Get() != nullptr; }, 20));
-        Step(2);
-    }
-    Launcher* Launcher_() {
-        GameObject* l = E().Find("Launcher");
-        return l ? l->GetComponent<Launcher>() : nullptr;
-    }
-    WheelHandler* Wheel() { return E().Find("Wheel")->GetComponent<WheelHandler>(); }
-    // Starts a run and waits out the start delay.
-    void StartRun(bool stillWheel = false) {
-        StartGame::StartGaming();
-        if (stillWheel) Wheel()->WheelSpeed = 0;
-        ASSERT_TRUE(StepUntil([] { return StartGame::Mode == GameModeEnum::Play; }, 120));
-        Step();
-    }
-    // Taps and waits until the ready knife is back.
-    void Throw(int settleFrames = 20) {
-        Tap();
-        Step(settleFrames);
-    }
-    int StuckKnives() {
-        int n = 0;
-        GameObject* w = E().Find("Wheel");
-        for (int i = 0; i < w->ChildCount(); ++i) n += w->Child(i)->Tag == "Knife";
-        return n;
-    }
-};
 
 TEST_F(Run, MainAloneLoadsTheMenuAndTheControllerStartsInMenuMode) {
     EXPECT_EQ(StartGame::Mode, GameModeEnum::Menu);
