@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test: the normal build, then the
 # AddressSanitizer + UndefinedBehaviorSanitizer build. Tests that need a display
-# run under a virtual X server (Xvfb) with Mesa's software renderer.
+# run under a virtual X server (Xvfb) with Mesa's software renderer. Between the
+# two, the browser build is built and tested in headless Chromium (BW_SKIP_WEB=1
+# skips that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,6 +20,14 @@ run_suite() {
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The browser build and its tests in headless Chromium (tests/web). BW_SKIP_WEB=1 skips them.
+if [ "${BW_SKIP_WEB:-0}" = "1" ]; then
+  echo "web tests: skipped (BW_SKIP_WEB=1)"
+else
+  BW_WEB_SERVE=0 bash scripts/web.sh
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error && npm test)
+fi
 if [ "${BW_SKIP_SANITIZE:-0}" != "1" ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0 \

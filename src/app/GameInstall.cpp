@@ -67,6 +67,7 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     GifRecorderDef gif;
     gif.OutputDir = def.PicturesDir.empty() ? def.DataDir : def.PicturesDir;
     gif.Enabled = def.Window;
+    gif.Deliver = def.ShareGif;
     engine.Provide<GifRecorder>(std::make_shared<GifRecorder>(gif));
     if (!def.StateDir.empty()) engine.Provide<Analytics>(std::make_shared<Analytics>(def.StateDir / "analytics.jsonl"));
 

@@ -1,7 +1,7 @@
 // AssetManager: the catalogue of selectable content, loaded once per process.
 // Three process-wide lists filled from the resource folders "WheelMaterials",
 // "Knives" and "Targets", each sorted stably by asset name with the collation
-// of the current locale (ICU; the root collation when the locale is C/POSIX),
+// of the current locale (content/Collation.h: ICU, or the browser's Intl.Collator),
 // so case weighs less than letters and digits are not compared as numbers.
 // A list that came back empty is tried again at the next creation.
 // The lists refer to assets the engine owns; nothing is copied.

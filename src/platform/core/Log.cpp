@@ -12,6 +12,7 @@ struct State {
     bool Echo = true;
     Level EchoLevel = Level::Info;
     bool Capturing = false;
+    Sink Extra = nullptr;
     std::vector<Line> Lines;
     std::ofstream File;
 };
@@ -39,6 +40,7 @@ void Write(Level level, std::string_view text) {
         s.File << Prefix(level) << text << '\n';
         s.File.flush();
     }
+    if (s.Extra) s.Extra(level, text);
     if (s.Capturing) s.Lines.push_back({level, std::string(text)});
 }
 
@@ -70,6 +72,11 @@ void SetEchoLevel(Level least) {
 Level EchoLevel() {
     std::lock_guard lock(S().Mutex);
     return S().EchoLevel;
+}
+
+void SetSink(Sink sink) {
+    std::lock_guard lock(S().Mutex);
+    S().Extra = sink;
 }
 
 void StartCapture() {

@@ -30,6 +30,10 @@ void SetEcho(bool echo);
 // The least level echoed to stderr (Info by default); the file and the capture keep every line.
 void SetEchoLevel(Level least);
 Level EchoLevel();
+// Also hands every line to sink (null stops it): the browser's console, by level.
+// Called under the log's lock, from whichever thread logs; it must not log itself.
+using Sink = void (*)(Level level, std::string_view text);
+void SetSink(Sink sink);
 
 // Capture: from StartCapture on, lines are kept in memory until StopCapture.
 void StartCapture();

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include <epoxy/gl.h>
+#include "platform/render/Gl.h"
 
 #include "platform/render/GlContext.h"
 
@@ -42,6 +42,10 @@ int FrameCapture::InFlight() const {
 }
 
 void FrameCapture::Collect(bool force) {
+#ifdef BW_GLES
+    // Frames are read back at once there (see AfterFrame): nothing is ever in flight.
+    (void)force;
+#else
     // Oldest first, so frames reach the recorder in order.
     for (;;) {
         int oldest = -1;
@@ -74,6 +78,7 @@ void FrameCapture::Collect(bool force) {
             glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         }
     }
+#endif
 }
 
 void FrameCapture::AfterFrame(IVec2 size, double realTime) {
@@ -83,6 +88,15 @@ void FrameCapture::AfterFrame(IVec2 size, double realTime) {
     Collect(false);
     if (!_wants || !_submit || size.x <= 0 || size.y <= 0) return;
     if (!_wants(realTime)) return;
+#ifdef BW_GLES
+    // WebGL 2 cannot map a buffer for reading: the frame is read back at once.
+    std::vector<uint8_t> rgba(size_t(size.x) * size_t(size.y) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    _submit(std::move(rgba), size.x, size.y, true, realTime);
+    return;
+#endif
     Slot* free = nullptr;
     for (Slot& s : _slots)
         if (!s.Fence) {

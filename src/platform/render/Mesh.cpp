@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cstddef>
 
-#include <epoxy/gl.h>
+#include "platform/render/Gl.h"
 
 #include "platform/render/GlContext.h"
 #include "platform/render/ShaderProgram.h"

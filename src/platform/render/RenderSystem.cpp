@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include <epoxy/gl.h>
+#include "platform/render/Gl.h"
 
 #include "platform/core/Engine.h"
 #include "platform/render/Animator.h"
@@ -144,7 +144,7 @@ void RenderSystem::DetectSrgbFramebuffer() {
     // Clear with sRGB writes on to the linear value of sRGB 0.5 and read it back:
     // 128 means GL encodes (an sRGB visual), about 55 means it writes linear values.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glEnable(GL_FRAMEBUFFER_SRGB);
+    SetSrgbWrites(true);
     glViewport(0, 0, 1, 1);
     glClearColor(SrgbToLinear(0.5f), SrgbToLinear(0.5f), SrgbToLinear(0.5f), 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -197,14 +197,13 @@ void RenderSystem::OnRender(Engine& engine) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     const bool encode = !_srgbFramebuffer;
-    if (_srgbFramebuffer) glEnable(GL_FRAMEBUFFER_SRGB);
-    else glDisable(GL_FRAMEBUFFER_SRGB);
+    SetSrgbWrites(_srgbFramebuffer);
 
     Camera* cam = _mainCamera.Get();
     Color clear = cam ? cam->ClearColor : Color(0, 0, 0, 1);
     Color c = encode ? clear : SrgbToLinear(clear);
     glClearColor(c.r, c.g, c.b, 1);
-    glClearDepth(1.0);
+    SetClearDepth(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!cam) return;
 
@@ -238,8 +237,7 @@ void RenderSystem::BeginOverlay() {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (_srgbFramebuffer) glEnable(GL_FRAMEBUFFER_SRGB);
-    else glDisable(GL_FRAMEBUFFER_SRGB);
+    SetSrgbWrites(_srgbFramebuffer);
 }
 
 void RenderSystem::AddSubtree(GameObject& object) {
@@ -255,7 +253,7 @@ void RenderSystem::AddSubtree(GameObject& object) {
 void RenderSystem::RenderView(const ViewDef& view, RenderTarget& target) {
     if (!HasGl()) return;
     if (!target.Bind()) return;
-    glEnable(GL_FRAMEBUFFER_SRGB); // targets are sRGB textures
+    SetSrgbWrites(true); // targets are sRGB textures
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -263,7 +261,7 @@ void RenderSystem::RenderView(const ViewDef& view, RenderTarget& target) {
     if (view.Clear) {
         Color c = SrgbToLinear(view.ClearColor);
         glClearColor(c.r, c.g, c.b, c.a);
-        glClearDepth(1.0);
+        SetClearDepth(1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
     const IVec2 size = target.Size();
@@ -291,7 +289,7 @@ void RenderSystem::RenderView(const ViewDef& view, RenderTarget& target) {
     const IVec2 fb = glm::max(_framebufferSize, IVec2(1));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, fb.x, fb.y);
-    if (!_srgbFramebuffer) glDisable(GL_FRAMEBUFFER_SRGB);
+    if (!_srgbFramebuffer) SetSrgbWrites(false);
 }
 
 Result<std::shared_ptr<ShaderProgram>> RenderSystem::CompileShader(const std::string& name,

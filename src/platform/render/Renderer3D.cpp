@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include <epoxy/gl.h>
+#include "platform/render/Gl.h"
 
 #include "platform/render/ColorSpace.h"
 #include "platform/render/GlContext.h"

@@ -67,6 +67,12 @@ private:
     std::vector<PropertySlot> _slots;
 };
 
+// The GLSL ES 3.00 (WebGL 2) variant of a "#version 330 core" source: it opens
+// with "#version 300 es" and default precisions (ES allows nothing before the
+// version, not even a comment), and the desktop version line is dropped; the rest,
+// written to the subset both languages share, is kept. Other sources pass as they are.
+std::string ToGlslEs(const std::string& source);
+
 // Compiles and links a program (needs a live GL context); the error carries the
 // GLSL log and names the program. Binds the mesh attribute locations.
 Result<std::shared_ptr<ShaderProgram>> CompileProgram(const std::string& name, const std::string& vertexSource,

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include <epoxy/gl.h>
+#include "platform/render/Gl.h"
 #include <stb_image.h>
 
 #include "platform/render/GlContext.h"

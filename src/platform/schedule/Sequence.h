@@ -10,32 +10,48 @@
 // run twice in one frame. The Scheduler owns started sequences.
 #pragma once
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// The browser toolchain's C++ library predates <coroutine>; the compiler takes its
+// experimental one in the same way.
+#include <experimental/coroutine>
+#endif
 #include <exception>
 #include <utility>
 
 namespace bw {
+
+namespace coro {
+#if __has_include(<coroutine>)
+using std::coroutine_handle;
+using std::suspend_always;
+#else
+using std::experimental::coroutine_handle;
+using std::experimental::suspend_always;
+#endif
+} // namespace coro
 
 class Sequence {
 public:
     struct promise_type {
         double Next = 0;
         std::exception_ptr Failure;
-        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
-        std::suspend_always yield_value(float resumeAt) noexcept {
+        Sequence get_return_object() { return Sequence(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always yield_value(float resumeAt) noexcept {
             Next = resumeAt;
             return {};
         }
-        std::suspend_always yield_value(double resumeAt) noexcept {
+        coro::suspend_always yield_value(double resumeAt) noexcept {
             Next = resumeAt;
             return {};
         }
         void return_void() noexcept {}
         void unhandled_exception() noexcept { Failure = std::current_exception(); }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Sequence() = default;
     explicit Sequence(Handle h) : _h(h) {}

@@ -59,9 +59,11 @@ Result<std::filesystem::path> MoveIntoPlace(const std::filesystem::path& temp, c
         std::string name = stem;
         if (n > 1) name.append("-").append(std::to_string(n));
         const std::filesystem::path target = folder / name.append(".gif");
+#ifdef RENAME_NOREPLACE
         if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
         if (errno == EEXIST) continue;
         if (errno != EINVAL && errno != ENOSYS) return IoError(target, "cannot move the finished file into place", errno);
+#endif
         // The file system cannot refuse to replace: check first instead.
         std::error_code ec;
         if (std::filesystem::exists(target, ec)) continue;

@@ -33,9 +33,13 @@ Error LiqError(const char* what, liq_error code) {
 // The limit is per calling thread, so it is set on the thread that quantises; without the
 // OpenMP runtime loaded there is nothing to limit.
 void LimitQuantiserThreads(int threads) {
+#ifdef __EMSCRIPTEN__
+    (void)threads; // one thread, no OpenMP, and no dynamic linking to look it up with
+#else
     using SetThreads = void (*)(int);
     static const auto set = reinterpret_cast<SetThreads>(::dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
     if (set) set(threads);
+#endif
 }
 
 // Row pointers for a rectangle of a screen-size RGBA buffer, as libimagequant takes them.

@@ -68,7 +68,7 @@ void GifRecorder::StartService() {
         _serviceStarted = true;
         return;
     }
-    if (!_worker.joinable()) _worker = std::thread(&GifRecorder::Run, this);
+    if (_def.Worker && !_worker.joinable()) _worker = std::thread(&GifRecorder::Run, this);
     _serviceStarted = true;
     Job reset;
     reset.What = Job::Kind::Reset;
@@ -152,16 +152,23 @@ void GifRecorder::Share(GifShareDone done) {
 }
 
 void GifRecorder::Pump() {
+    if (!_def.Worker) RunOneQueued();
     std::vector<std::pair<GifShareDone, Result<std::filesystem::path>>> finished;
     {
         std::lock_guard lock(_mutex);
         finished.swap(_finished);
     }
-    for (auto& [done, result] : finished)
+    for (auto& [done, result] : finished) {
+        if (result && _def.Deliver) _def.Deliver(*result);
         if (done) done(std::move(result));
+    }
 }
 
 void GifRecorder::Drain() {
+    if (!_def.Worker) {
+        while (RunOneQueued()) {}
+        return;
+    }
     std::unique_lock lock(_mutex);
     _idle.wait(lock, [this] { return _jobs.empty() && !_busy; });
 }
@@ -201,19 +208,7 @@ void GifRecorder::Run() {
                    std::none_of(_jobs.begin(), _jobs.end(), [](const Job& j) { return j.What == Job::Kind::Share; });
             _busy = true;
         }
-        if (!skip) {
-            switch (job.What) {
-            case Job::Kind::Frame: EncodeFrame(job); break;
-            case Job::Kind::Share: WriteShare(job); break;
-            case Job::Kind::Reset:
-                _clip->Reset(0, 0);
-                _encoder->Reset(0, 0);
-                break;
-            }
-            _heldFrames = _clip->FrameCount();
-            _clipBytes = _clip->Bytes();
-            if (_clipBytes > _peakClipBytes) _peakClipBytes = _clipBytes.load();
-        }
+        if (!skip) RunJob(job);
         job = Job{};
         {
             std::lock_guard lock(_mutex);
@@ -221,6 +216,33 @@ void GifRecorder::Run() {
         }
         _idle.notify_all();
     }
+}
+
+bool GifRecorder::RunOneQueued() {
+    Job job;
+    {
+        std::lock_guard lock(_mutex);
+        if (_jobs.empty()) return false;
+        job = std::move(_jobs.front());
+        _jobs.pop_front();
+        if (job.What == Job::Kind::Frame) --_pendingFrames;
+    }
+    RunJob(job);
+    return true;
+}
+
+void GifRecorder::RunJob(Job& job) {
+    switch (job.What) {
+    case Job::Kind::Frame: EncodeFrame(job); break;
+    case Job::Kind::Share: WriteShare(job); break;
+    case Job::Kind::Reset:
+        _clip->Reset(0, 0);
+        _encoder->Reset(0, 0);
+        break;
+    }
+    _heldFrames = _clip->FrameCount();
+    _clipBytes = _clip->Bytes();
+    if (_clipBytes > _peakClipBytes) _peakClipBytes = _clipBytes.load();
 }
 
 void GifRecorder::EncodeFrame(Job& job) {

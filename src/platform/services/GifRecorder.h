@@ -26,6 +26,13 @@ namespace bw {
 
 class GifClip;
 
+// Whether this build can run the encoder on a thread of its own.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+inline constexpr bool GifWorkerThreadsAvailable = false;
+#else
+inline constexpr bool GifWorkerThreadsAvailable = true;
+#endif
+
 struct GifRecorderDef {
     int Width = 270;                 // clip width, pixels (1..4096); the height follows the window's aspect
     int Fps = 15;                    // capture rate, frames per second (1..50)
@@ -35,6 +42,12 @@ struct GifRecorderDef {
     bool Enabled = true;             // false without a window: nothing is captured or shared
     int MaxPendingFrames = 2;        // captured frames waiting for the worker; more are dropped
     GifEncoderSettings Encoder;      // palette quality, dithering and change detection
+    // false: no worker thread; each Pump runs one queued job (a frame or a share) on the game
+    // thread, a slice that keeps the frame's budget. The browser build without threads does this.
+    bool Worker = GifWorkerThreadsAvailable;
+    // Hands each written file on to the platform's share flow (the browser's share sheet or a
+    // download), on the game thread in Pump; null: the file stays where it was written.
+    std::function<void(const std::filesystem::path&)> Deliver;
 };
 
 // What the worker has done so far; read at any time.
@@ -84,6 +97,8 @@ private:
     struct Job;
     void Post(Job job);
     void Run();
+    void RunJob(Job& job);
+    bool RunOneQueued();
     void EncodeFrame(Job& job);
     void WriteShare(Job& job);
     void Finish(GifShareDone done, Result<std::filesystem::path> result);

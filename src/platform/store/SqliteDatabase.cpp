@@ -123,6 +123,20 @@ Result<void> SqliteDatabase::Run(SqliteStatement& statement, std::string_view wh
     return {};
 }
 
+namespace {
+SqliteDatabase::CommitObserver& Observer() {
+    static SqliteDatabase::CommitObserver observer = nullptr;
+    return observer;
+}
+} // namespace
+
+void SqliteDatabase::SetCommitObserver(CommitObserver observer) { Observer() = observer; }
+
+int SqliteDatabase::OnCommit(void*) {
+    if (CommitObserver o = Observer()) o();
+    return 0; // let the commit go on
+}
+
 void SqliteDatabase::RollbackIfOpen() {
     if (!sqlite3_get_autocommit(_db)) sqlite3_exec(_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
@@ -136,6 +150,11 @@ Result<int64_t> SqliteDatabase::PragmaInt(const char* sql) {
 }
 
 Result<void> SqliteDatabase::Configure() {
+#ifdef __EMSCRIPTEN__
+    // The browser's file system has no shared memory for the WAL index; with the file held
+    // exclusively SQLite keeps that index in the heap. A page has one connection per file.
+    if (Result<void> exclusive = Exec("PRAGMA locking_mode=EXCLUSIVE"); !exclusive) return exclusive;
+#endif
     Result<SqliteStatement> journal = Prepare("PRAGMA journal_mode=WAL");
     if (!journal) return journal.GetError();
     const int rc = journal->Step();
@@ -253,6 +272,7 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::OpenChecked(const fs::pa
     sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_extended_result_codes(handle, 1);
     sqlite3_busy_timeout(handle, BusyTimeoutMs);
+    sqlite3_commit_hook(handle, &SqliteDatabase::OnCommit, nullptr);
     // A file that cannot take writes would lose every save; treat it as unavailable.
     if (sqlite3_db_readonly(handle, "main") == 1)
         return MakeError(ErrorCode::Io, file.string() + ": open: the file is read-only");

@@ -74,10 +74,17 @@ class SqliteDatabase {
 
     const std::filesystem::path& File() const { return _file; }
 
+    // Called as any store file's transaction commits (null: nobody). The browser build flushes
+    // its file system to IndexedDB after the frame in which this ran. Set it on the game thread
+    // before opening stores; it must not touch SQLite.
+    using CommitObserver = void (*)();
+    static void SetCommitObserver(CommitObserver observer);
+
   private:
     SqliteDatabase(sqlite3* db, std::filesystem::path file) : _db(db), _file(std::move(file)) {}
     static Result<std::unique_ptr<SqliteDatabase>> OpenChecked(const std::filesystem::path& file,
                                                                const SqliteSchema& schema, const Validator& validate);
+    static int OnCommit(void*);
     static Result<void> CheckHeader(const std::filesystem::path& file);
     static Result<std::vector<std::string>> ExpectedRows(const SqliteSchema& schema);
     Result<void> Configure();

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include <epoxy/gl.h>
+#include "platform/render/Gl.h"
 
 #include "platform/render/GlContext.h"
 #include "platform/render/RenderSystem.h"

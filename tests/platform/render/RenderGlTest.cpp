@@ -1,5 +1,7 @@
 // Windowed renderer tests: real frames under Mesa's software renderer, read
 // back and checked for colour and position where objects should be.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <epoxy/gl.h>
@@ -15,6 +17,7 @@
 #include "platform/render/RenderTarget.h"
 #include "platform/render/Texture.h"
 #include "platform/render/ViewDef.h"
+#include "platform/render/ShaderLibrary.h"
 #include "platform/render/ShaderProgram.h"
 
 namespace bw::testing {
@@ -261,6 +264,41 @@ out vec4 c; void main() { c = vec4(1.0); })");
                                       "#version 330 core\nvoid main() {}");
     ASSERT_FALSE(bad.Ok());
     EXPECT_EQ(bad.GetError().Code, ErrorCode::ParseError);
+}
+
+// The browser build compiles the shipped shaders as GLSL ES 3.00 (WebGL 2), stricter than
+// desktop GLSL (no implicit int-to-float, precision rules): each ES variant, plain and
+// sRGB-encoding, must compile and link. Mesa's desktop contexts take ES sources.
+TEST_F(RenderGlTest, ShippedShadersCompileAsGlslEs) {
+    if (!epoxy_has_gl_extension("GL_ARB_ES3_compatibility")) GTEST_SKIP() << "no GLSL ES on this driver";
+    const char* assets = std::getenv("BW_ASSETS");
+    ASSERT_TRUE(assets) << "BW_ASSETS names the build's content";
+    const std::filesystem::path dir = std::filesystem::path(assets) / "shaders";
+    auto withEncode = [](std::string src) {
+        const size_t eol = src.find('\n', src.find("#version"));
+        return src.insert(eol + 1, "#define BW_ENCODE_SRGB 1\n");
+    };
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".frag") continue;
+        const std::string name = entry.path().stem().string();
+        const std::string vertFile = std::filesystem::exists(dir / (name + ".vert")) ? name + ".vert" : "mesh.vert";
+        auto vs = ShaderLibrary::ReadSource(dir, vertFile);
+        auto fs = ShaderLibrary::ReadSource(dir, name + ".frag");
+        ASSERT_TRUE(vs.Ok() && fs.Ok()) << name;
+        const std::string esVs = ToGlslEs(vs.Value()), esFs = ToGlslEs(fs.Value());
+        ASSERT_TRUE(esVs.starts_with("#version 300 es\n") && esFs.starts_with("#version 300 es\n")) << name;
+        ASSERT_EQ(esFs.find("#version 330"), std::string::npos) << name;
+        for (bool encode : {false, true}) {
+            SCOPED_TRACE(name + (encode ? " (sRGB encoding)" : ""));
+            auto built = Render().CompileShader(name + "-es", encode ? withEncode(esVs) : esVs,
+                                                encode ? withEncode(esFs) : esFs);
+            EXPECT_TRUE(built.Ok()) << built.GetError().Message;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 5);
+    EXPECT_EQ(ToGlslEs("#version 300 es\nvoid main() {}\n"), "#version 300 es\nvoid main() {}\n");
 }
 
 } // namespace

@@ -117,6 +117,47 @@ TEST_F(GifRecorderTest, SharesTheLastTenSecondsAtClipSize) {
     }
 }
 
+// Without a worker thread (the browser build) each Pump runs one queued job on the
+// calling thread: a capture slot costs one frame's encode, a share one Pump, and the
+// written file goes on to Deliver before the callback.
+TEST_F(GifRecorderTest, WithoutAWorkerEachPumpRunsOneJobAndDeliversTheFile) {
+    GifRecorderDef def = Def();
+    def.Worker = false;
+    def.MaxPendingFrames = 4;
+    std::vector<fs::path> delivered;
+    def.Deliver = [&](const fs::path& file) { delivered.push_back(file); };
+    GifRecorder recorder(def);
+    recorder.StartService();
+    recorder.Pump(); // the reset
+    recorder.StartRecording();
+    const std::thread::id game = std::this_thread::get_id();
+    for (int i = 0; i < 30; ++i) {
+        const double t = i / 15.0;
+        ASSERT_TRUE(recorder.WantsFrame(t));
+        recorder.SubmitFrame(test::TestPattern(540, 960, i), 540, 960, false, t);
+        EXPECT_EQ(recorder.Stats().EncodedFrames, size_t(i)) << "nothing runs before the Pump";
+        recorder.Pump();
+        EXPECT_EQ(recorder.Stats().EncodedFrames, size_t(i + 1));
+    }
+    std::optional<Result<fs::path>> got;
+    std::thread::id calledOn;
+    recorder.Share([&](Result<fs::path> r) {
+        calledOn = std::this_thread::get_id();
+        got.emplace(std::move(r));
+    });
+    EXPECT_FALSE(got.has_value());
+    recorder.Pump();
+    ASSERT_TRUE(got.has_value());
+    ASSERT_TRUE(got->Ok()) << got->GetError().Message;
+    EXPECT_EQ(calledOn, game);
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0], **got);
+    Result<test::DecodedGif> gif = test::DecodeGif(**got);
+    ASSERT_TRUE(gif.Ok()) << gif.GetError().Message;
+    EXPECT_EQ(gif->Shown.size(), 30u);
+    EXPECT_EQ(recorder.Stats().DroppedFrames, 0u);
+}
+
 TEST_F(GifRecorderTest, BottomUpFramesComeOutUpright) {
     GifRecorder recorder(Def());
     recorder.StartService();

@@ -1,0 +1,207 @@
+// bladewheel in the browser: the program for the web build. The page (web/shell.js)
+// mounts the saves folder from IndexedDB, then starts the game here; each animation
+// frame runs one engine frame (emscripten_set_main_loop, no blocking loop). Around the
+// frame it does what only a page needs: the back gesture during a run acts as Escape,
+// store commits are flushed to IndexedDB after the frame, a shared GIF goes to the page's
+// share sheet or a download, and the first interactive frame is reported to the page.
+// The browser never quits: Escape on the menu leaves the page as it is.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <emscripten.h>
+#include <nlohmann/json.hpp>
+
+#include "app/GameInstall.h"
+#include "app/PauseOverlay.h"
+#include "gameplay/StartGame.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/backend/web/WebBackend.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/store/KeyValueStore.h"
+#include "platform/store/SqliteDatabase.h"
+#include "platform/ui/RectTransform.h"
+
+namespace {
+
+using bladewheel::GameModeEnum;
+using bladewheel::StartGame;
+
+// Where the page puts things: the saves folder is IndexedDB-backed, the content is
+// preloaded, and shared GIFs live only until the page has handed them on.
+const std::filesystem::path kAssets = "/assets";
+const std::filesystem::path kSaves = "/saves";
+const std::filesystem::path kShares = "/tmp/shares";
+
+// Pulls in the runtime helpers SDL's audio needs (web/library_bladewheel.js).
+extern "C" void bw_runtime_helpers();
+
+EM_JS(void, PageLog, (int level, const char* text), { Bladewheel.log(level, UTF8ToString(text)); });
+EM_JS(void, PageFlushSaves, (), { Bladewheel.flushSaves(); });
+EM_JS(int, PageTakeBack, (), { return Bladewheel.takeBack() ? 1 : 0; });
+EM_JS(void, PageRunChanged, (int inRun), { Bladewheel.runChanged(inRun != 0); });
+EM_JS(void, PageShareFile, (const char* path), { Bladewheel.shareFile(UTF8ToString(path)); });
+EM_JS(void, PageGameReady, (), { Bladewheel.gameReady(); });
+EM_JS(void, PageFatal, (const char* text), { Bladewheel.fatal(UTF8ToString(text)); });
+
+void ToConsole(bw::Log::Level level, std::string_view text) {
+    const std::string line(text);
+    PageLog(int(level), line.c_str());
+}
+
+bool g_commitPending = false;
+void OnStoreCommit() { g_commitPending = true; }
+
+struct WebApp {
+    std::unique_ptr<bw::Engine> Engine;
+    bw::WebBackend* Web = nullptr;
+    bool InRun = false;
+    bool Ready = false;
+    int BackRelease = 0; // frames until the injected Escape is let go
+};
+WebApp* g_app = nullptr;
+
+bool InRun() { return StartGame::Mode == GameModeEnum::Play || StartGame::Mode == GameModeEnum::Paused; }
+
+void Frame() {
+    WebApp& app = *g_app;
+    bw::Engine& engine = *app.Engine;
+    if (!app.Web->FrameDue(engine.GetTime().TargetFrameRate, emscripten_get_now())) return;
+    bw::Input& input = engine.GetInput();
+    if (app.BackRelease > 0 && --app.BackRelease == 0) input.PushKey(bw::Key::Escape, false);
+    // The browser's back (Android's back button) during a run: what Escape does.
+    if (PageTakeBack() && app.InRun && app.BackRelease == 0) {
+        input.PushKey(bw::Key::Escape, true);
+        app.BackRelease = 1;
+    }
+    engine.Frame();
+    if (engine.GetInput().GetKeyDown(bw::Key::M))
+        if (auto* audio = engine.GetSystem<bw::AudioSystem>()) audio->SetMuted(!audio->Muted());
+    if (const bool inRun = InRun(); inRun != app.InRun) {
+        app.InRun = inRun;
+        PageRunChanged(inRun ? 1 : 0);
+    }
+    if (!app.Ready && engine.IsSceneLoaded("menu") && engine.Find("PlayButton")) {
+        app.Ready = true;
+        PageGameReady();
+    }
+    if (g_commitPending) {
+        g_commitPending = false;
+        PageFlushSaves();
+    }
+}
+
+} // namespace
+
+// Called by the page once the saves folder is mounted (savesOk 0: IndexedDB refused, so the
+// game runs on defaults in memory). Builds the engine and starts the frame loop.
+extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk) {
+    if (g_app) return;
+    auto web = bw::WebBackend::Create();
+    if (!web) {
+        bw::Log::Error(web.GetError().Message);
+        PageFatal(web.GetError().Message.c_str());
+        return;
+    }
+    bw::SqliteDatabase::SetCommitObserver(&OnStoreCommit);
+    g_app = new WebApp;
+    g_app->Web = web.Value().get();
+    bw::app::RegisterAllTypes();
+    const auto seed = uint64_t(emscripten_get_now() * 1000.0) ^ uint64_t(EM_ASM_DOUBLE({ return Date.now(); }));
+    g_app->Engine = std::make_unique<bw::Engine>(
+        bw::EngineDef{.AssetsRoot = kAssets, .DataDir = savesOk ? kSaves : std::filesystem::path(), .Seed = seed},
+        std::move(web.Value()));
+    bw::Engine& engine = *g_app->Engine;
+    if (engine.Fatal()) {
+        PageFatal("the game's content could not be loaded (see the console)");
+        return;
+    }
+    bw::app::GameInstallDef install{
+        .DataDir = savesOk ? kSaves : std::filesystem::path(),
+        .StateDir = savesOk ? kSaves / "state" : std::filesystem::path(),
+        .PicturesDir = kShares,
+        .Window = true,
+        .AutoPlayerName = "",
+        .ShareGif = [](const std::filesystem::path& file) { PageShareFile(file.c_str()); },
+    };
+    if (auto r = bw::app::InstallGame(engine, install); !r) {
+        bw::Log::Error(r.GetError().Message);
+        PageFatal(r.GetError().Message.c_str());
+        return;
+    }
+    engine.AddSystem(std::make_unique<bw::app::PauseOverlay>(engine.GetSystem<bw::RenderSystem>()));
+    engine.LoadScene("splash", bw::LoadMode::Single);
+    emscripten_set_main_loop(&Frame, 0, 0);
+}
+
+// The game's state for the page and its tests, as JSON: the mode, the score, the knives
+// stuck in the wheel, the loaded scenes and the canvas.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
+    static std::string text;
+    nlohmann::json j;
+    if (!g_app) {
+        j["started"] = false;
+    } else {
+        bw::Engine& engine = *g_app->Engine;
+        int stuck = 0;
+        for (bw::GameObject* knife : engine.FindAllWithTag("Knife"))
+            if (knife->GetTransform().Parent() && knife->GetTransform().Parent()->GetGameObject()->Name == "Wheel")
+                ++stuck;
+        const char* modes[] = {"Menu", "Play", "Paused"};
+        j["started"] = true;
+        j["mode"] = modes[std::clamp(int(StartGame::Mode), 0, 2)];
+        j["score"] = StartGame::Score;
+        j["multiplier"] = StartGame::CurrentMultiplier();
+        j["stuck"] = stuck;
+        j["frames"] = engine.GetTime().FrameCount;
+        j["paused"] = engine.Paused();
+        nlohmann::json scenes = nlohmann::json::array();
+        for (const char* name : {"splash", "main", "menu", "gameover", "settings", "games_screens", "notice"})
+            if (engine.IsSceneLoaded(name)) scenes.push_back(name);
+        j["scenes"] = scenes;
+        const bw::IVec2 size = engine.ScreenSize();
+        j["canvas"] = {size.x, size.y};
+        j["css"] = {g_app->Web->CssSize().x, g_app->Web->CssSize().y};
+    }
+    text = j.dump();
+    return text.c_str();
+}
+
+// Centre of a named UI element in CSS pixels from the canvas's top-left, as JSON
+// ([x, y]), or null when no active element has that name. Tests tap buttons by name.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_element(const char* name) {
+    static std::string text;
+    text = "null";
+    if (!g_app || !name) return text.c_str();
+    bw::Engine& engine = *g_app->Engine;
+    bw::GameObject* obj = engine.Find(name);
+    auto* rect = obj ? obj->GetComponent<bw::RectTransform>() : nullptr;
+    if (!rect) return text.c_str();
+    const bw::Vec2 c = rect->ScreenRect().Center();
+    const bw::IVec2 px = engine.ScreenSize();
+    const bw::IVec2 css = g_app->Web->CssSize();
+    const double sx = double(css.x) / std::max(px.x, 1), sy = double(css.y) / std::max(px.y, 1);
+    text = nlohmann::json::array({c.x * sx, (px.y - c.y) * sy}).dump();
+    return text.c_str();
+}
+
+// A value of the key-value store (the saves), or fallback when it has none.
+extern "C" EMSCRIPTEN_KEEPALIVE int bw_web_store_int(const char* key, int fallback) {
+    if (!g_app || !key) return fallback;
+    auto* store = g_app->Engine->Find<bw::KeyValueStore>();
+    return store ? store->GetInt(key, fallback) : fallback;
+}
+
+int main() {
+    bw_runtime_helpers();
+    bw::Log::SetEcho(false);
+    bw::Log::SetSink(&ToConsole);
+    // The page mounts the saves and calls bw_web_start; the runtime stays alive for it.
+    EM_ASM({ Bladewheel.mountSaves(UTF8ToString($0)); }, kSaves.c_str());
+    return 0;
+}

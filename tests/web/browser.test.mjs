@@ -1,0 +1,357 @@
+// The web build in headless Chromium at a phone's viewport (412 x 915 CSS pixels,
+// device scale factor 2.625, touch), driven over the DevTools protocol: the page
+// reaches the menu cleanly, touches play a run, saves survive a reload and a
+// closed browser, back during a run returns to the menu, a reload with the
+// network cut still starts the game, a share without Web Share downloads the GIF,
+// and the page's collation gives the catalogue's order.
+//
+// BW_WEB_SITE: the built site (default build-web/site); BW_WEB_OUT: where the
+// screenshots go (default build-web/test-output); CHROMIUM: the browser.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn, execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "../..");
+const site = process.env.BW_WEB_SITE || path.join(root, "build-web/site");
+const out = process.env.BW_WEB_OUT || path.join(root, "build-web/test-output");
+const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+
+// ---- the browser and the server, started here on loopback and stopped at the end
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    try {
+      return execFileSync("sh", ["-c", `command -v ${name}`], { encoding: "utf8" }).trim();
+    } catch { /* next */ }
+  }
+  throw new Error("no chromium on PATH (set CHROMIUM)");
+}
+
+const chromiumArgs = [
+  "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+  "--disable-background-networking", "--disable-component-update", "--disable-sync",
+  "--disable-quic", "--no-first-run", "--autoplay-policy=user-gesture-required",
+];
+
+let server = null;
+let baseUrl = "";
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const child = spawn("python3", [path.join(root, "web/serve.py"), site, "--port", "0", "--quiet"],
+      { stdio: ["ignore", "pipe", "inherit"] });
+    const timer = setTimeout(() => reject(new Error("the server did not start in 20 s")), 20000);
+    child.stdout.on("data", (chunk) => {
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(String(chunk));
+      if (m) { clearTimeout(timer); resolve({ child, url: `http://127.0.0.1:${m[1]}/` }); }
+    });
+    child.on("exit", (code) => { clearTimeout(timer); reject(new Error("the server exited with " + code)); });
+  });
+}
+
+function stopServer() {
+  if (server) { server.child.removeAllListeners("exit"); server.child.kill("SIGTERM"); server = null; }
+}
+
+async function openBrowser(userDataDir, extra = {}) {
+  return chromium.launchPersistentContext(userDataDir, {
+    executablePath: findChromium(), headless: true, args: chromiumArgs, acceptDownloads: true,
+    ...phone, ...extra,
+  });
+}
+
+// ---- the page
+
+// Watches a page's console: every error line (and uncaught exception) is a fault.
+function watch(page) {
+  const errors = [];
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  page.on("pageerror", (e) => errors.push(String(e)));
+  return errors;
+}
+
+async function state(page) {
+  return page.evaluate(() => JSON.parse(Module.ccall("bw_web_state", "string", [], [])));
+}
+
+async function storeInt(page, key) {
+  return page.evaluate((k) => Module.ccall("bw_web_store_int", "number", ["string", "number"], [k, -1]), key);
+}
+
+async function element(page, name) {
+  return page.evaluate((n) => JSON.parse(Module.ccall("bw_web_element", "string", ["string"], [n])), name);
+}
+
+async function until(page, what, predicate, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  let last = null;
+  while (Date.now() < end) {
+    try {
+      last = await state(page);
+      if (predicate(last)) return last;
+    } catch { /* the runtime is still starting */ }
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`timed out waiting for ${what}; last state ${JSON.stringify(last)}`);
+}
+
+async function loadGame(page, url = baseUrl) {
+  await page.goto(url, { waitUntil: "load", timeout: 60000 });
+  await page.waitForFunction(() => window.Bladewheel && Bladewheel.ready, null, { timeout: 90000 });
+  return until(page, "the menu", (s) => s.started && s.scenes.includes("menu"));
+}
+
+// A finger down, held as a person holds it (100 ms), and up: through DevTools' touch input.
+async function touch(page, x, y) {
+  const cdp = await page.context().newCDPSession(page);
+  const point = [{ x, y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point });
+  await page.waitForTimeout(100);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await cdp.detach();
+}
+
+async function touchElement(page, name) {
+  const at = await element(page, name);
+  assert.ok(at, `no element "${name}" on screen`);
+  await touch(page, at[0], at[1]);
+}
+
+async function shot(page, name) {
+  fs.mkdirSync(out, { recursive: true });
+  await page.screenshot({ path: path.join(out, name + ".png") });
+}
+
+// Starts a run from the menu and waits until it is live.
+async function startRun(page) {
+  await touchElement(page, "PlayButton");
+  return until(page, "a live run", (s) => s.mode === "Play");
+}
+
+// Throws knives, one tap at a time, until a throw hits a stuck knife (or maxThrows).
+// Returns the states seen after each throw that stuck.
+async function throwUntilFailure(page, maxThrows = 120, spacingMs = 350) {
+  const seen = [];
+  let last = await state(page);
+  for (let i = 0; i < maxThrows && last.mode === "Play"; ++i) {
+    await touch(page, 206, 700);
+    await page.waitForTimeout(spacingMs);
+    last = await state(page);
+    if (last.mode === "Play") seen.push(last);
+  }
+  return { seen, last };
+}
+
+function tempDir(name) { return fs.mkdtempSync(path.join(os.tmpdir(), `bw-web-${name}-`)); }
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(site, "index.html")), `no web build at ${site} (bash scripts/web.sh)`);
+  server = await startServer();
+  baseUrl = server.url;
+});
+
+after(() => stopServer());
+
+// ---- the tests
+
+test("the page reaches the menu with no console error, its canvas at device pixels", async () => {
+  const browser = await openBrowser(tempDir("menu"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+    const s = await loadGame(page);
+    await page.waitForTimeout(1500);
+    await shot(page, "menu-412x915");
+    assert.deepEqual(errors, []);
+    assert.deepEqual(s.css, [412, 915]);
+    assert.deepEqual(s.canvas, [Math.round(412 * 2.625), Math.round(915 * 2.625)]);
+    const css = await page.evaluate(() => {
+      const c = getComputedStyle(document.getElementById("canvas"));
+      return { touch: c.touchAction, select: c.userSelect || c.webkitUserSelect };
+    });
+    assert.deepEqual(css, { touch: "none", select: "none" });
+    // Settings: the popup opens over the menu by touch and closes again.
+    await touchElement(page, "SettingsButton");
+    await until(page, "the settings popup", (st) => st.scenes.includes("settings"));
+    await page.waitForTimeout(800);
+    await shot(page, "settings-412x915");
+    await touchElement(page, "CloseButton");
+    await until(page, "the settings popup closed", (st) => !st.scenes.includes("settings"));
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("touches start a run, stick knives for the multiplier each, end it, and the best survives a closed browser", async () => {
+  const profile = tempDir("run");
+  let best = -1;
+  let browser = await openBrowser(profile);
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+    await loadGame(page);
+    await startRun(page);
+    const { seen, last } = await throwUntilFailure(page);
+    assert.ok(seen.length >= 2, `too few knives stuck (${seen.length})`);
+    // The score is the sum of the multipliers the stuck knives were worth: the first
+    // knives score 1 each, and each later one the multiplier of its moment.
+    assert.equal(seen[0].score, seen[0].stuck * seen[0].multiplier);
+    for (let i = 1; i < seen.length; ++i) {
+      const [a, b] = [seen[i - 1], seen[i]];
+      const knives = b.stuck - a.stuck, points = b.score - a.score;
+      assert.ok(points >= knives * a.multiplier && points <= knives * b.multiplier,
+        `throw ${i}: ${knives} knives stuck for ${points} points at x${a.multiplier}..x${b.multiplier}`);
+    }
+    const lastLive = seen[seen.length - 1];
+    assert.ok(lastLive.score >= lastLive.stuck, "every stuck knife scores at least 1");
+    assert.equal(last.mode, "Paused", `a knife hit a stuck one and ended the run (${JSON.stringify(seen.map((s) => s.stuck))})`);
+    await shot(page, "burst-412x915");
+    const over = await until(page, "the game-over card", (s) => s.scenes.includes("gameover"), 15000);
+    await page.waitForTimeout(1000);
+    await shot(page, "gameover-412x915");
+    assert.equal(over.score, lastLive.score, "the failing throw scores nothing");
+    best = await storeInt(page, "SCORE_board_cat");
+    assert.equal(best, over.score, "the best is stored when the games service confirms it");
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+  // Closing the browser and opening it again: the best is still there.
+  browser = await openBrowser(profile);
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    await loadGame(page);
+    assert.equal(await storeInt(page, "SCORE_board_cat"), best);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("settings and last choices survive a reload and a closed tab", async () => {
+  const browser = await openBrowser(tempDir("saves"));
+  try {
+    let page = browser.pages()[0] || (await browser.newPage());
+    await loadGame(page);
+    assert.equal(await storeInt(page, "SoundOn"), -1, "a fresh profile has no saves");
+    await touchElement(page, "KnifeNext");
+    await touchElement(page, "TargetNext");
+    await touchElement(page, "TargetNext");
+    await touchElement(page, "SettingsButton");
+    await until(page, "the settings popup", (s) => s.scenes.includes("settings"));
+    await touchElement(page, "SoundButton");
+    await page.waitForTimeout(300);
+    await touchElement(page, "CloseButton");
+    await until(page, "the popup closed", (s) => !s.scenes.includes("settings"));
+    const saved = { Knife: await storeInt(page, "Knife"), Target: await storeInt(page, "Target"),
+      SoundOn: await storeInt(page, "SoundOn") };
+    assert.deepEqual(saved, { Knife: 1, Target: 2, SoundOn: 0 });
+    // The commit is flushed to IndexedDB after its frame; give the write a moment.
+    await page.waitForFunction(() => Bladewheel.lastFlush !== undefined, null, { timeout: 10000 });
+    await page.waitForTimeout(300);
+
+    await page.reload({ waitUntil: "load" });
+    await loadGame(page, page.url());
+    for (const [k, v] of Object.entries(saved)) assert.equal(await storeInt(page, k), v, `${k} after a reload`);
+
+    await page.close();
+    page = await browser.newPage();
+    await loadGame(page);
+    for (const [k, v] of Object.entries(saved)) assert.equal(await storeInt(page, k), v, `${k} in a new tab`);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("back during a run returns to the menu and stays on the page", async () => {
+  const browser = await openBrowser(tempDir("back"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+    await loadGame(page);
+    const url = page.url();
+    await startRun(page);
+    await touch(page, 206, 700);
+    await page.waitForTimeout(400);
+    await shot(page, "run-412x915");
+    await page.goBack({ timeout: 5000 }).catch(() => null); // a same-document entry: no navigation
+    const s = await until(page, "the menu after back", (st) => st.mode === "Menu" && st.scenes.includes("menu"));
+    assert.equal(s.score, 0);
+    assert.equal(page.url(), url, "the page was not left");
+    assert.ok(await page.evaluate(() => Bladewheel.ready), "the same page is still running");
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("a share without Web Share downloads the GIF", async () => {
+  const browser = await openBrowser(tempDir("share"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    await page.addInitScript(() => { delete Navigator.prototype.share; delete Navigator.prototype.canShare; });
+    await loadGame(page);
+    await startRun(page);
+    await throwUntilFailure(page);
+    await until(page, "the game-over card", (s) => s.scenes.includes("gameover"), 15000);
+    await page.waitForTimeout(500);
+    const [download] = await Promise.all([
+      page.waitForEvent("download", { timeout: 30000 }),
+      touchElement(page, "ShareButton"),
+    ]);
+    assert.match(download.suggestedFilename(), /^bladewheel-\d{8}-\d{6}\.gif$/);
+    const file = await download.path();
+    const head = fs.readFileSync(file).subarray(0, 6).toString("latin1");
+    assert.equal(head, "GIF89a");
+    const shares = await page.evaluate(() => Bladewheel.shares);
+    assert.equal(shares.length, 1);
+    assert.equal(shares[0].how, "download");
+  } finally {
+    await browser.close();
+  }
+});
+
+test("with the network cut after the first visit, a reload still starts the game", async () => {
+  const browser = await openBrowser(tempDir("offline"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    await loadGame(page);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null || true);
+    // The worker has cached the build once it is active.
+    await page.waitForFunction(async () => {
+      const keys = await caches.keys();
+      if (!keys.length) return false;
+      const c = await caches.open(keys[0]);
+      return (await c.keys()).length >= 9;
+    }, null, { timeout: 30000, polling: 250 });
+    await browser.setOffline(true);
+    await page.reload({ waitUntil: "load", timeout: 60000 });
+    await loadGame(page, page.url());
+    await browser.setOffline(false);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("the page's collation gives the catalogue's order on the shared table", async () => {
+  const table = JSON.parse(fs.readFileSync(path.join(root, "tests/content/collation/cases.json"), "utf8"));
+  const browser = await openBrowser(tempDir("collation"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    await loadGame(page);
+    for (const c of table.cases) {
+      const order = await page.evaluate((names) => Bladewheel.collationOrder(names), c.input);
+      assert.deepEqual(order, c.expected, c.name);
+    }
+  } finally {
+    await browser.close();
+  }
+});

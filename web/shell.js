@@ -1,0 +1,258 @@
+// Bladewheel's page: what the game needs from the browser, and what the browser
+// needs from the game. Loaded before the game's scripts; defines `Module` (the
+// Emscripten runtime's settings) and `Bladewheel`, which the game calls:
+//   mountSaves(path)   mount IndexedDB at path, then start the game
+//   flushSaves()       write the saves folder back to IndexedDB (after a commit)
+//   runChanged(inRun)  a run started or ended: push or drop the back-button entry
+//   takeBack()         whether the back gesture was used during a run (once)
+//   shareFile(path)    hand a written GIF to the share sheet, or download it
+//   gameReady()        the first interactive frame: the menu is up
+//   log(level, text)   a line of the game's log, to the console
+//   collationOrder(names)  the catalogue's name order (Intl.Collator)
+(function () {
+  "use strict";
+  const B = (window.Bladewheel = window.Bladewheel || {});
+  const canvas = document.getElementById("canvas");
+  const loading = document.getElementById("loading");
+  const fill = document.getElementById("fill");
+  const status = document.getElementById("status");
+  const notice = document.getElementById("notice");
+
+  B.lines = [];          // the last lines of the game's log
+  B.ready = false;       // the menu is up
+  B.savesOn = false;     // IndexedDB holds the saves
+  B.shares = [];         // what each share did: {name, bytes, how}
+  B.startedAt = performance.now();
+
+  // ---- messages
+  let noticeTimer = 0;
+  B.notice = function (text, seconds) {
+    notice.textContent = text;
+    notice.hidden = false;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => { notice.hidden = true; }, (seconds || 6) * 1000);
+  };
+  B.fatal = function (text) {
+    loading.hidden = false;
+    fill.style.width = "0";
+    status.textContent = "Bladewheel cannot start: " + text;
+  };
+
+  // ---- the game's log
+  B.log = function (level, text) {
+    B.lines.push(text);
+    if (B.lines.length > 400) B.lines.splice(0, B.lines.length - 400);
+    if (level >= 2) console.error(text);
+    else if (level === 1) console.warn(text);
+    else console.log(text);
+  };
+
+  // ---- loading bar: the runtime reports "Downloading data... (done/total)"
+  function setProgress(fraction, text) {
+    const pct = Math.max(0, Math.min(100, Math.round(fraction * 100)));
+    fill.style.width = pct + "%";
+    loading.setAttribute("aria-valuenow", String(pct));
+    status.textContent = (text || "Loading\u2026") + " " + pct + "%";
+  }
+  let wasmFraction = 0, dataFraction = 0;
+  function showProgress() { setProgress(0.5 * wasmFraction + 0.5 * dataFraction); }
+
+  // ---- saves in IndexedDB
+  let syncing = false, syncAgain = false, writeFailed = false;
+  B.mountSaves = function (path) {
+    let mounted = false;
+    try {
+      if (!window.indexedDB) throw new Error("no IndexedDB");
+      FS.mkdirTree(path);
+      FS.mount(IDBFS, {}, path);
+      mounted = true;
+    } catch (e) {
+      console.warn("saves: " + e.message);
+    }
+    const start = (ok) => {
+      B.savesOn = ok;
+      if (!ok) B.notice("This browser keeps no saves here (private mode or storage blocked): the game runs on its defaults.", 8);
+      Module.ccall("bw_web_start", null, ["number"], [ok ? 1 : 0]);
+    };
+    if (!mounted) { start(false); return; }
+    FS.syncfs(true, (err) => {
+      if (err) console.warn("saves: IndexedDB cannot be read (" + (err.message || err) + ")");
+      start(!err);
+    });
+  };
+  B.flushSaves = function () {
+    if (!B.savesOn) return;
+    if (syncing) { syncAgain = true; return; }
+    syncing = true;
+    FS.syncfs(false, (err) => {
+      syncing = false;
+      if (err && !writeFailed) {
+        writeFailed = true;
+        B.notice("Saves cannot be written (storage full or blocked): progress from now on is not kept.", 8);
+        console.warn("saves: IndexedDB refused the write (" + (err.message || err) + ")");
+      }
+      if (!err) { writeFailed = false; B.lastFlush = performance.now(); }
+      if (syncAgain) { syncAgain = false; B.flushSaves(); }
+    });
+  };
+
+  // ---- back during a run acts as Escape; the page is never left by accident
+  let runEntry = false, ignorePop = false, backPending = false;
+  B.runChanged = function (inRun) {
+    if (inRun && !runEntry) {
+      history.pushState({ bladewheel: "run" }, "");
+      runEntry = true;
+    } else if (!inRun && runEntry) {
+      // The run ended in the game: take back the entry it pushed, quietly.
+      runEntry = false;
+      ignorePop = true;
+      history.back();
+    }
+  };
+  window.addEventListener("popstate", () => {
+    if (ignorePop) { ignorePop = false; return; }
+    if (runEntry) { runEntry = false; backPending = true; }
+  });
+  B.takeBack = function () {
+    const b = backPending;
+    backPending = false;
+    return b;
+  };
+
+  // ---- sharing a GIF: the share sheet where the browser takes files, else a download
+  function download(blob, name) {
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    a.style.display = "none";
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 30000);
+  }
+  B.shareFile = function (path) {
+    let data;
+    try {
+      data = FS.readFile(path);
+      FS.unlink(path);
+    } catch (e) {
+      console.warn("share: " + path + " cannot be read (" + e.message + ")");
+      return;
+    }
+    const name = path.split("/").pop();
+    const blob = new Blob([data], { type: "image/gif" });
+    const record = { name: name, bytes: data.length, how: "download" };
+    B.shares.push(record);
+    let file = null;
+    try { file = new File([blob], name, { type: "image/gif" }); } catch (e) { file = null; }
+    if (file && navigator.canShare && navigator.share && navigator.canShare({ files: [file] })) {
+      record.how = "share";
+      navigator.share({ files: [file], title: "Bladewheel" }).catch((err) => {
+        if (err && err.name === "AbortError") return; // the player closed the sheet
+        record.how = "download";
+        download(blob, name);
+      });
+    } else {
+      download(blob, name);
+      B.notice("GIF saved to your downloads: " + name);
+    }
+  };
+
+  // ---- the first interactive frame
+  B.gameReady = function () {
+    B.ready = true;
+    B.readyAt = performance.now();
+    loading.hidden = true;
+    window.dispatchEvent(new Event("bladewheel-ready"));
+  };
+
+  // ---- collation of the catalogue's names (the game's Collation in the browser)
+  let collator = null;
+  B.collationOrder = function (names) {
+    if (!collator) collator = new Intl.Collator(navigator.language || "en", { usage: "sort", sensitivity: "variant" });
+    const order = names.map((_, i) => i);
+    // Array.prototype.sort is stable: equal names keep their order.
+    order.sort((a, b) => collator.compare(names[a], names[b]));
+    return order;
+  };
+
+  // ---- sound starts with the first tap (browsers keep audio off until then)
+  function audioContext() { return Module.SDL2 && Module.SDL2.audioContext; }
+  function unlockAudio() {
+    const ctx = audioContext();
+    if (ctx && ctx.state === "suspended" && !document.hidden) ctx.resume();
+  }
+  for (const type of ["pointerdown", "touchend", "keydown"])
+    window.addEventListener(type, unlockAudio, { capture: true, passive: true });
+
+  // ---- a hidden tab is paused (the game stops its clocks; the sound stops here)
+  function visibility() {
+    const ctx = audioContext();
+    if (document.hidden) {
+      if (ctx && ctx.state === "running") ctx.suspend();
+      B.flushSaves();
+    } else if (ctx && ctx.state === "suspended") {
+      ctx.resume();
+    }
+  }
+  document.addEventListener("visibilitychange", visibility);
+  window.addEventListener("pagehide", () => B.flushSaves());
+
+  // ---- no long-press menu, selection or gestures on the canvas
+  for (const type of ["contextmenu", "selectstart", "dragstart", "gesturestart"])
+    canvas.addEventListener(type, (e) => e.preventDefault());
+
+  // ---- the runtime's settings
+  window.Module = {
+    canvas: canvas,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    setStatus: (text) => {
+      const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || "");
+      if (m && Number(m[2]) > 0) { dataFraction = Number(m[1]) / Number(m[2]); showProgress(); }
+    },
+    // The wasm's download, with progress, so the bar covers both files.
+    instantiateWasm: function (imports, done) {
+      fetchWithProgress("bladewheel.wasm", (f) => { wasmFraction = f; showProgress(); })
+        .then((bytes) => WebAssembly.instantiate(bytes, imports))
+        .then((result) => done(result.instance, result.module))
+        .catch((e) => B.fatal("the game could not be downloaded (" + e.message + ")"));
+      return {};
+    },
+    onAbort: (what) => B.fatal(String(what)),
+  };
+
+  function fetchWithProgress(url, progress) {
+    return fetch(url).then((response) => {
+      if (!response.ok) throw new Error(url + ": HTTP " + response.status);
+      const total = Number(response.headers.get("Content-Length")) || 0;
+      if (!response.body || !total) return response.arrayBuffer().then((b) => { progress(1); return b; });
+      const reader = response.body.getReader();
+      const chunks = [];
+      let got = 0;
+      const pump = () => reader.read().then(({ done, value }) => {
+        if (done) {
+          const all = new Uint8Array(got);
+          let at = 0;
+          for (const c of chunks) { all.set(c, at); at += c.length; }
+          progress(1);
+          return all.buffer;
+        }
+        chunks.push(value);
+        got += value.length;
+        progress(Math.min(got / total, 1));
+        return pump();
+      });
+      return pump();
+    });
+  }
+
+  // ---- offline: a service worker keeps the build
+  if ("serviceWorker" in navigator && window.isSecureContext) {
+    window.addEventListener("load", () => {
+      navigator.serviceWorker.register("sw.js").then(
+        (reg) => { B.serviceWorker = reg; },
+        (e) => console.warn("offline play unavailable: " + e.message));
+    });
+  }
+})();
