@@ -217,7 +217,9 @@ test("touches start a run, stick knives for the multiplier each, end it, and the
     const over = await until(page, "the game-over card", (s) => s.scenes.includes("gameover"), 15000);
     await page.waitForTimeout(1000);
     await shot(page, "gameover-412x915");
-    assert.equal(over.score, lastLive.score, "the failing throw scores nothing");
+    // A knife still in flight may stick beside the failing one; after the failure nothing scores.
+    assert.equal(over.score, last.score, "the game-over card shows the score of the failure");
+    assert.ok(over.score >= lastLive.score && over.score <= lastLive.score + 2 * last.multiplier);
     best = await storeInt(page, "SCORE_board_cat");
     assert.equal(best, over.score, "the best is stored when the games service confirms it");
     assert.deepEqual(errors, []);
