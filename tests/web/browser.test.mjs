@@ -220,8 +220,8 @@ test("touches start a run, stick knives for the multiplier each, end it, and the
     // A knife still in flight may stick beside the failing one; after the failure nothing scores.
     assert.equal(over.score, last.score, "the game-over card shows the score of the failure");
     assert.ok(over.score >= lastLive.score && over.score <= lastLive.score + 2 * last.multiplier);
-    best = await storeInt(page, "SCORE_board_cat");
-    assert.equal(best, over.score, "the best is stored when the games service confirms it");
+    best = await storeInt(page, "BEST_board_cat");
+    assert.equal(best, over.score, "the run set the local best of its board");
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();
@@ -231,7 +231,7 @@ test("touches start a run, stick knives for the multiplier each, end it, and the
   try {
     const page = browser.pages()[0] || (await browser.newPage());
     await loadGame(page);
-    assert.equal(await storeInt(page, "SCORE_board_cat"), best);
+    assert.equal(await storeInt(page, "BEST_board_cat"), best);
   } finally {
     await browser.close();
   }
