@@ -25,7 +25,7 @@ struct GameInstallDef {
     std::filesystem::path PicturesDir; // shared GIFs
     bool Window = false;               // a GL context exists: render, capture, open the audio device
     std::string AutoPlayerName;        // signs in without asking (bots, tests); empty: ask on screen
-    std::function<void(const std::filesystem::path&)> ShareGif; // hands a written GIF on (browser); null: none
+    std::function<void(const std::filesystem::path&)> ShareGif{}; // hands a written GIF on (browser); null: none
 };
 
 // Installs the systems and services; fails when the content's mixer is missing or bad.

@@ -47,7 +47,7 @@ struct GifRecorderDef {
     bool Worker = GifWorkerThreadsAvailable;
     // Hands each written file on to the platform's share flow (the browser's share sheet or a
     // download), on the game thread in Pump; null: the file stays where it was written.
-    std::function<void(const std::filesystem::path&)> Deliver;
+    std::function<void(const std::filesystem::path&)> Deliver{};
 };
 
 // What the worker has done so far; read at any time.
