@@ -21,6 +21,20 @@ bw::GameObject* FindMarker(const char* name) {
     return o;
 }
 
+// The object of this name in the popup's own scene, shown or hidden; null with
+// a warning when there is none. The notice text may be authored hidden: the
+// popup is what shows it.
+bw::GameObject* FindInScene(const bw::GameObject& popup, const char* name) {
+    bw::GameObject* found = nullptr;
+    E().ForEachObject(
+        [&](bw::GameObject& o) {
+            if (!found && o.Name == name && o.GetScene() == popup.GetScene()) found = &o;
+        },
+        false);
+    if (!found) bw::Log::Warning(std::string(Who) + ": no object \"" + name + "\" in the popup");
+    return found;
+}
+
 } // namespace
 
 void PopupMenuScripts::OnStart() {
@@ -31,7 +45,7 @@ void PopupMenuScripts::OnStart() {
         MusicDisabled = FindMarker("MusicDisabled");
         if (bw::GameObject* m = MusicDisabled.Get()) m->SetActive(!StoredSettings::MusicOn());
     } else if (Mode == NoticeMode) {
-        if (bw::GameObject* text = FindMarker("NoGiftsText")) text->SetActive(true);
+        if (bw::GameObject* text = FindInScene(*GetGameObject(), "NoGiftsText")) text->SetActive(true);
     }
 }
 

@@ -21,12 +21,13 @@ namespace {
 
 class PopupTest : public FrontendFixture {
 protected:
-    PopupMenuScripts& Open(int mode) {
+    // The popup scene; the notice text starts shown or hidden as authored.
+    PopupMenuScripts& Open(int mode, bool noticeTextShown = true) {
         WriteAsset("scenes/popup.json", R"({ "objects": [
             { "name": "Popup", "id": "popup", "components": [
                 { "type": "AudioSource", "Output": "UI", "PlayOnCreate": false },
                 { "type": "PopupMenuScripts", "Mode": )" + std::to_string(mode) + R"( } ] },
-            { "name": "SoundDisabled" }, { "name": "MusicDisabled" }, { "name": "NoGiftsText" },
+            { "name": "SoundDisabled" }, { "name": "MusicDisabled" }, { "name": "NoGiftsText", "active": )" + std::string(noticeTextShown ? "true" : "false") + R"( },
             { "name": "PopupCanvas", "components": [ { "type": "Canvas", "SortOrder": 10 } ], "children": [
                 { "name": "SoundButton", "components": [
                     { "type": "RectTransform", "AnchorMin": [0, 0], "AnchorMax": [0, 0], "Pivot": [0, 0], "SizeDelta": [200, 200] },
@@ -151,10 +152,25 @@ TEST_F(PopupTest, OtherModesOnlyFetchTheirAudioSource) {
 }
 
 TEST_F(PopupTest, NoticePopupShowsItsText) {
-    PopupMenuScripts& popup = Open(PopupMenuScripts::NoticeMode);
-    EXPECT_TRUE(Shown("NoGiftsText"));
-    EXPECT_EQ(popup.SoundDisabled.Get(), nullptr);
-    EXPECT_EQ(Problems(), 0);
+    struct Case {
+        const char* Name;
+        int Mode;
+        bool AuthoredShown, Shown;
+    } cases[] = {
+        {"notice, text authored hidden: shown when the popup starts", PopupMenuScripts::NoticeMode, false, true},
+        {"notice, text authored shown: stays shown", PopupMenuScripts::NoticeMode, true, true},
+        {"settings popup: the text is not its content", PopupMenuScripts::SettingsMode, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Restart();
+        PopupMenuScripts& popup = Open(c.Mode, c.AuthoredShown);
+        EXPECT_EQ(Shown("NoGiftsText"), c.Shown);
+        if (c.Mode == PopupMenuScripts::NoticeMode) {
+            EXPECT_EQ(popup.SoundDisabled.Get(), nullptr);
+        }
+        EXPECT_EQ(Problems(), 0);
+    }
 }
 
 class PopupCloseTest : public PopupTest {

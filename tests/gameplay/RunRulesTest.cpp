@@ -367,3 +367,60 @@ TEST_F(Run, MotivationalTextsComeFromTheListThreeTimesInTen) {
 
 } // namespace
 } // namespace bw::testing
+
+namespace bw::testing {
+namespace {
+
+TEST_F(Run, ASecondKnifeInFlightCannotEndTheRunAgain) {
+    FailRun();
+    // The launcher readies a knife after the failing throw, whatever the mode:
+    // an armed knife that now touches a stuck one.
+    ASSERT_TRUE(StepUntil([&] { return Launcher_()->Next() != nullptr; }, 60));
+    Ref<HitRegister> hit = Launcher_()->Next()->GetComponentInChildren<HitRegister>(true);
+    ASSERT_TRUE(hit);
+    ASSERT_TRUE(hit->Armed());
+    hit->OnTriggerEnter(Contact{});
+    EXPECT_FALSE(hit->GameOver) << "the run had already failed";
+    EXPECT_TRUE(hit->GetGameObject()->GetComponent<RigidBody>());
+    ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded("gameover"); }, 600));
+    Step(60);
+    int submissions = 0;
+    for (const Log::Line& l : Log::Captured()) submissions += l.Text == "Not authenticated";
+    EXPECT_EQ(submissions, 1) << "one game over, one submission";
+    EXPECT_EQ(RootsNamed("Fractured"), 1);
+}
+
+TEST_F(Run, MainLoadedBesideAnotherSceneDoesNotLoadTheMenu) {
+    // Back to a single other scene, then "main" beside it.
+    E().LoadScene("notice", LoadMode::Single);
+    Step(3);
+    ASSERT_EQ(E().SceneCount(), 1);
+    E().LoadScene("main", LoadMode::Additive);
+    Step(10);
+    EXPECT_TRUE(E().IsSceneLoaded("main"));
+    EXPECT_FALSE(E().IsSceneLoaded("menu"));
+    EXPECT_EQ(StartGame::Mode, GameModeEnum::Menu);
+}
+
+class FailingSetUp : public ScratchGameFixture {};
+
+TEST_F(FailingSetUp, TheControllerLogsTheFirstMissingObjectAndKeepsWhatItFound) {
+    WriteAsset("scenes/menu.json", R"({"objects": []})");
+    // "MotivationText" is missing: the texts looked up before it are kept, the rest stays empty.
+    LoadScratchScene("main", R"({"objects": [
+        {"name": "GameMan", "components": [{"type": "AudioSource"}, {"type": "StartGame"}]},
+        {"name": "ScoreGamePlay", "components": [{"type": "Text"}]},
+        {"name": "MultiplierText", "components": [{"type": "Text"}]},
+        {"name": "BonusSlider", "components": [{"type": "Slider"}]}]})");
+    Step(2);
+    EXPECT_TRUE(Log::CapturedContains("Start init failed: object \"MotivationText\" not found"));
+    EXPECT_TRUE(bladewheel::StartGame::GameScore) << "found before the failing step";
+    EXPECT_EQ(bladewheel::StartGame::GameScore->GetText(), "") << "the block ended before writing it";
+    EXPECT_FALSE(bladewheel::StartGame::Multiplier) << "looked up after the failing step";
+    EXPECT_EQ(bladewheel::StartGame::BonusSlider(), nullptr);
+    EXPECT_EQ(bladewheel::StartGame::Mode, bladewheel::GameModeEnum::Menu) << "the steps before the block ran";
+    EXPECT_TRUE(E().IsSceneLoaded("menu")) << "main alone loads the menu";
+}
+
+} // namespace
+} // namespace bw::testing

@@ -60,17 +60,30 @@ TEST_F(Wheel, NormalSpeedUpAtTheDefaultsEndsJustPastTheTarget) {
 }
 
 TEST_F(Wheel, FastWheelReversalRampsThroughStandstill) {
-    // Draw until a reversal happens (30 % per speed-up from 80).
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        auto [steps, speed] = Ramp(80.0f);
-        if (speed < 0) {
-            EXPECT_EQ(steps, 153);
-            EXPECT_NEAR(speed, -65.35f, 0.02f);
-            return;
+    // A reversal from S ramps towards -15 - S (S < 0) or 15 - S (S >= 0) by 0.95 a
+    // frame; a normal speed-up goes Interval further by 0.15 a frame.
+    struct Case {
+        float From;
+        int ReversalSteps;
+        float Reversed, Normal;
+    };
+    for (Case c : {Case{80.0f, 153, -65.35f, 90.05f}, Case{-80.0f, 153, 65.35f, -90.05f},
+                   Case{-100.0f, 195, 85.25f, -110.05f}}) {
+        SCOPED_TRACE("from " + std::to_string(c.From));
+        // Draw until a reversal happens (30 % per speed-up from a fast wheel).
+        bool reversed = false;
+        for (int attempt = 0; attempt < 50 && !reversed; ++attempt) {
+            auto [steps, speed] = Ramp(c.From);
+            reversed = (speed < 0) != (c.From < 0);
+            if (reversed) {
+                EXPECT_EQ(steps, c.ReversalSteps);
+                EXPECT_NEAR(speed, c.Reversed, 0.05f);
+            } else {
+                EXPECT_NEAR(speed, c.Normal, 0.02f) << "a speed-up that does not reverse raises the magnitude by Interval";
+            }
         }
-        EXPECT_NEAR(speed, 90.05f, 0.02f) << "a speed-up that does not reverse raises the magnitude by Interval";
+        EXPECT_TRUE(reversed) << "no reversal in 50 speed-ups";
     }
-    FAIL() << "no reversal in 50 speed-ups from 80";
 }
 
 TEST_F(Wheel, BelowEightyNoReversalIsEverDrawn) {

@@ -110,8 +110,24 @@ struct OrderCase {
     std::vector<size_t> Expected;
 };
 
+// Forty-odd names, most of them equal, shuffled among others: enough that a
+// sort which is not stable (an introsort past its insertion-sort cut-off)
+// would reorder the equal ones.
+OrderCase ManyEqualNames() {
+    OrderCase c{"forty equal names among others keep their order", {}, {}};
+    std::vector<size_t> axes, twins, zeds;
+    for (size_t i = 0; i < 60; ++i) {
+        const char* name = i % 5 == 1 ? "Axe" : i % 7 == 3 ? "Zed" : "Twin";
+        c.Input.push_back(name);
+        (name[0] == 'A' ? axes : name[0] == 'Z' ? zeds : twins).push_back(i);
+    }
+    for (auto* group : {&axes, &twins, &zeds}) c.Expected.insert(c.Expected.end(), group->begin(), group->end());
+    return c;
+}
+
 TEST_F(CatalogueTest, CollationWeighsCaseAndAccentsBelowLettersAndKeepsEqualNamesInPlace) {
     const OrderCase cases[] = {
+        ManyEqualNames(),
         {"case below letters, digits not numeric", {"Knife2", "Knife10", "knife1"}, {2, 1, 0}},
         {"lower case first at a tie of letters", {"Axe", "axe"}, {1, 0}},
         {"accents below letters", {"Fork", "\xC3\x89" "clair", "Eclair"}, {2, 1, 0}},

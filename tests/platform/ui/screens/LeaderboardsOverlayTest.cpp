@@ -62,8 +62,7 @@ TEST_F(LeaderboardsOverlayTest, ListsEveryBoardWithItsBestTenAndHighlightsThePla
     EXPECT_EQ(rows[6].Rank, "7.");
     EXPECT_EQ(rows[6].Score, "65");
     EXPECT_EQ(rows[9].Score, "40");
-    EXPECT_NE(Overlay().ShownPlayerLine().find("65"), std::string::npos);
-    EXPECT_NE(Overlay().ShownPlayerLine().find("7"), std::string::npos);
+    EXPECT_EQ(Overlay().ShownPlayerLine(), "Your best: 65   Rank 7") << "the player's own score and rank";
 
     // Next: one entry, the player has none there.
     TapOn(Overlay().NextButton());
@@ -80,7 +79,7 @@ TEST_F(LeaderboardsOverlayTest, ListsEveryBoardWithItsBestTenAndHighlightsThePla
     rows = Overlay().ShownRows();
     ASSERT_EQ(rows.size(), 10u);
     for (const auto& row : rows) EXPECT_FALSE(row.Highlighted);
-    EXPECT_NE(Overlay().ShownPlayerLine().find("13"), std::string::npos);
+    EXPECT_EQ(Overlay().ShownPlayerLine(), "Your best: 5   Rank 13");
 
     PressKey(Key::Right);
     EXPECT_EQ(Overlay().ShownTitle(), "Cat") << "paging wraps around";
