@@ -34,7 +34,15 @@ TEST_F(Run, TheBurstHidesTheModelFlingsEveryPieceAndStillsItFiveSecondsLater) {
     EXPECT_FALSE(model->ActiveSelf()) << "the intact model is hidden";
     EXPECT_TRUE(fractured->ActiveSelf());
     EXPECT_EQ(fractured->Parent(), nullptr) << "the pieces leave the turning wheel";
-    Step(20);
+    Step();
+    // Gravity alone gives a piece well under 0.5 m/s in a frame or two of slow motion.
+    for (int i = 0; i < fractured->ChildCount(); ++i) {
+        SCOPED_TRACE("piece " + std::to_string(i));
+        const RigidBody* body = fractured->Child(i)->GetComponent<RigidBody>();
+        ASSERT_NE(body, nullptr);
+        EXPECT_GT(glm::length(body->Velocity), 0.5f) << "the explosion flings every piece";
+    }
+    Step(19);
     for (int i = 0; i < fractured->ChildCount(); ++i) {
         SCOPED_TRACE("piece " + std::to_string(i));
         EXPECT_GT(glm::distance(fractured->Child(i)->GetTransform().Position(), before[size_t(i)]), 0.01f)
