@@ -64,6 +64,41 @@ TEST_F(Run, TheBurstHidesTheModelFlingsEveryPieceAndStillsItFiveSecondsLater) {
         EXPECT_EQ(fractured->Child(i)->GetTransform().Position(), resting[size_t(i)]) << "the pieces stay where they are";
 }
 
+class Burst : public ScratchGameFixture {};
+
+// Pieces far apart and weightless: only the explosion can move them, so each
+// one's velocity shows its own impulse, pointing away from the centre.
+TEST_F(Burst, TheExplosionPushesEveryPieceAwayFromTheCentre) {
+    const char* piece = R"({"type": "RigidBody", "UseGravity": false}, {"type": "SphereCollider", "Radius": 0.2})";
+    LoadScratchScene("s", std::string(R"({"objects": [{"name": "Wheel", "components": [
+        {"type": "Exploder", "Force": 50, "Radius": 10, "UpwardForce": 0}], "children": [
+        {"name": "Fractured", "children": [
+            {"name": "P0", "position": [2, 0, 0], "components": [)") + piece + R"(]},
+            {"name": "P1", "position": [-2, 0, 0], "components": [)" + piece + R"(]},
+            {"name": "Loose", "position": [0, 5, 0]},
+            {"name": "P2", "position": [0, -2, 0], "components": [)" + piece + R"(]}]},
+        {"name": "Model"}]}]})");
+    GameObject* wheel = E().Find("Wheel");
+    Exploder& exploder = *wheel->GetComponent<Exploder>();
+    Ref<GameObject> fractured = E().Find("Fractured");
+    exploder.SetExploder(fractured.Get(), E().Find("Model"));
+    EXPECT_EQ(exploder.Bodies().size(), 3u) << "a child without a body adds nothing";
+    EXPECT_FALSE(fractured->ActiveSelf());
+    Step();
+    exploder.Explode();
+    Step(2);
+    const Vec3 centre = fractured->GetTransform().Position();
+    for (const char* name : {"P0", "P1", "P2"}) {
+        SCOPED_TRACE(name);
+        GameObject* p = E().Find(name);
+        ASSERT_NE(p, nullptr);
+        const Vec3 v = p->GetComponent<RigidBody>()->Velocity;
+        EXPECT_GT(glm::length(v), 0.1f);
+        EXPECT_GT(glm::dot(v, p->GetTransform().Position() - centre), 0.0f) << "away from the centre";
+    }
+    EXPECT_FALSE(E().Find("Model")) << "the intact model is hidden";
+}
+
 class Splash : public ScratchGameFixture {};
 
 TEST_F(Splash, TheTitleSpinsTheFirstBodyThatHitsItOnlyAndMovesOnToMain) {
