@@ -119,6 +119,20 @@ TEST_F(Program, HeadlessBotLogsEveryRunIntoTheDataDir) {
     EXPECT_FALSE(std::filesystem::exists(At("data/bladewheel")));
 }
 
+// A normal run keeps the terminal for what needs a look; the log file keeps all.
+TEST_F(Program, StderrShowsWarningsOnlyUnlessVerbose) {
+    const std::string args = "--headless --bot --runs 1 --seed 5 --data-dir " + Quote(At("saves"));
+    Outcome quiet = Run(args, "-u DISPLAY");
+    ASSERT_EQ(quiet.Status, 0) << quiet.Output;
+    EXPECT_EQ(quiet.Output, "") << "a normal run printed its log lines";
+    const std::string log = ReadAll(At("saves/bladewheel.log"));
+    EXPECT_NE(log.find("bot: run 1"), std::string::npos) << log;
+
+    Outcome verbose = Run(args + " --verbose", "-u DISPLAY");
+    ASSERT_EQ(verbose.Status, 0) << verbose.Output;
+    EXPECT_NE(verbose.Output.find("bot: run 1"), std::string::npos) << verbose.Output;
+}
+
 class WindowedProgram : public Program {
 protected:
     void SetUp() override {

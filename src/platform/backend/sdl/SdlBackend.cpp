@@ -133,8 +133,36 @@ void SdlBackend::RefreshSizes() {
     _window = {std::max(ww, 1), std::max(wh, 1)};
 }
 
+// Whether a window manager frames the window: it then publishes the frame's
+// extents, which SDL reads back; an unmanaged window has none.
+bool SdlBackend::Managed() const {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    return SDL_GetWindowBordersSize(_sdlWindow, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
+}
+
 void SdlBackend::SetFullscreen(bool on) {
-    if (SDL_SetWindowFullscreen(_sdlWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    if (on == _fullscreen) return;
+    if (_selfFullscreen || (on && !_fullscreen && !Managed())) {
+        // Nobody acts on a fullscreen request without a window manager (the
+        // window would keep its size while SDL reports the display's): the
+        // window covers the display itself, and goes back to where it was.
+        SDL_Rect display{};
+        if (on) {
+            if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(_sdlWindow), 0), &display) != 0) {
+                Log::Warning(std::string("fullscreen switch failed: ") + SDL_GetError());
+                return;
+            }
+            SDL_GetWindowPosition(_sdlWindow, &_windowed.x, &_windowed.y);
+            SDL_GetWindowSize(_sdlWindow, &_windowed.w, &_windowed.h);
+            // No border to drop: without a window manager nothing draws one.
+            SDL_SetWindowPosition(_sdlWindow, display.x, display.y);
+            SDL_SetWindowSize(_sdlWindow, display.w, display.h);
+        } else {
+            SDL_SetWindowSize(_sdlWindow, _windowed.w, _windowed.h);
+            SDL_SetWindowPosition(_sdlWindow, _windowed.x, _windowed.y);
+        }
+        _selfFullscreen = on;
+    } else if (SDL_SetWindowFullscreen(_sdlWindow, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         Log::Warning(std::string("fullscreen switch failed: ") + SDL_GetError());
         return;
     }

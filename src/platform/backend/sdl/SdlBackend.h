@@ -74,6 +74,9 @@ private:
     bool _focused = true;
     bool _minimised = false;
     bool _fullscreen = false;
+    bool _selfFullscreen = false;                          // fullscreen made by covering the display (no window manager)
+    struct { int x = 0, y = 0, w = 0, h = 0; } _windowed; // the window's place before that
+    bool Managed() const;
     bool _initialised = false;
     bool _textInput = false; // SDL's text input is on (a text field has focus)
     uint64_t _lastCounter = 0;
