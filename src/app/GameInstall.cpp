@@ -32,6 +32,15 @@ public:
     }
 };
 
+// The pause key (P, a controller's Start) holds the game where it is, as a
+// focus loss does; the engine goes on at the next P or tap.
+class PauseKey : public System {
+public:
+    void OnInput(Engine& engine) override {
+        if (engine.GetInput().GetKeyDown(Key::P)) engine.SetUserPaused(true, Key::P);
+    }
+};
+
 } // namespace
 
 void RegisterAllTypes() {
@@ -81,6 +90,7 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     RenderSystem& render = InstallRender(engine);
     InstallUi(engine);
     engine.AddSystem(std::make_unique<ServicePump>());
+    engine.AddSystem(std::make_unique<PauseKey>());
 
     if (def.Window) {
         GifRecorder* recorder = engine.Find<GifRecorder>();

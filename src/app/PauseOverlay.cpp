@@ -36,14 +36,19 @@ const UiMesh& PauseOverlay::BuildMesh(Engine& engine, IVec2 screen) {
         }
     }
     if (!_font) return _mesh;
-    TextStyle style{.Size = std::max(12.0f, std::min(size.x, size.y) * _def.TextHeight), .Wrap = false};
-    TextLayoutResult layout = LayoutText(*_font, DecodeUtf8(_def.Label), style, size);
+    const float shorter = std::min(size.x, size.y);
+    const float labelSize = std::max(12.0f, shorter * _def.TextHeight);
     const float onEdge = float(Font::SdfOnEdge) / 255.0f;
-    const Vec4 white = UiLinear(Color(1.0f));
-    for (const PlacedGlyph& g : layout.Glyphs) {
-        const GlyphAtlas::Slot* slot = _atlas.Find(*_font, g.GlyphIndex);
-        if (slot) _mesh.AddGlyph(identity, g.Box, _atlas.Uv(*slot), white, onEdge);
-    }
+    auto place = [&](const char* line, float fontSize, float dropY, Color color) {
+        TextStyle style{.Size = fontSize, .Wrap = false};
+        TextLayoutResult layout = LayoutText(*_font, DecodeUtf8(line), style, size);
+        const Affine2 shifted = Translate2(Vec2(0.0f, -dropY));
+        for (const PlacedGlyph& g : layout.Glyphs)
+            if (const GlyphAtlas::Slot* slot = _atlas.Find(*_font, g.GlyphIndex))
+                _mesh.AddGlyph(shifted, g.Box, _atlas.Uv(*slot), UiLinear(color), onEdge);
+    };
+    place(_def.Label, labelSize, 0.0f, Color(1.0f));
+    place(Hint(engine), std::max(10.0f, shorter * _def.HintHeight), labelSize * 0.95f, Color(0.79f, 0.79f, 0.88f, 1.0f));
     return _mesh;
 }
 

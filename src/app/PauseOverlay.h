@@ -1,13 +1,14 @@
 // PauseOverlay: what a paused frame shows. While the engine is paused (the
 // window lost focus or was minimised) the frame still renders; this system,
 // added after the UI, dims the whole frame and writes a centred "Paused" over
-// it. It keeps its own glyph atlas and UI renderer, so it never touches the
+// it, with a line under it saying how to go on. It keeps its own glyph atlas and UI renderer, so it never touches the
 // game's canvases or their atlas texture. The mesh is built on the CPU (and
 // so checked headless); drawing needs the renderer's GL context.
 #pragma once
 
 #include <memory>
 
+#include "platform/core/Engine.h"
 #include "platform/core/System.h"
 #include "platform/ui/GlyphAtlas.h"
 #include "platform/ui/UiMesh.h"
@@ -22,6 +23,9 @@ namespace bw::app {
 
 struct PauseOverlayDef {
     const char* Label = "Paused";
+    const char* KeyHint = "Press P or tap to go on";       // under the label, for the player's own pause
+    const char* FocusHint = "Click the window to go on";   // under the label, while the window is away
+    float HintHeight = 0.045f;    // the hint's font size as a fraction of the shorter side
     float Dim = 0.72f;            // opacity of the black veil over the frame (0..1; blended in linear light)
     float TextHeight = 0.12f;     // font size as a fraction of the screen's shorter side
 };
@@ -39,6 +43,8 @@ public:
     bool Shown() const { return _shown; }
     // The overlay for a screen size (pixels, y up, origin bottom-left): the veil first, then the label's glyphs.
     const UiMesh& BuildMesh(Engine& engine, IVec2 screen);
+    // The line under the label for the engine's pause as it is now.
+    const char* Hint(const Engine& engine) const { return engine.UserPaused() ? _def.KeyHint : _def.FocusHint; }
 
 private:
     RenderSystem* _render;

@@ -1,5 +1,6 @@
 #include "frontend/MenuControls.h"
 
+#include <cctype>
 #include <iterator>
 
 #include "content/AssetManager.h"
@@ -18,6 +19,7 @@
 #include "platform/tween/TweenComponent.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiModelView.h"
 #include "services/LeaderboardHandler.h"
@@ -111,7 +113,9 @@ void MenuControls::ChangeWheelMaterial(int i, int toKey) {
     std::map<int, MaterialRef> items = AssetManager::GetAvailableWheelMaterials();
     const int p = StepPosition(_currentWheelMaterial, items, i, toKey, "wheel materials");
     if (p < 0) return;
-    ApplyWheelMaterial(std::next(items.begin(), p)->second);
+    const MaterialRef& item = std::next(items.begin(), p)->second;
+    ApplyWheelMaterial(item);
+    if (item) ShowChoice("WheelLabel", "WHEEL", item->Name);
     StoredSettings::SaveSelectedWheel(p);
 }
 
@@ -120,7 +124,9 @@ void MenuControls::ChangeKnife(int i, int toKey) {
     std::map<int, TemplateRef> items = AssetManager::GetAvailableKnives();
     const int p = StepPosition(_currentKnife, items, i, toKey, "knives");
     if (p < 0) return;
-    ApplyKnife(std::next(items.begin(), p)->second, i);
+    const TemplateRef& item = std::next(items.begin(), p)->second;
+    ApplyKnife(item, i);
+    if (item) ShowChoice("KnifeLabel", "KNIFE", item->Name);
     StoredSettings::SaveSelectedKnife(p);
 }
 
@@ -129,7 +135,9 @@ void MenuControls::ChangeTarget(int i, int toKey) {
     std::map<int, TemplateRef> items = AssetManager::GetAvailableTargets();
     const int p = StepPosition(_currentTarget, items, i, toKey, "targets");
     if (p < 0) return;
-    ApplyTarget(std::next(items.begin(), p)->second, p);
+    const TemplateRef& item = std::next(items.begin(), p)->second;
+    ApplyTarget(item, p);
+    if (item) ShowChoice("TargetLabel", "TARGET", item->Name);
     StoredSettings::SaveSelectedTarget(p);
 }
 
@@ -211,6 +219,15 @@ void MenuControls::ApplyTarget(const bw::Ref<bw::GameObject>& target, int p) {
     ShowBest(copy);
 }
 
+void MenuControls::ShowChoice(const char* label, const char* kind, const std::string& name) {
+    bw::GameObject* shown = E().Find(label);
+    auto* text = shown ? shown->GetComponent<bw::Text>() : nullptr;
+    if (!text) return; // a menu without the row's label (test scenes)
+    std::string upper = name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    text->SetText(std::string(kind) + " \u00b7 " + upper);
+}
+
 void MenuControls::ShowBest(bw::GameObject* target) {
     auto* id = target ? target->GetComponentInChildren<LeaderBoardId>() : nullptr;
     // The leaderboards screen opens on this target's board.
@@ -224,8 +241,36 @@ void MenuControls::ShowBest(bw::GameObject* target) {
 }
 
 void MenuControls::ShowRetryButtonOnLevelFail() {
-    if (MainMenuActive || StartGame::Retryed) return;
-    if (bw::GameObject* button = _freeContinueButton.Get()) button->SetActive(true);
+    if (MainMenuActive) return;
+    bw::GameObject* button = _freeContinueButton.Get();
+    if (!StartGame::Retryed) {
+        if (button) button->SetActive(true);
+        return;
+    }
+    if (button) CloseGapOf(*button);
+}
+
+// The card's rows below a hidden button move up into its place, so the card
+// has no hole where the continue was.
+void MenuControls::CloseGapOf(bw::GameObject& hidden) {
+    auto* gone = hidden.GetComponent<bw::RectTransform>();
+    bw::GameObject* parent = hidden.Parent();
+    if (!gone || !parent) return;
+    const float top = gone->AnchorMin().y;
+    float next = -1.0f; // the highest row below it
+    std::vector<bw::RectTransform*> below;
+    for (int c = 0; c < parent->ChildCount(); ++c) {
+        auto* r = parent->Child(c)->GetComponent<bw::RectTransform>();
+        if (!r || parent->Child(c) == &hidden || r->AnchorMin().y != r->AnchorMax().y || r->AnchorMin().y >= top) continue;
+        below.push_back(r);
+        next = std::max(next, r->AnchorMin().y);
+    }
+    if (next < 0) return;
+    const float rise = top - next;
+    for (bw::RectTransform* r : below) {
+        r->SetAnchorMin(r->AnchorMin() + bw::Vec2(0.0f, rise));
+        r->SetAnchorMax(r->AnchorMax() + bw::Vec2(0.0f, rise));
+    }
 }
 
 void MenuControls::SetSounds() {

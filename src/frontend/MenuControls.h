@@ -99,6 +99,9 @@ private:
     void ApplyTarget(const bw::Ref<bw::GameObject>& target, int p);
     // The local best of the mounted target's board, under the menu's title ("BEST 86"; empty before any).
     void ShowBest(bw::GameObject* target);
+    // A carousel row's label: its kind and the chosen item ("TARGET · CAT").
+    void ShowChoice(const char* label, const char* kind, const std::string& name);
+    void CloseGapOf(bw::GameObject& hidden);
     // The card's share button and the line under it ("Saved to bladewheel-....gif").
     void SetShareButton(bool interactable);
     void ShowShareMessage(const std::string& message);

@@ -44,6 +44,10 @@ void PopupMenuScripts::OnStart() {
         if (bw::GameObject* m = SoundDisabled.Get()) m->SetActive(!StoredSettings::SoundOn());
         MusicDisabled = FindMarker("MusicDisabled");
         if (bw::GameObject* m = MusicDisabled.Get()) m->SetActive(!StoredSettings::MusicOn());
+        // Optional: the "ON" labels, shown exactly while the marker is hidden.
+        _soundEnabled = E().Find("SoundEnabled");
+        _musicEnabled = E().Find("MusicEnabled");
+        ShowOnLabels();
     } else if (Mode == NoticeMode) {
         if (bw::GameObject* text = FindInScene(*GetGameObject(), "NoGiftsText")) text->SetActive(true);
     }
@@ -55,7 +59,15 @@ void PopupMenuScripts::Toggle(bool wasOn, bw::Ref<bw::GameObject>& marker, void 
     if (bw::GameObject* m = marker.Get()) m->SetActive(wasOn);
     else bw::Log::Warning(std::string(Who) + ": the switch has no marker to show or hide");
     store(!wasOn);
+    ShowOnLabels();
     SetMixerFloat(_audio, parameter, LevelDb(!wasOn), Who);
+}
+
+void PopupMenuScripts::ShowOnLabels() {
+    const std::pair<bw::GameObject*, bw::GameObject*> pairs[] = {{_soundEnabled.Get(), SoundDisabled.Get()},
+                                                                 {_musicEnabled.Get(), MusicDisabled.Get()}};
+    for (auto [on, off] : pairs)
+        if (on && off) on->SetActive(!off->ActiveSelf());
 }
 
 void PopupMenuScripts::ToggleSound() {

@@ -52,8 +52,11 @@ public:
 
 private:
     bw::Ref<bw::AudioSource> _audio;
+    bw::Ref<bw::GameObject> _soundEnabled; // the switches' "ON" labels (optional)
+    bw::Ref<bw::GameObject> _musicEnabled;
     bool _closing = false; // its unload is asked for: gone at the end of the next frame
 
+    void ShowOnLabels();
     void Toggle(bool wasOn, bw::Ref<bw::GameObject>& marker, void (*store)(bool), std::string_view parameter);
 };
 

@@ -5,6 +5,7 @@
 // frame for frame, as the same run without one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/GameInstall.h"
@@ -199,11 +200,13 @@ TEST(Pause, APausedFrameIsDimmedAndLabelled) {
     }
     EXPECT_EQ(lo, Vec2(0.0f));
     EXPECT_EQ(hi, Vec2(screen));
-    // Then the six glyphs of "Paused", centred.
+    // Then the six glyphs of "Paused", centred, and the hint of how to go on under them.
+    const std::string hint = run.Overlay().Hint(run.E());
+    EXPECT_EQ(hint, PauseOverlayDef{}.FocusHint);
     const size_t glyphQuads = (mesh.Vertices().size() - 4) / 4;
-    EXPECT_EQ(glyphQuads, 6u);
+    EXPECT_EQ(glyphQuads, 6u + size_t(std::count_if(hint.begin(), hint.end(), [](char c) { return c != ' '; })));
     Vec2 textLo(1e9f), textHi(-1e9f);
-    for (size_t i = 4; i < mesh.Vertices().size(); ++i) {
+    for (size_t i = 4; i < 4 + 6 * 4; ++i) {
         textLo = glm::min(textLo, mesh.Vertices()[i].Position);
         textHi = glm::max(textHi, mesh.Vertices()[i].Position);
     }
@@ -211,7 +214,45 @@ TEST(Pause, APausedFrameIsDimmedAndLabelled) {
     EXPECT_NEAR(centre.x, screen.x * 0.5f, screen.x * 0.05f);
     EXPECT_NEAR(centre.y, screen.y * 0.5f, screen.y * 0.05f);
     EXPECT_LT(textHi.x - textLo.x, float(screen.x));
+    for (size_t i = 4 + 6 * 4; i < mesh.Vertices().size(); ++i)
+        EXPECT_LT(mesh.Vertices()[i].Position.y, textLo.y) << "the hint sits under the label";
     EXPECT_EQ(bw::Log::CapturedProblems(), 0);
+}
+
+TEST(Pause, ThePauseKeyHoldsTheGameUntilPOrATap) {
+    PausedRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Start());
+    auto press = [&](Key key) {
+        run.E().GetInput().PushKey(key, true);
+        run.Step(4); // held as a person holds it
+        run.E().GetInput().PushKey(key, false);
+        run.Step(1);
+    };
+    press(Key::P);
+    const Snapshot held = run.Take();
+    run.Step(60);
+    EXPECT_EQ(run.Take(), held) << "nothing moves while paused";
+    EXPECT_TRUE(run.E().UserPaused());
+    EXPECT_EQ(run.Overlay().Hint(run.E()), std::string(PauseOverlayDef{}.KeyHint));
+    run.Step(1);
+    EXPECT_TRUE(run.Overlay().Shown());
+
+    press(Key::P);
+    EXPECT_FALSE(run.E().UserPaused()) << "P goes on";
+    EXPECT_GT(run.Take().Frames, held.Frames);
+    run.Step(10);
+    EXPECT_FALSE(run.E().UserPaused()) << "the press that resumed did not pause again";
+
+    press(Key::P);
+    ASSERT_TRUE(run.E().UserPaused());
+    const size_t knives = run.E().FindAllWithTag("Knife").size();
+    const int score = StartGame::Score;
+    run.E().GetInput().PushTouchDown(0, {540, 600});
+    run.E().GetInput().PushTouchUp(0, {540, 600});
+    run.Step(30);
+    EXPECT_FALSE(run.E().UserPaused()) << "a tap goes on";
+    EXPECT_EQ(StartGame::Score, score) << "the tap that resumed threw no knife";
+    EXPECT_EQ(run.E().FindAllWithTag("Knife").size(), knives);
 }
 
 } // namespace

@@ -153,13 +153,15 @@ main = {"objects": [
     {"name": "CamMan", "position": [0, 10.25, 9.6], "rotation": [-3, 0, 0], "components": [
         {"type": "Animator", "Default": "menu",
          "States": [{"Name": "menu", "Position": [0, 10.25, 9.6], "Rotation": [-3, 0, 0]},
-                    {"Name": "play", "Position": [0, 10.35, 8.7], "Rotation": [0, 0, 0]},
+                    {"Name": "play", "Position": [0, 10.55, 7.8], "Rotation": [0, 0, 0]},
                     {"Name": "end", "Position": [0, 10.7, 10.6], "Rotation": [-5, 0, 0]}],
          "Transitions": [{"Trigger": "playcam", "To": "play", "Duration": 0.7},
                          {"Trigger": "endcam", "To": "end", "Duration": 0.9}]}],
      "children": [
         {"name": "cmPlayCam", "components": [
-            {"type": "Camera", "FieldOfView": 52, "Near": 0.1, "Far": 100, "ClearColor": "#1c1b33"},
+            # The wheel with its knives spans most of the width; tall phones widen the view to keep it so.
+            {"type": "Camera", "FieldOfView": 52, "MinHorizontalFov": 29, "Near": 0.1, "Far": 100,
+             "ClearColor": "#12111f", "GradientTop": "#2e2b52"},
             {"type": "Tween", "Tweens": [{"Property": "PunchPosition", "To": [0.22, 0.16, 0, 0], "Duration": 0.5,
                                            "Vibrato": 14, "Elasticity": 0.8}]}]}]},
     {"name": "Sun", "rotation": [-35, 25, 0], "components": [
@@ -187,7 +189,7 @@ main = {"objects": [
                 {"type": "Tween", "Tweens": [pop(amount=0.15, duration=0.35)]}],
              "children": [{"name": "Fill", "id": "bonusFill", "components": [rect((0, 0), (1, 1)),
                 image("#f5c542", 13, raycast=False)]}]},
-            {"name": "MotivationText", "components": [rect((0.5, 0.55), (0.5, 0.55), (900, 120)),
+            {"name": "MotivationText", "components": [rect((0.5, 0.29), (0.5, 0.29), (900, 120)),
                 text("", 80, "#ffffff", outline="#d55e00"),
                 {"type": "Tween", "Tweens": [dict(pop(id="motivation", amount=0.4, duration=0.35)),
                     {"Property": "Alpha", "To": [0, 0, 0, 0], "Duration": 0.6, "Delay": 0.7, "Id": "motivation", "Ease": "InQuad"}]}]}]}]},
@@ -206,7 +208,7 @@ def carousel(row, label, y, method, caption=False):
     return [{"name": row + "Row", "components": [rect((0.5, y), (0.5, y), (820, 150)),
                                                  {"type": "Button", "OnClick": step(1), "OnLeft": step(-1), "OnRight": step(1)}],
              "children": [arrow(row + "Prev", "<", -330, -1),
-                          {"name": row + "Label", "components": [label_rect, text(label, 40 if caption else 54, "#c9c9e0" if caption else "#e6e6f0")]},
+                          {"name": row + "Label", "components": [label_rect, dict(text(label, 40 if caption else 48, "#c9c9e0" if caption else "#e6e6f0"), AutoShrink=True)]},
                           arrow(row + "Next", ">", 330, 1)]}]
 
 menu = {"objects": [
@@ -289,17 +291,20 @@ def popup(scene, mode, content):
                 button("CloseButton", "CLOSE", (0.5, 0), (0.5, 0), (400, 120), (0, 110), "#d55e00",
                        [bind("#popup", "PopupMenuScripts", "PlayClick"), bind("#popup", "PopupMenuScripts", "CloseScene", scene)], 54, default=True)]}]}]}
 
-def toggle(name, label, y, method, marker):
+def toggle(name, label, y, method, marker, on_marker):
+    # The switch says its state either way: "ON" in green, or the marker's "OFF" in red.
     b = button(name, label, (0.5, y), (0.5, y), (600, 150), (0, 0), "#ffffff22",
                [bind("#popup", "PopupMenuScripts", "PlayClick"), bind("#popup", "PopupMenuScripts", method)], 60)
+    b["children"].append({"name": on_marker, "components": [rect((1, 0.5), (1, 0.5), (120, 120), (-80, 0)),
+                                                           text("ON", 40, "#4cc38a")]})
     b["children"].append({"name": marker, "components": [rect((1, 0.5), (1, 0.5), (120, 120), (-80, 0)),
                                                         text("OFF", 40, "#ff6f61")]})
     return b
 
 settings = popup("settings", 2, [
     {"name": "SettingsTitle", "components": [rect((0.5, 1), (0.5, 1), (700, 120), (0, -90)), text("SETTINGS", 70)]},
-    toggle("SoundButton", "SOUND", 0.655, "ToggleSound", "SoundDisabled"),
-    toggle("MusicButton", "MUSIC", 0.405, "ToggleMusic", "MusicDisabled"),
+    toggle("SoundButton", "SOUND", 0.655, "ToggleSound", "SoundDisabled", "SoundEnabled"),
+    toggle("MusicButton", "MUSIC", 0.405, "ToggleMusic", "MusicDisabled", "MusicEnabled"),
 ])
 write("scenes/settings.json", settings)
 
@@ -313,7 +318,7 @@ write("scenes/notice.json", notice)
 # ---------------------------------------------------------------- splash
 splash = {"objects": [
     {"name": "SplashCam", "position": [0, 0.2, 6.2], "components": [
-        {"type": "Camera", "FieldOfView": 50, "Near": 0.1, "Far": 50, "ClearColor": "#1c1b33"}]},
+        {"type": "Camera", "FieldOfView": 50, "Near": 0.1, "Far": 50, "ClearColor": "#12111f", "GradientTop": "#2e2b52"}]},
     {"name": "Sun", "rotation": [-35, 25, 0], "components": [
         {"type": "Light", "Color": "#fff4e0", "Intensity": 1.15, "AmbientColor": "#5a5f86"}]},
     {"name": "Title", "layer": "Splash", "rotation": [0, 0, 0], "components": [

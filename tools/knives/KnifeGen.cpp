@@ -122,16 +122,17 @@ Mesh Kunai() {
     const int bands = 9;
     auto radius = [&](float t) {
         float b = t * bands;
-        return 0.0155f + 0.0022f * std::sin(kPi * (b - std::floor(b)));
+        return 0.026f + 0.003f * std::sin(kPi * (b - std::floor(b)));
     };
+    // Thick and light enough to read when stuck, on every wheel and the night backdrop.
     Soup grip = Grip(g0, g1, 0.0f, radius, 0.8f, 72, 14, Linear(0x1FB5A8));
-    const glm::vec4 teal = Linear(0x1FB5A8), navy = Linear(0x173A5E);
+    const glm::vec4 teal = Linear(0x2CCFC0), navy = Linear(0xC8F5EF);
     PaintByCentroid(grip, [&](glm::vec3 p) {
         int b = static_cast<int>(std::floor((g0 - p.y) / (g0 - g1) * bands));
         return b % 2 == 0 ? teal : navy;
     });
     Append(soup, grip);
-    Append(soup, Torus({0.0f, -0.665f, 0.0f}, 0.03f, 0.0085f, 28, 10, kGunmetal.Face));
+    Append(soup, Torus({0.0f, -0.67f, 0.0f}, 0.04f, 0.011f, 28, 10, kBright.Edge));
     return Finish("knife_kunai", soup);
 }
 
@@ -172,9 +173,9 @@ Mesh Dagger() {
         Append(soup, Ellipsoid({x, base - 0.014f, 0.0f}, {0.013f, 0.013f, 0.013f}, 12, 8, gold));
     // Spiral-wrapped grip with gold collars.
     const float g0 = base - 0.025f, g1 = -0.66f;
-    Soup grip = Grip(g0, g1, 0.0f, [](float t) { return 0.0165f + 0.0025f * std::sin(kPi * t); }, 0.8f, 48, 16,
-                     Linear(0x7B3FE4));
-    const glm::vec4 purple = Linear(0x7B3FE4), deep = Linear(0x4B1F9E);
+    Soup grip = Grip(g0, g1, 0.0f, [](float t) { return 0.026f + 0.003f * std::sin(kPi * t); }, 0.8f, 48, 16,
+                     Linear(0xA277FF));
+    const glm::vec4 purple = Linear(0xA277FF), deep = Linear(0xE2D4FF);
     PaintByCentroid(grip, [&](glm::vec3 p) {
         if (p.y > g0 - 0.02f || p.y < g1 + 0.02f) return gold;
         float a = std::atan2(p.z, p.x) / (2.0f * kPi);
@@ -182,7 +183,7 @@ Mesh Dagger() {
         return s - std::floor(s) < 0.5f ? purple : deep;
     });
     Append(soup, grip);
-    Append(soup, Ellipsoid({0.0f, -0.685f, 0.0f}, {0.025f, 0.025f, 0.02f}, 16, 10, gold));
+    Append(soup, Ellipsoid({0.0f, -0.69f, 0.0f}, {0.033f, 0.033f, 0.024f}, 16, 10, gold));
     return Finish("knife_dagger", soup);
 }
 
@@ -245,15 +246,15 @@ Mesh Katana() {
     tsuba.Around = Axis::Y;
     tsuba.Scale = {1.0f, 0.38f};
     Soup guard = Lathe(tsuba);
-    const glm::vec4 black = Linear(0x262631);
+    const glm::vec4 black = Linear(0x8C8CA6); // the fittings: light enough to read on a dark wheel
     PaintByCentroid(guard, [&](glm::vec3 p) {
         return glm::length(glm::vec2(p.x, p.z / 0.38f)) > 0.05f ? gold : black;
     });
     Append(soup, guard);
     // Wrapped hilt: white diamonds between red cords.
     const float g0 = base - 0.04f, g1 = -0.725f;
-    Soup grip = Grip(g0, g1, 0.0f, [](float t) { return 0.0185f + 0.0015f * std::sin(kPi * t); }, 0.8f, 64, 24, black);
-    const glm::vec4 red = Linear(0xD7263D), white = Linear(0xF6EFE6);
+    Soup grip = Grip(g0, g1, 0.0f, [](float t) { return 0.027f + 0.002f * std::sin(kPi * t); }, 0.8f, 64, 24, black);
+    const glm::vec4 red = Linear(0xF0384F), white = Linear(0xFFF8EE);
     PaintByCentroid(grip, [&](glm::vec3 p) {
         float t = (g0 - p.y) / (g0 - g1);
         if (t < 0.04f || t > 0.93f) return black;
@@ -263,7 +264,7 @@ Mesh Katana() {
         return du + dv < 0.28f ? white : red;
     });
     Append(soup, grip);
-    Append(soup, Ellipsoid({0.0f, -0.727f, 0.0f}, {0.02f, 0.014f, 0.016f}, 16, 8, black));
+    Append(soup, Ellipsoid({0.0f, -0.73f, 0.0f}, {0.03f, 0.018f, 0.024f}, 16, 8, black));
     return Finish("knife_katana", soup);
 }
 

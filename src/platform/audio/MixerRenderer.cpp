@@ -188,6 +188,7 @@ void MixerRenderer::RenderBlock(float* out, int n) {
 
     _mute.ApplyStereo(out, n);
     _pause.ApplyStereo(out, n);
+    _limiter.ApplyStereo(out, n);
     for (int k = 0; k < 2 * n; ++k)
         out[k] = std::clamp(out[k], -1.0f, 1.0f);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio/GainRamp.h"
+#include "platform/audio/Limiter.h"
 #include "platform/audio/LowPassFilter.h"
 #include "platform/audio/MixerCommands.h"
 #include "platform/audio/MixerDef.h"
@@ -56,6 +57,7 @@ class MixerRenderer {
     std::vector<Group> _groups;
     std::vector<Voice> _voices;
     bool _heard = false; // a voice has played: from then on level changes glide
+    Limiter _limiter; // the master output stays under full scale
     GainRamp _mute;
     GainRamp _pause;
 

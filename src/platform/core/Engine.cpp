@@ -98,10 +98,21 @@ void Engine::Frame() {
     // 1. Input
     _backend->PollEvents(*this);
     double real = _backend->FrameDelta();
-    _paused = !_backend->Focused();
+    const bool focused = _backend->Focused();
+    _paused = !focused || _userPaused;
     if (_paused) {
-        _input.ReleaseAll();
+        if (!focused) _input.ReleaseAll();
         _input.BeginFrame(_time.RealClock);
+        if (focused && _userPaused) {
+            bool tapped = false;
+            for (int i = 0; i < _input.TouchCount(); ++i) tapped = tapped || _input.GetTouch(i).Phase == TouchPhase::Began;
+            if (tapped || _input.GetKeyDown(_resumeKey)) {
+                // The press that resumes is not also a throw or a second pause.
+                _userPaused = false;
+                _input.ConsumeKey(_resumeKey);
+                _input.ConsumeTouches();
+            }
+        }
         for (auto& s : _systems) s->OnRender(*this);
         _backend->Present(*this);
         _backend->WaitForFrame(_time.TargetFrameRate > 0 ? _time.TargetFrameRate : 30);

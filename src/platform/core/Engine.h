@@ -72,6 +72,13 @@ public:
     // While paused (focus lost), frames render but no clock, physics, update or tween advances.
     void SetPaused(bool paused) { _paused = paused; }
     bool Paused() const { return _paused; }
+    // The player's own pause (the pause key): held like a focus loss, and it
+    // ends on the next press of `resumeKey` or a touch, which the game then does not see.
+    void SetUserPaused(bool paused, Key resumeKey = Key::P) {
+        _userPaused = paused;
+        _resumeKey = resumeKey;
+    }
+    bool UserPaused() const { return _userPaused; }
     // Keeps the window on the last presented picture while a screen is being
     // built: every step runs, but the frame is not presented (nor captured)
     // until ReleasePicture, or for at most `frames` frames.
@@ -204,6 +211,8 @@ private:
 
     bool _quit = false;
     bool _paused = false;
+    bool _userPaused = false;
+    Key _resumeKey = Key::P;
     int _holdFrames = 0; // frames the picture may still be held (HoldPicture)
     Error _fatal;
 

@@ -1,5 +1,7 @@
 #include "platform/render/Camera.h"
 
+#include <cmath>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/render/RenderSystem.h"
@@ -10,6 +12,7 @@ void Camera::Register() {
     Registry::Global()
         .Component<Camera>("Camera")
         .Field("FieldOfView", &Camera::FieldOfView)
+        .Field("MinHorizontalFov", &Camera::MinHorizontalFov)
         .Field("Near", &Camera::Near)
         .Field("Far", &Camera::Far)
         .Field("OrthographicSize", &Camera::OrthographicSize)
@@ -34,6 +37,11 @@ Mat4 Camera::ProjectionMatrix(float aspect) const {
         return glm::ortho(-h * aspect, h * aspect, -h, h, nearZ, farZ);
     }
     float fov = glm::clamp(FieldOfView, 1.0f, 179.0f);
+    if (MinHorizontalFov > 0) {
+        const float across = glm::radians(glm::clamp(MinHorizontalFov, 1.0f, 179.0f));
+        const float needed = glm::degrees(2.0f * std::atan(std::tan(across * 0.5f) / aspect));
+        fov = glm::clamp(std::max(fov, needed), 1.0f, 179.0f);
+    }
     return glm::perspective(glm::radians(fov), aspect, nearZ, farZ);
 }
 

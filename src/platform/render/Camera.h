@@ -2,7 +2,9 @@
 // world placement, looking along the object's -Z. The active camera with the
 // highest Depth renders the frame; it clears to ClearColor, or to a vertical
 // gradient from ClearColor (bottom) to GradientTop (top) when GradientTop has
-// alpha > 0. CullingMask names the layers it draws (empty: every layer).
+// alpha > 0. CullingMask names the layers it draws (empty: every layer). On a
+// screen too narrow to show MinHorizontalFov across at FieldOfView, the vertical
+// angle grows until it does, so a tall phone sees as much width as a common one.
 #pragma once
 
 #include <string>
@@ -15,6 +17,7 @@ namespace bw {
 class Camera : public Component {
 public:
     float FieldOfView = 60;           // vertical, degrees
+    float MinHorizontalFov = 0;       // degrees; on narrow screens the vertical angle widens to keep this much across (0: off)
     float Near = 0.1f;                // metres
     float Far = 100.0f;               // metres
     float OrthographicSize = 0;       // > 0: orthographic, half the view height in metres

@@ -8,6 +8,7 @@
 
 #include "AudioTestSupport.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/Limiter.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 
@@ -232,6 +233,22 @@ TEST_F(GameMixerTest, PauseSilencesAndHoldsVoices) {
     std::vector<float> rest = RenderSeconds(*_mixer, 0.3);
     EXPECT_FALSE(_mixer->IsPlaying(shot)) << "the rest played after the pause";
     EXPECT_GT(LevelDb(rest, 0, 4800), SineLevelDb - 1.0);
+}
+
+// Sounds that pile up past full scale are held under the ceiling, not squared
+// off; the level comes back once the pile-up is over, and a mix below the
+// ceiling passes untouched.
+TEST_F(GameMixerTest, APileUpOfSoundsIsLimitedNotClipped) {
+    for (const char* group : {"Music", "SFX", "UI"}) Tone(group, 440.0); // in phase: peaks add up to 1.5
+    const std::vector<float> loud = RenderSeconds(*_mixer, 0.5);
+    float peak = 0;
+    for (float v : loud) peak = std::max(peak, std::abs(v));
+    EXPECT_LE(peak, Limiter::Ceiling + 1e-6f);
+    EXPECT_GT(peak, Limiter::Ceiling * 0.95f) << "the limiter holds the level near the ceiling, not far below";
+
+    Fresh();
+    Tone("SFX", 440.0);
+    EXPECT_NEAR(LevelDb(RenderSeconds(*_mixer, 0.5)), SineLevelDb, 0.01) << "a mix under the ceiling is untouched";
 }
 
 TEST(MixerVoices, ExtraVoicesAreDroppedWithOneLine) {
