@@ -8,6 +8,7 @@
 #include "frontend/MenuControls.h"
 #include "gameplay/StartGame.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 #include "storage/StoredSettings.h"
 #include "support/GameFixture.h"
@@ -64,8 +65,11 @@ TEST_F(Keyboard, TheArrowsWalkTheMenuAndStepItsCarousels) {
     Press(Key::Up);
     ASSERT_EQ(Focused(), "TargetRow");
     const int target = Menu()->CurrentTarget();
+    auto label = [&] { return E().Find("TargetLabel")->GetComponent<Text>()->GetText(); };
+    EXPECT_EQ(label(), "TARGET \u00b7 CAT") << "the row names the chosen target";
     Press(Key::Right);
     EXPECT_EQ(Menu()->CurrentTarget(), target + 1) << "Right steps the focused carousel";
+    EXPECT_EQ(label(), "TARGET \u00b7 CHICK");
     EXPECT_EQ(Focused(), "TargetRow") << "and keeps the focus on it";
     Press(Key::Left);
     Press(Key::Left);

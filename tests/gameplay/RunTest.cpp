@@ -292,6 +292,8 @@ TEST_F(Run, TheContinueKeepsTheScoreAndTheNextFailureSubmitsTheTotal) {
     Step(10);
     EXPECT_EQ(StartGame::Score, firstHalf + 1);
     EXPECT_FALSE(E().Find("FreeContinueButton")) << "no second continue in one run";
+    EXPECT_NEAR(E().Find("QuitButton")->GetComponent<RectTransform>()->AnchorMin().y, 0.42f, 1e-4f)
+        << "MENU moves up into the continue's place: no gap on the card";
     EXPECT_EQ(bladewheel::StoredSettings::GetLocalScore("board_cat"), firstHalf + 1) << "the total of both halves";
 }
 

@@ -166,7 +166,8 @@ TEST(GeneratedTargets, PiecesAreConvexSolidsThatReassembleTheModel) {
 }
 
 TEST(GeneratedPictures, TexturesArePngRgba8OfTheirSizes) {
-    std::vector<std::pair<std::string, int>> textures = {{"textures/icon.png", 256}};
+    std::vector<std::pair<std::string, int>> textures = {
+        {"textures/icon.png", 256}, {"textures/icon_trophy.png", 128}, {"textures/icon_gift.png", 128}};
     for (int i = 0; i < 4; ++i) textures.push_back({"textures/wheel_pattern_" + std::to_string(i) + ".png", 512});
     for (const TargetInfo& t : Targets()) textures.push_back({"textures/target_" + t.Name + ".png", 512});
     for (const auto& [path, size] : textures) {

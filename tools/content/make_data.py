@@ -60,6 +60,13 @@ def button(name, label, amin, amax, size, pos, color, clicks, font_size=64, labe
         obj["id"] = id
     return obj
 
+def icon_button(name, icon, pos, clicks):
+    # A corner button of the menu with a picture instead of a label.
+    b = button(name, "", (1, 1), (1, 1), (130, 130), pos, "#ffffff22", clicks, 70)
+    b["children"] = [{"name": name + "Icon", "components": [rect((0, 0), (1, 1), (-44, -44)),
+                                                          image("#ffffff", 0, raycast=False, tex=icon)]}]
+    return b
+
 def pop(id=None, amount=0.25, duration=0.3):
     t = {"Property": "PunchScale", "To": [amount, amount, amount, 0], "Duration": duration, "Vibrato": 6, "Elasticity": 0.6}
     if id:
@@ -224,10 +231,10 @@ menu = {"objects": [
         {"name": "MenuBestText", "components": [rect((0.5, 0.77), (0.5, 0.77), (600, 70)), text("", 48, "#f5c542", outline="#1c1b33")]},
         button("SettingsButton", "\u2699", (0, 1), (0, 1), (130, 130), (100, -100), "#ffffff22",
                [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "OpenScene", "settings")], 70),
-        button("GiftsButton", "\u2605", (1, 1), (1, 1), (130, 130), (-100, -100), "#ffffff22",
-               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "OpenScene", "notice")], 70),
-        button("LeaderboardButton", "\u2261", (1, 1), (1, 1), (130, 130), (-250, -100), "#ffffff22",
-               [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "ShowLeaderBoardPressed")], 70),
+        icon_button("GiftsButton", "textures/icon_gift.png", (-100, -100),
+                    [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "OpenScene", "notice")]),
+        icon_button("LeaderboardButton", "textures/icon_trophy.png", (-250, -100),
+                    [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "ShowLeaderBoardPressed")]),
         # The card behind the carousels (it also hides the launcher below the wheel).
         {"name": "CarouselCard", "components": [rect((0.5, 0.118), (0.5, 0.49), (980, 0)), image("#24233f", 56, raycast=False)]},
         {"name": "KnifePanel", "components": [rect((0.5, 0.3), (0.5, 0.3), (480, 220)), image("#ffffff14", 40, raycast=False)],

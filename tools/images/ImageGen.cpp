@@ -4,7 +4,9 @@
 // knife stuck in its rim, on a rounded purple tile with a soft sunburst.
 // textures/splash_bg.png (540 x 960, portrait): a deep blue-to-violet
 // gradient with faint rays and confetti, for behind the splash title.
-// Both are painted upright (row 0 at the top) with anti-aliased shapes.
+// textures/icon_trophy.png and textures/icon_gift.png (128 x 128): white button
+// icons on transparent, for the leaderboards and the gifts.
+// All are painted upright (row 0 at the top) with anti-aliased shapes.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -133,6 +135,38 @@ Canvas Splash() {
     return c;
 }
 
+// Button icons, white on transparent (the button's tint colours them), in world [-1, 1].
+// A trophy for the leaderboards.
+Canvas Trophy() {
+    Canvas c(128, 128, Srgb(0xFFFFFF, 0.0f), {-1.0f, -1.0f}, {1.0f, 1.0f}, false);
+    auto cup = [](glm::vec2 p) {
+        float bowl = sdf::Intersect(sdf::Ellipse(p, {0.0f, 0.55f}, {0.52f, 0.78f}), p.y - 0.62f);
+        float handles = sdf::Union(sdf::Ring(p, {-0.5f, 0.3f}, 0.17f, 0.27f), sdf::Ring(p, {0.5f, 0.3f}, 0.17f, 0.27f));
+        handles = sdf::Intersect(handles, p.y - 0.5f);
+        float stem = sdf::Box(p, {0.0f, -0.35f}, {0.09f, 0.25f});
+        float base = sdf::Box(p, {0.0f, -0.7f}, {0.4f, 0.12f}, 0.05f);
+        return sdf::Union(sdf::Union(bowl, handles), sdf::Union(stem, base));
+    };
+    c.Paint(cup, Srgb(0xFFFFFF));
+    return c;
+}
+
+// A wrapped present for the gifts.
+Canvas Gift() {
+    Canvas c(128, 128, Srgb(0xFFFFFF, 0.0f), {-1.0f, -1.0f}, {1.0f, 1.0f}, false);
+    auto present = [](glm::vec2 p) {
+        float body = sdf::Box(p, {0.0f, -0.35f}, {0.62f, 0.45f}, 0.06f);
+        float lid = sdf::Box(p, {0.0f, 0.22f}, {0.74f, 0.16f}, 0.05f);
+        float ribbonGap = std::abs(p.x) - 0.07f; // the ribbon shows as a gap down the middle
+        float bow = sdf::Union(sdf::Ellipse(p, {-0.24f, 0.56f}, {0.26f, 0.15f}, 0.5f),
+                               sdf::Ellipse(p, {0.24f, 0.56f}, {0.26f, 0.15f}, -0.5f));
+        float box = sdf::Intersect(sdf::Union(body, lid), -ribbonGap);
+        return sdf::Union(box, bow);
+    };
+    c.Paint(present, Srgb(0xFFFFFF));
+    return c;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -145,5 +179,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!Icon().WritePng(JoinPath(root, "textures/icon.png"), error)) return ReportFailure(tool, error);
     if (!Splash().WritePng(JoinPath(root, "textures/splash_bg.png"), error)) return ReportFailure(tool, error);
+    if (!Trophy().WritePng(JoinPath(root, "textures/icon_trophy.png"), error)) return ReportFailure(tool, error);
+    if (!Gift().WritePng(JoinPath(root, "textures/icon_gift.png"), error)) return ReportFailure(tool, error);
     return 0;
 }

@@ -100,10 +100,9 @@ void Input::BeginFrame(double realTime) {
             break;
         case EventKind::KeyDown:
             if (_consumed[size_t(e.K)]) break; // still held since a screen took it
-            if (!_held[size_t(e.K)]) {
-                _down[size_t(e.K)] = true;
-                if (e.K == Key::Backspace) _text += '\b';
-            }
+            // Every press erases, even a second one whose release waits for the next frame.
+            if (e.K == Key::Backspace) _text += '\b';
+            if (!_held[size_t(e.K)]) _down[size_t(e.K)] = true;
             _held[size_t(e.K)] = true;
             break;
         case EventKind::KeyUp:

@@ -13,6 +13,22 @@ using screens::Place;
 
 constexpr float RowHeight = 96.0f; // canvas units
 constexpr float FirstRowY = -370.0f;
+constexpr int NameChars = 15; // what the name column holds at the row's size; longer names end in "…"
+
+// The first `count` characters of a UTF-8 name and an ellipsis, or the name when it fits.
+std::string Ellipsized(const std::string& name, int count) {
+    int seen = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+        if (seen++ == count) {
+            size_t rest = i, more = 0;
+            for (; rest < name.size(); ++rest) more += (static_cast<unsigned char>(name[rest]) & 0xC0) != 0x80;
+            if (more <= 1) return name; // one more character fits where the ellipsis would go
+            return name.substr(0, i) + "\u2026";
+        }
+    }
+    return name;
+}
 
 } // namespace
 
@@ -137,7 +153,7 @@ void LeaderboardsOverlay::Refresh() {
         const Color color = highlighted ? screens::AccentColor : screens::TextColor;
         row.Background->Color = highlighted ? screens::AccentRowColor : Color(0.0f);
         row.Rank->SetText(std::to_string(e.Rank) + ".");
-        row.Name->SetText(e.Name);
+        row.Name->SetText(Ellipsized(e.Name, NameChars));
         row.Score->SetText(std::to_string(e.Score));
         for (Text* t : {row.Rank.Get(), row.Name.Get(), row.Score.Get()}) t->Color = color;
     }

@@ -134,6 +134,11 @@ void SignInScreen::OnKeys(Engine& engine, Input& input) {
 }
 
 void SignInScreen::Type(const std::string& typed) {
+    // A refusal's reason is about the name as it was: typing makes it stale.
+    if (!_message.empty()) {
+        _message.clear();
+        if (Text* t = _messageText.Get()) t->SetText("");
+    }
     for (char c : typed) {
         const auto u = static_cast<unsigned char>(c);
         if (c == '\b') {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/services/PlayerName.h"
 #include "platform/services/SignInPrompt.h"
 #include "platform/ui/screens/ModalScreen.h"
 
@@ -21,7 +22,7 @@ class Text;
 class SignInScreen : public SignInPrompt, public ModalScreen {
   public:
     // Longest text the field holds, in characters (longer names are refused by the rule anyway).
-    static constexpr int MaxFieldLength = 40;
+    static constexpr int MaxFieldLength = MaxPlayerNameLength; // characters; more are not taken
 
     void AskName(std::function<void(std::optional<std::string>)> answer) override;
     void NameRefused(std::string_view reason) override;

@@ -87,6 +87,17 @@ TEST_F(LeaderboardsOverlayTest, ListsEveryBoardWithItsBestTenAndHighlightsThePla
     EXPECT_EQ(Overlay().ShownTitle(), "Owl");
 }
 
+TEST_F(LeaderboardsOverlayTest, LongNamesKeepTheirSizeAndEndInAnEllipsis) {
+    Screens();
+    Play("Maximilian Wolfgang Ott", {{"board_cat", 30}}); // 23 characters
+    Play("Sixteen Letters!", {{"board_cat", 20}});       // fits: one more than the column's share
+    Open();
+    std::vector<LeaderboardsOverlay::ShownRow> rows = Overlay().ShownRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Name, "Maximilian Wolf\u2026");
+    EXPECT_EQ(rows[1].Name, "Sixteen Letters!");
+}
+
 TEST_F(LeaderboardsOverlayTest, OpensOnTheBoardOfTheTargetInView) {
     FillBoards();
     _games->SetCurrentBoard("board_frog");

@@ -64,7 +64,6 @@ TEST_F(SignInScreenTest, ARefusedNameShowsTheReasonAndKeepsTheScreenOpen) {
     const Case cases[] = {
         {"empty", "", "Please enter a name"},
         {"only spaces", "   ", "Please enter a name"},
-        {"too long", std::string(25, 'x'), "Names can be at most 24 characters"},
         {"broken UTF-8", "ab\xC3", "Names must be valid UTF-8 text"},
     };
     for (const Case& c : cases) {
@@ -97,6 +96,23 @@ TEST_F(SignInScreenTest, ARefusedNameShowsTheReasonAndKeepsTheScreenOpen) {
         Prompt().CancelPressed();
         Step();
     }
+}
+
+TEST_F(SignInScreenTest, TheFieldTakesAtMost24CharactersAndTypingClearsAStaleReason) {
+    StartSignIn();
+    Step();
+    ASSERT_TRUE(Prompt().IsOpen());
+    Type(std::string(30, 'x'));
+    EXPECT_EQ(Prompt().Field(), std::string(24, 'x')) << "the field stops taking input at the longest name";
+    Type("\xC3\xA9");
+    EXPECT_EQ(Prompt().Field(), std::string(24, 'x'));
+    for (int i = 0; i < 24; ++i) E().GetInput().PushText("\b");
+    PressKey(Key::Return);
+    ASSERT_EQ(Prompt().ShownMessage(), "Please enter a name");
+    Type("G");
+    EXPECT_EQ(Prompt().ShownMessage(), "") << "the reason was about the name before this letter";
+    Prompt().CancelPressed();
+    Step();
 }
 
 TEST_F(SignInScreenTest, CancelAndEscapeFailTheSignInAndEscapeStaysWithTheScreen) {

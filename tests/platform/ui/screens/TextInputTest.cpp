@@ -32,6 +32,14 @@ TEST_F(TextInputTest, TextArrivesInOrderWithBackspacesAndIsTakenOnce) {
     Frame();
     Frame();
     EXPECT_EQ(_input.TakeText(), "") << "text nobody took in its frame is dropped";
+
+    // Two quick presses between frames: the first release waits a frame, and both still erase.
+    for (int i = 0; i < 2; ++i) {
+        _input.PushKey(Key::Backspace, true);
+        _input.PushKey(Key::Backspace, false);
+    }
+    Frame();
+    EXPECT_EQ(_input.TakeText(), "\b\b");
 }
 
 TEST_F(TextInputTest, AConsumedKeyStaysUpUntilReleasedThenWorksAgain) {
