@@ -1,18 +1,43 @@
 #!/usr/bin/env bash
-# Installs every Debian package Bladewheel needs to build, run and test.
-# Safe to run again: apt skips what is already installed.
+# Installs the Debian packages Bladewheel needs. Safe to run again: apt skips
+# what is already installed.
+#   bash scripts/setup.sh          building and playing (scripts/play.sh)
+#   bash scripts/setup.sh --test   that, and the tools the tests need (scripts/test.sh)
+# Adding a package: put it in the first list if building or running the game
+# needs it, in the second if only tests, benchmarks or CI checks do.
 set -euo pipefail
 
-packages=(
+# Building and playing: compilers and build tools, the libraries the game
+# links, the content tools' encoders, the man page generator, the fonts the
+# game finds through fontconfig and the GL drivers it draws with.
+build_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libepoxy-dev libbullet-dev libsqlite3-dev
   nlohmann-json3-dev libtinygltf-dev libglm-dev libstb-dev
-  libgif-dev libimagequant-dev libicu-dev libcli11-dev libfmt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libmeshoptimizer-dev
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-utils
-  clang libclang-rt-14-dev
-  ffmpeg sqlite3 fonts-dejavu-core
+  libgif-dev libimagequant-dev libicu-dev libcli11-dev libfmt-dev libmeshoptimizer-dev
+  libfontconfig-dev fonts-dejavu-core
+  vorbis-tools help2man
+  libgl1-mesa-dri libglx-mesa0
 )
+
+# Tests only: test and benchmark libraries, the virtual display, the sanitizer
+# runtime, the tools the tests drive (ffmpeg, sqlite3, python3, xprop), the desktop and
+# AppStream validators and the Debian packaging tools.
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth mesa-utils x11-utils
+  clang libclang-rt-14-dev
+  ffmpeg sqlite3 python3
+  desktop-file-utils appstream
+  debhelper dpkg-dev lintian
+)
+
+packages=("${build_packages[@]}")
+case "${1:-}" in
+  --test) packages+=("${test_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,4 +49,4 @@ sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"

@@ -6,7 +6,7 @@
 # skips that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
@@ -19,7 +19,7 @@ run_suite() {
   (cd "$dir" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j2 ${BW_CTEST_ARGS:-})
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
 
 # The browser build and its tests in headless Chromium (tests/web). BW_SKIP_WEB=1 skips them.
 if [ "${BW_SKIP_WEB:-0}" = "1" ]; then
@@ -31,5 +31,5 @@ fi
 if [ "${BW_SKIP_SANITIZE:-0}" != "1" ]; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0 \
-    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DBW_SANITIZE=ON -DBW_BENCH=OFF
+    run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DBW_SANITIZE=ON -DBW_BENCH=OFF
 fi

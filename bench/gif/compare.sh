@@ -28,7 +28,7 @@ fi
 tool="${GIF_BENCH:-}"
 if [[ -z "$tool" ]]; then
   if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    cmake -S "$repo" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DBW_TESTS=OFF >/dev/null
+    cmake -S "$repo" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DBW_BENCH=ON >/dev/null
   fi
   cmake --build "$build" --target gif_bench -j2 >/dev/null
   tool="$(find "$build" -name gif_bench -type f -perm -u+x | head -n 1)"

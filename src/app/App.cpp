@@ -17,6 +17,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/render/Texture.h"
 
 namespace bw::app {
 namespace {
@@ -117,6 +118,7 @@ int RunGame(const Options& o) {
         backend = std::make_unique<HeadlessBackend>(def);
     } else {
         auto sdl = SdlBackend::Create(SdlBackendDef{.Width = ws.Width, .Height = ws.Height, .Fullscreen = ws.Fullscreen,
+                                                      .AppId = BW_APP_ID,
                                                       // a size asked for on the command line is taken as it is
                                                       .FitDisplay = !(o.Width && o.Height)});
         if (!sdl) {
@@ -125,6 +127,12 @@ int RunGame(const Options& o) {
         }
         window = sdl.Value().get();
         backend = std::move(sdl.Value());
+        // The desktop's icon for the window: the content's own (the same art as the installed icons).
+        auto icon = LoadTextureFile(assets / "textures/icon.png", "textures/icon.png", {});
+        if (icon)
+            window->SetIcon(icon.Value()->Pixels(), icon.Value()->Width(), icon.Value()->Height());
+        else
+            Log::Warning("no window icon: " + icon.GetError().Message);
     }
 
     RegisterAllTypes();

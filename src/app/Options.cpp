@@ -4,27 +4,39 @@
 
 namespace bw::app {
 
+std::string VersionText() {
+    return std::string("bladewheel ") + BW_VERSION +
+           "\n"
+           "Copyright (C) 2026 The Bladewheel developers\n"
+           "License MIT: <https://opensource.org/licenses/MIT>\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 ParseResult ParseOptions(int argc, const char* const* argv) {
     Options o;
     CLI::App cli{"Bladewheel: throw knives into a turning wheel; one tap, one knife.", "bladewheel"};
-    cli.set_version_flag("--version", std::string("bladewheel ") + BW_VERSION);
+    cli.set_version_flag("--version", VersionText(), "Print the version, copyright and licence, then exit");
+    cli.set_help_flag("-h,--help", "Print this help, then exit");
+    cli.footer("Home page: <" BW_HOME_URL ">\n\nReport bugs to: <" BW_BUG_URL ">");
     cli.add_flag("--verbose", o.Verbose, "Print every log line on stderr (by default only warnings and errors; the log file keeps all)");
     cli.add_flag("--fullscreen", o.Fullscreen, "Start in desktop fullscreen (F11 or Alt+Enter toggles)");
     int width = 0, height = 0;
-    auto* w = cli.add_option("--width", width, "Window width in pixels")->check(CLI::Range(200, 16384));
-    auto* h = cli.add_option("--height", height, "Window height in pixels")->check(CLI::Range(200, 16384));
+    auto* w = cli.add_option("--width", width, "Window width in pixels (200 to 16384)")->check(CLI::Range(200, 16384))->option_text("W");
+    auto* h = cli.add_option("--height", height, "Window height in pixels (200 to 16384)")->check(CLI::Range(200, 16384))->option_text("H");
     w->needs(h);
     h->needs(w);
-    cli.add_option("--data-dir", o.DataDir, "Folder for saves, local leaderboards and logs (default: XDG folders)");
-    cli.add_option("--assets", o.AssetsDir, "Content folder to use instead of the installed one")->check(CLI::ExistingDirectory);
-    auto* seed = cli.add_option("--seed", o.Seed, "Seed of the game's random generator")->check(CLI::NonNegativeNumber);
+    cli.add_option("--data-dir", o.DataDir, "Folder for saves, local leaderboards and logs (default: XDG folders)")->option_text("DIR");
+    cli.add_option("--assets", o.AssetsDir, "Content folder to use instead of the installed one")->check(CLI::ExistingDirectory)->option_text("DIR");
+    auto* seed = cli.add_option("--seed", o.Seed, "Seed of the game's random generator")->check(CLI::NonNegativeNumber)->option_text("N");
     auto* headless = cli.add_flag("--headless", o.Headless, "No window and no audio device; a stepped clock");
-    auto* frames = cli.add_option("--frames", o.Frames, "Stop after N frames")->check(CLI::Range(1, 100000000));
+    auto* frames = cli.add_option("--frames", o.Frames, "Stop after N frames")->check(CLI::Range(1, 100000000))->option_text("N");
     cli.add_option("--screenshot", o.Screenshot, "Write the last frame as PNG (with --frames; needs a window)")
+        ->option_text("FILE")
         ->needs(frames)
         ->excludes(headless);
     auto* bot = cli.add_flag("--bot", o.Bot, "Let the autoplayer play");
-    cli.add_option("--runs", o.Runs, "With --bot: play N runs, then exit")->check(CLI::Range(1, 1000000))->needs(bot);
+    cli.add_option("--runs", o.Runs, "With --bot: play N runs, then exit")->check(CLI::Range(1, 1000000))->option_text("N")->needs(bot);
     cli.add_option("--scene", o.Scene, "First scene to load (default: the splash screen)")->group("");
 
     ParseResult r;
@@ -34,11 +46,12 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         r.Output = cli.help();
         return r;
     } catch (const CLI::CallForVersion&) {
-        r.Output = std::string("bladewheel ") + BW_VERSION + "\n";
+        r.Output = VersionText();
         return r;
     } catch (const CLI::ParseError& e) {
         r.ExitCode = 2;
-        r.Output = std::string(e.what()) + "\n\n" + cli.help();
+        // One line with the reason, as other command-line tools do; the usage is one --help away.
+        r.Output = std::string("bladewheel: ") + e.what() + "\nTry 'bladewheel --help'.\n";
         return r;
     }
     if (*w) o.Width = width;

@@ -32,7 +32,12 @@ struct ParseResult {
     std::string Output;            // usage, version or the reason an option was refused
 };
 
-// Parses argv; a bad option or value gives the reason and the usage, exit code 2.
+// Parses argv. --help prints the usage, ending with where to report bugs;
+// --version the version, copyright and licence lines. A bad option or value
+// gives "bladewheel: <reason>" and a pointer to --help, exit code 2.
 ParseResult ParseOptions(int argc, const char* const* argv);
+
+// What --version prints: "bladewheel <version>", then the copyright and licence lines.
+std::string VersionText();
 
 } // namespace bw::app

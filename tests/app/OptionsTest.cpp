@@ -1,5 +1,5 @@
 // The command line: what is accepted, what is refused (exit status 2, the
-// reason, then the usage), and --version / --help (status 0).
+// reason and a pointer to --help), and --version / --help (status 0).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +22,7 @@ struct Refused {
     std::vector<std::string> Args;
 };
 
-TEST(Options, RefusedOptionsExitTwoWithTheReasonAndTheUsage) {
+TEST(Options, RefusedOptionsExitTwoWithTheReasonAndAPointerToHelp) {
     const Refused cases[] = {
         {"unknown option", {"--fly"}},
         {"stray argument", {"extra"}},
@@ -49,12 +49,13 @@ TEST(Options, RefusedOptionsExitTwoWithTheReasonAndTheUsage) {
         ParseResult r = Parse(c.Args);
         EXPECT_FALSE(r.Parsed);
         EXPECT_EQ(r.ExitCode, 2);
-        // The reason comes first, then the usage.
-        size_t usage = r.Output.find("Usage:");
-        ASSERT_NE(usage, std::string::npos) << r.Output;
-        const std::string reason = r.Output.substr(0, r.Output.find('\n'));
-        EXPECT_NE(reason.find_first_not_of(' '), std::string::npos) << "no reason line:\n" << r.Output;
-        EXPECT_LT(reason.size(), usage) << r.Output;
+        // "bladewheel: <reason>", then where the usage is; not the usage itself.
+        const size_t end = r.Output.find('\n');
+        ASSERT_NE(end, std::string::npos) << r.Output;
+        const std::string reason = r.Output.substr(0, end);
+        EXPECT_EQ(reason.rfind("bladewheel: ", 0), 0u) << r.Output;
+        EXPECT_GT(reason.size(), std::string("bladewheel: ").size() + 3) << "no reason:\n" << r.Output;
+        EXPECT_EQ(r.Output.substr(end + 1), "Try 'bladewheel --help'.\n") << r.Output;
     }
 }
 
@@ -62,7 +63,9 @@ TEST(Options, VersionAndHelpExitZero) {
     ParseResult version = Parse({"--version"});
     EXPECT_FALSE(version.Parsed);
     EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(version.Output, std::string("bladewheel ") + BW_VERSION + "\n");
+    EXPECT_EQ(version.Output.rfind(std::string("bladewheel ") + BW_VERSION + "\nCopyright (C) ", 0), 0u)
+        << version.Output;
+    EXPECT_NE(version.Output.find("\nLicense MIT: "), std::string::npos) << version.Output;
 
     for (const char* flag : {"--help", "-h"}) {
         SCOPED_TRACE(flag);
@@ -72,6 +75,10 @@ TEST(Options, VersionAndHelpExitZero) {
         for (const char* option : {"--fullscreen", "--width", "--height", "--data-dir", "--assets", "--seed",
                                    "--headless", "--frames", "--screenshot", "--bot", "--runs", "--version"})
             EXPECT_NE(help.Output.find(option), std::string::npos) << option;
+        // The last line says where bugs go (man pages and packagers read it there).
+        std::string last = help.Output.substr(0, help.Output.find_last_not_of('\n') + 1);
+        last = last.substr(last.rfind('\n') + 1);
+        EXPECT_EQ(last.rfind("Report bugs to: <https://", 0), 0u) << help.Output;
     }
 }
 

@@ -86,10 +86,12 @@ TEST_F(Program, ExitStatusesOfTheCommandLine) {
         Outcome o = Run(c.Args, "-u DISPLAY -u WAYLAND_DISPLAY");
         EXPECT_EQ(o.Status, c.Status) << o.Output;
         if (c.Status == 2) {
-            EXPECT_NE(o.Output.find("Usage"), std::string::npos) << o.Output;
+            EXPECT_EQ(o.Output.rfind("bladewheel: ", 0), 0u) << o.Output;
+            EXPECT_NE(o.Output.find("\nTry 'bladewheel --help'.\n"), std::string::npos) << o.Output;
+            EXPECT_EQ(o.Output.find("Usage"), std::string::npos) << o.Output;
         }
     }
-    EXPECT_EQ(Run("--version").Output, std::string("bladewheel ") + BW_VERSION + "\n");
+    EXPECT_EQ(Run("--version").Output.rfind(std::string("bladewheel ") + BW_VERSION + "\n", 0), 0u);
 }
 
 TEST_F(Program, HeadlessRunWritesToTheXdgFoldersOnly) {

@@ -83,16 +83,6 @@ float FrontendFixture::Param(const std::string& name) {
 
 int FrontendFixture::Stored(const std::string& key, int fallback) { return Store().GetInt(key, fallback); }
 
-void FrontendFixture::ProvideDefaultFont() {
-    // fonts-dejavu-core (scripts/setup.sh) ships the game's default font.
-    const std::filesystem::path from = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    const std::filesystem::path to = _assets.Path() / "fonts" / "DejaVuSans.ttf";
-    std::filesystem::create_directories(to.parent_path());
-    std::error_code ec;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << "cannot copy " << from << ": " << ec.message();
-}
-
 bw::GameObject* FrontendFixture::FindAny(const std::string& name) {
     bw::GameObject* found = nullptr;
     Game().ForEachObject(

@@ -34,8 +34,6 @@ protected:
     float Param(const std::string& name);
     // A stored integer, or fallback when the key is absent.
     int Stored(const std::string& key, int fallback = -12345);
-    // Copies the system's DejaVu Sans to the scratch assets, for scenes with text.
-    void ProvideDefaultFont();
     // The first object with this name in the loaded scenes, active or not.
     bw::GameObject* FindAny(const std::string& name);
 

@@ -23,7 +23,6 @@ class MenuFlowTest : public MenuFixture {
 protected:
     // "main" with the controller, which loads "menu" over itself.
     void Launch() {
-        ProvideDefaultFont();
         WriteContent({.FullMain = true});
         LoadScene("main");
         Step(3);

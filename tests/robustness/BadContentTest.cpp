@@ -24,6 +24,7 @@ struct BadFile {
     const char* From = ""; // Replace: the first occurrence of From becomes To
     const char* To = "";
     const char* Named = nullptr; // the file the error must name (default: File)
+    const char* CopiedFrom = nullptr; // a file the content does not ship, put in first (a font that overrides the system's)
 };
 
 std::string ReadAll(const fs::path& p) {
@@ -89,7 +90,8 @@ const BadFile BadFiles[] = {
     {"WavGarbage", "audio/click.wav", Damage::Garbage},
     {"PngTruncated", "textures/target_cat.png", Damage::Truncate},
     {"PngGarbage", "textures/target_cat.png", Damage::Garbage},
-    {"FontTruncated", "fonts/DejaVuSans.ttf", Damage::Truncate},
+    {"FontTruncated", "fonts/DejaVuSans.ttf", Damage::Truncate, "", "", nullptr,
+     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
 };
 
 // Test names and failure messages show the case by name.
@@ -101,6 +103,10 @@ TEST_P(BadContentTest, StopsWithOneErrorNamingTheFile) {
     const BadFile& bad = GetParam();
     TempDir content, data;
     CopyContent(content.Path());
+    if (bad.CopiedFrom) {
+        fs::create_directories((content.Path() / bad.File).parent_path());
+        fs::copy_file(bad.CopiedFrom, content.Path() / bad.File, fs::copy_options::overwrite_existing);
+    }
     ASSERT_TRUE(Apply(bad, content.Path())) << bad.File << " no longer holds the text this case damages";
 
     GameRun run = RunGameBinary({"--headless", "--assets", content.Path().string(), "--frames", "200", "--data-dir",

@@ -40,6 +40,8 @@ Key KeyOf(glm::vec3 p) { return {std::lround(p.x * 1e6), std::lround(p.y * 1e6),
 
 std::string AssetPath(const std::string& relative) { return std::string(BW_TOOLS_ASSETS) + "/" + relative; }
 
+std::string WorkPath(const std::string& relative) { return std::string(BW_TOOLS_WORK) + "/" + relative; }
+
 std::optional<LoadedMesh> LoadMesh(const std::string& path, std::string& why) {
     tinygltf::Model model;
     tinygltf::TinyGLTF loader;

@@ -14,6 +14,8 @@ namespace bw::tools::test {
 
 // Where the build wrote the content.
 std::string AssetPath(const std::string& relative);
+// Path of a file a generator writes for the build to process further (the music before encoding).
+std::string WorkPath(const std::string& relative);
 
 struct LoadedPrimitive {
     std::vector<glm::vec3> Positions, Normals;

@@ -8,6 +8,9 @@
 
 #include "ContentFiles.h"
 
+#define STB_VORBIS_HEADER_ONLY
+#include BW_STB_VORBIS_FILE
+
 namespace bw::tools::test {
 
 namespace {
@@ -196,19 +199,54 @@ TEST(GeneratedPictures, WheelPatternWeightsAddUpToOneEverywhere) {
     }
 }
 
+TEST(GeneratedPictures, DesktopIconsComeInEverySizeFromOneDrawing) {
+    for (int size : {48, 64, 128, 256, 512}) {
+        SCOPED_TRACE(size);
+        const std::string file = std::string(BW_TOOLS_ICONS) + "/" + std::to_string(size) + "x" + std::to_string(size) +
+                                 "/apps/" + BW_TOOLS_APP_ID + ".png";
+        std::optional<LoadedImage> img = LoadPng(file);
+        ASSERT_TRUE(img.has_value()) << file;
+        EXPECT_EQ(img->Width, size);
+        EXPECT_EQ(img->Height, size);
+        auto alpha = [&](int x, int y) { return img->Rgba[(size_t(y) * size_t(size) + size_t(x)) * 4 + 3]; };
+        EXPECT_EQ(alpha(0, 0), 0) << "clear outside the rounded tile";
+        EXPECT_EQ(alpha(size / 2, size / 2), 255) << "opaque inside it";
+    }
+    // The window's icon (the content's) is the 256-pixel desktop icon.
+    EXPECT_EQ(ReadBytes(std::string(BW_TOOLS_ICONS) + "/256x256/apps/" + BW_TOOLS_APP_ID + ".png"),
+              ReadBytes(AssetPath("textures/icon.png")));
+    std::optional<std::string> svg =
+        ReadBytes(std::string(BW_TOOLS_ICONS) + "/scalable/apps/" + BW_TOOLS_APP_ID + ".svg");
+    ASSERT_TRUE(svg.has_value());
+    EXPECT_NE(svg->find("viewBox=\"0 0 512 512\""), std::string::npos);
+    EXPECT_EQ(svg->find("<image"), std::string::npos) << "vector shapes, not an embedded picture";
+}
+
 namespace {
 
 struct SoundCase {
-    const char* Path;
+    std::string Path;
     int Channels;
     double MinSeconds, MaxSeconds;
 };
 
+// The music's WAV is the generator's; the game gets it encoded (audio/music.ogg).
 const SoundCase kSounds[] = {
-    {"audio/throw.wav", 1, 0.12, 0.25},    {"audio/stick.wav", 1, 0.1, 0.2},
-    {"audio/break.wav", 1, 0.6, 1.0},      {"audio/gameover.wav", 1, 1.2, 1.8},
-    {"audio/click.wav", 1, 0.03, 0.08},    {"audio/music.wav", 2, 60.0, 130.0},
+    {AssetPath("audio/throw.wav"), 1, 0.12, 0.25}, {AssetPath("audio/stick.wav"), 1, 0.1, 0.2},
+    {AssetPath("audio/break.wav"), 1, 0.6, 1.0},   {AssetPath("audio/gameover.wav"), 1, 1.2, 1.8},
+    {AssetPath("audio/click.wav"), 1, 0.03, 0.08}, {WorkPath("audio/music.wav"), 2, 60.0, 130.0},
 };
+
+// The step from the last frame back to the first is no bigger than the music's usual steps.
+void ExpectLoopsSeamlessly(const std::vector<float>& s, int channels) {
+    const size_t frames = s.size() / size_t(channels);
+    for (int ch = 0; ch < channels; ++ch) {
+        double meanStep = 0.0;
+        for (size_t i = 1; i < frames; ++i) meanStep += std::abs(s[i * channels + ch] - s[(i - 1) * channels + ch]);
+        meanStep /= static_cast<double>(frames);
+        EXPECT_LT(std::abs(s[ch] - s[(frames - 1) * channels + ch]), 3.0 * meanStep) << "channel " << ch;
+    }
+}
 
 } // namespace
 
@@ -216,7 +254,7 @@ TEST(GeneratedSounds, WavFilesAreMasteredAsPromised) {
     for (const SoundCase& c : kSounds) {
         SCOPED_TRACE(c.Path);
         std::string why;
-        std::optional<LoadedWav> wav = LoadWav(AssetPath(c.Path), why);
+        std::optional<LoadedWav> wav = LoadWav(c.Path, why);
         ASSERT_TRUE(wav.has_value()) << why;
         EXPECT_EQ(wav->Format, 1) << "PCM";
         EXPECT_EQ(wav->SampleRate, 48000);
@@ -239,22 +277,16 @@ TEST(GeneratedSounds, EffectsStartAndEndSilentAndTheMusicLoopsSeamlessly) {
     for (const SoundCase& c : kSounds) {
         if (c.Channels != 1) continue;
         SCOPED_TRACE(c.Path);
-        std::optional<LoadedWav> wav = LoadWav(AssetPath(c.Path), why);
+        std::optional<LoadedWav> wav = LoadWav(c.Path, why);
         ASSERT_TRUE(wav.has_value()) << why;
         EXPECT_LT(std::abs(wav->Samples.front()), 0.002f);
         EXPECT_LT(std::abs(wav->Samples.back()), 0.002f);
     }
-    std::optional<LoadedWav> music = LoadWav(AssetPath("audio/music.wav"), why);
+    std::optional<LoadedWav> music = LoadWav(WorkPath("audio/music.wav"), why);
     ASSERT_TRUE(music.has_value()) << why;
     const std::vector<float>& s = music->Samples;
     const size_t frames = s.size() / 2;
-    for (int ch = 0; ch < 2; ++ch) {
-        // The step from the last frame back to the first is no bigger than the music's usual steps.
-        double meanStep = 0.0;
-        for (size_t i = 1; i < frames; ++i) meanStep += std::abs(s[i * 2 + ch] - s[(i - 1) * 2 + ch]);
-        meanStep /= static_cast<double>(frames);
-        EXPECT_LT(std::abs(s[ch] - s[(frames - 1) * 2 + ch]), 3.0 * meanStep) << "channel " << ch;
-    }
+    ExpectLoopsSeamlessly(s, 2);
     // Several sections: the loudness changes over the loop rather than repeating one bar.
     std::vector<double> bars;
     const size_t bar = 96000; // 2 s at 120 bpm
@@ -265,6 +297,34 @@ TEST(GeneratedSounds, EffectsStartAndEndSilentAndTheMusicLoopsSeamlessly) {
     }
     const auto [lo, hi] = std::minmax_element(bars.begin(), bars.end());
     EXPECT_GT(*hi - *lo, 4.0);
+}
+
+TEST(GeneratedSounds, TheGameGetsTheMusicAsOggVorbisOfTheSameLoop) {
+    std::string why;
+    std::optional<LoadedWav> wav = LoadWav(WorkPath("audio/music.wav"), why);
+    ASSERT_TRUE(wav.has_value()) << why;
+    int channels = 0, rate = 0;
+    short* decoded = nullptr;
+    const int frames = stb_vorbis_decode_filename(AssetPath("audio/music.ogg").c_str(), &channels, &rate, &decoded);
+    ASSERT_GT(frames, 0) << "audio/music.ogg does not decode";
+    std::vector<float> ogg(decoded, decoded + size_t(frames) * size_t(channels));
+    std::free(decoded);
+    for (float& v : ogg) v /= 32768.0f;
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(rate, 48000);
+    // To the sample: a longer or shorter stream would move the loop point.
+    ASSERT_EQ(ogg.size(), wav->Samples.size());
+    ExpectLoopsSeamlessly(ogg, 2);
+    // The same music, in step with the WAV: a shift of even one sample would leave far more error.
+    double signal = 0.0, error = 0.0;
+    for (size_t i = 0; i < ogg.size(); ++i) {
+        signal += double(wav->Samples[i]) * wav->Samples[i];
+        error += double(ogg[i] - wav->Samples[i]) * (ogg[i] - wav->Samples[i]);
+    }
+    EXPECT_GT(10.0 * std::log10(signal / error), 15.0) << "signal to coding noise, dB";
+    EXPECT_LT(std::filesystem::file_size(AssetPath("audio/music.ogg")) * 8,
+              std::filesystem::file_size(WorkPath("audio/music.wav")))
+        << "at most an eighth of the WAV";
 }
 
 } // namespace bw::tools::test

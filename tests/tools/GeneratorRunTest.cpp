@@ -58,7 +58,9 @@ TEST_F(GeneratorRun, ASecondRunWritesByteIdenticalFiles) {
         if (!e.is_regular_file()) continue;
         const std::string relative = fs::relative(e.path(), _dir).string();
         SCOPED_TRACE(relative);
-        std::optional<std::string> fresh = ReadBytes(e.path().string()), built = ReadBytes(AssetPath(relative));
+        // The music's WAV is not content; the build encodes it (the content test checks the result).
+        const std::string builtPath = relative == "audio/music.wav" ? WorkPath(relative) : AssetPath(relative);
+        std::optional<std::string> fresh = ReadBytes(e.path().string()), built = ReadBytes(builtPath);
         ASSERT_TRUE(fresh && built);
         EXPECT_TRUE(*fresh == *built) << "differs from the build's copy";
         ++compared;

@@ -66,6 +66,18 @@ inline float PolygonShape(glm::vec2 p, const std::vector<glm::vec2>& v) {
     return s * std::sqrt(d);
 }
 
+// Every other wedge of `rays` equal wedges round c, the first starting at
+// angle 0 (negative inside a ray).
+inline float Sunburst(glm::vec2 p, glm::vec2 c, int rays) {
+    constexpr float twoPi = 6.28318531f;
+    float a = std::atan2(p.y - c.y, p.x - c.x);
+    float f = std::fmod(a / twoPi * rays + 100.0f * rays, 1.0f);
+    bool inside = f < 0.5f;
+    float toEdge = inside ? std::min(f, 0.5f - f) : std::min(f - 0.5f, 1.0f - f);
+    float d = toEdge * twoPi / rays * glm::length(p - c);
+    return inside ? -d : d;
+}
+
 // Ring between radii r0 < r1 around c.
 inline float Ring(glm::vec2 p, glm::vec2 c, float r0, float r1) {
     float d = glm::length(p - c);

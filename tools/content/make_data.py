@@ -155,7 +155,7 @@ main = {"objects": [
         {"type": "AudioSource", "Clip": "audio/gameover.wav", "PlayOnCreate": False, "Output": "SFX"}]},
     {"name": "AssetMan", "components": [{"type": "AssetManager"}]},
     {"name": "MusicMan", "components": [
-        {"type": "AudioSource", "Clip": "audio/music.wav", "Loop": True, "PlayOnCreate": True, "Output": "Music", "Volume": 0.8},
+        {"type": "AudioSource", "Clip": "audio/music.ogg", "Loop": True, "PlayOnCreate": True, "Output": "Music", "Volume": 0.8},
         {"type": "MusicManager", "MenuCutOff": 1000, "GameOverCutoff": 200}]},
     {"name": "CamMan", "position": [0, 10.25, 9.6], "rotation": [-3, 0, 0], "components": [
         {"type": "Animator", "Default": "menu",

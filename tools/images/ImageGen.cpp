@@ -1,7 +1,9 @@
 // bw_gen_images: the game's icon and the splash background.
 //
-// textures/icon.png (256 x 256): a fairground wheel with a cat target and a
-// knife stuck in its rim, on a rounded purple tile with a soft sunburst.
+// textures/icon.png (256 x 256): the icon (IconArt.h), which the game also
+// gives its window. With an icons folder and an application id, the desktop
+// icons too, in the hicolor theme's layout: ICONS/hicolor/NxN/apps/ID.png for
+// N = 48, 64, 128, 256 and 512, and ICONS/hicolor/scalable/apps/ID.svg.
 // textures/splash_bg.png (540 x 960, portrait): a deep blue-to-violet
 // gradient with faint rays and confetti, for behind the splash title.
 // textures/icon_trophy.png and textures/icon_gift.png (128 x 128): white button
@@ -16,6 +18,7 @@
 #include "common/FileIo.h"
 #include "common/Rng.h"
 #include "common/Sdf.h"
+#include "images/IconArt.h"
 
 using namespace bw::tools;
 
@@ -23,99 +26,13 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-// Rotates p about centre by -angle (to evaluate a shape drawn rotated by angle).
-glm::vec2 Unrotate(glm::vec2 p, glm::vec2 centre, float angle) {
-    glm::vec2 d = p - centre;
-    float c = std::cos(angle), s = std::sin(angle);
-    return {c * d.x + s * d.y, -s * d.x + c * d.y};
-}
-
-// Alternate wedges round centre, as a signed distance (negative inside a ray).
-float Sunburst(glm::vec2 p, glm::vec2 centre, int rays) {
-    float a = std::atan2(p.y - centre.y, p.x - centre.x);
-    float f = std::fmod(a / (2.0f * kPi) * rays + 100.0f * rays, 1.0f);
-    bool inside = f < 0.5f;
-    float toEdge = inside ? std::min(f, 0.5f - f) : std::min(f - 0.5f, 1.0f - f);
-    float d = toEdge * 2.0f * kPi / rays * glm::length(p - centre);
-    return inside ? -d : d;
-}
-
-// A knife in its own frame: tip at the origin, pointing along +y, drawn into the canvas at `at` turned by angle.
-void PaintKnife(Canvas& c, glm::vec2 at, float angle, float scale) {
-    auto local = [=](glm::vec2 p) { return Unrotate(p, at, angle) / scale; };
-    const std::vector<glm::vec2> blade{{0.0f, 0.0f}, {0.11f, -0.16f}, {0.12f, -0.5f}, {-0.08f, -0.5f}, {-0.08f, -0.1f}};
-    const std::vector<glm::vec2> bladeEdge{{0.0f, 0.0f}, {0.11f, -0.16f}, {0.12f, -0.5f}, {0.07f, -0.5f}, {0.07f, -0.17f}};
-    auto shape = [&](auto fn, uint32_t hex, float alpha = 1.0f) {
-        c.Paint([&](glm::vec2 p) { return fn(local(p)) * scale; }, Srgb(hex, alpha));
-    };
-    shape([&](glm::vec2 q) { return sdf::PolygonShape(q, blade) - 0.018f; }, 0x2A3342);
-    shape([&](glm::vec2 q) { return sdf::PolygonShape(q, blade); }, 0xC9D4DF);
-    shape([&](glm::vec2 q) { return sdf::PolygonShape(q, bladeEdge); }, 0xF4F8FB);
-    shape([](glm::vec2 q) { return sdf::Box(q, {0.02f, -0.54f}, {0.13f, 0.045f}, 0.03f) - 0.018f; }, 0x2A3342);
-    shape([](glm::vec2 q) { return sdf::Box(q, {0.02f, -0.54f}, {0.13f, 0.045f}, 0.03f); }, 0x8A97A6);
-    shape([](glm::vec2 q) { return sdf::Box(q, {0.02f, -0.83f}, {0.1f, 0.25f}, 0.07f) - 0.018f; }, 0x2A3342);
-    shape([](glm::vec2 q) { return sdf::Box(q, {0.02f, -0.83f}, {0.1f, 0.25f}, 0.07f); }, 0xE0303F);
-    shape([](glm::vec2 q) { return sdf::Box(q, {-0.03f, -0.8f}, {0.025f, 0.2f}, 0.02f); }, 0xFF6A76, 0.8f);
-    for (float y : {-0.68f, -0.83f, -0.98f}) shape([y](glm::vec2 q) { return sdf::Circle(q, {0.02f, y}, 0.028f); }, 0xF4F8FB);
-}
-
-Canvas Icon() {
-    Canvas c(256, 256, glm::vec4(0.0f), {-1.0f, -1.0f}, {1.0f, 1.0f}, false);
-    const glm::vec4 top = Srgb(0x7B5CFF), bottom = Srgb(0xB13FD6);
-    auto tile = [](glm::vec2 p) { return sdf::Box(p, {0.0f, 0.0f}, {0.96f, 0.96f}, 0.34f); };
-    c.Paint(tile, [=](glm::vec2 p) { return glm::mix(bottom, top, p.y * 0.5f + 0.5f); });
-    const glm::vec2 hub{0.0f, 0.17f};
-    c.Paint([&](glm::vec2 p) { return std::max(tile(p), Sunburst(p, hub, 18)); }, Srgb(0xFFFFFF, 0.07f));
-    // Shadow, rim, studs, segments, target.
-    c.Paint([&](glm::vec2 p) { return sdf::Ellipse(p, hub + glm::vec2(0.03f, -0.06f), {0.66f, 0.64f}); },
-            [](glm::vec2) { return Srgb(0x2A0F55, 0.35f); }, 0.05f);
-    c.Paint([&](glm::vec2 p) { return sdf::Circle(p, hub, 0.64f); }, Srgb(0x1E3A8A));
-    c.Paint([&](glm::vec2 p) { return sdf::Circle(p, hub, 0.6f); }, Srgb(0x3B82F6));
-    for (int i = 0; i < 12; ++i) {
-        float a = (static_cast<float>(i) + 0.5f) / 12.0f * 2.0f * kPi;
-        glm::vec2 at = hub + 0.555f * glm::vec2(std::cos(a), std::sin(a));
-        c.Paint([&](glm::vec2 p) { return sdf::Circle(p, at, 0.028f); }, Srgb(i % 2 ? 0xFFD23F : 0xFF5A5F));
-    }
-    c.Paint([&](glm::vec2 p) { return sdf::Circle(p, hub, 0.505f); }, Srgb(0x1E3A8A));
-    c.Paint([&](glm::vec2 p) { return sdf::Circle(p, hub, 0.49f); }, [&](glm::vec2 p) {
-        float a = std::atan2(p.y - hub.y, p.x - hub.x) + 2.0f * kPi;
-        return Srgb(static_cast<int>(a / (2.0f * kPi / 8.0f)) % 2 ? 0xFFD23F : 0xFF5A5F);
-    });
-    // The cat, small.
-    for (float s : {-1.0f, 1.0f}) {
-        std::vector<glm::vec2> ear{hub + glm::vec2(s * 0.12f, 0.2f), hub + glm::vec2(s * 0.3f, 0.08f),
-                                   hub + glm::vec2(s * 0.29f, 0.34f)};
-        c.Paint([&](glm::vec2 p) { return sdf::PolygonShape(p, ear) - 0.03f; }, Srgb(0xC8641C));
-        c.Paint([&](glm::vec2 p) { return sdf::PolygonShape(p, ear) - 0.012f; }, Srgb(0xF59A3B));
-    }
-    c.Paint([&](glm::vec2 p) { return sdf::Circle(p, hub, 0.3f); }, Srgb(0xC8641C));
-    c.Paint([&](glm::vec2 p) { return sdf::Circle(p, hub, 0.28f); }, Srgb(0xF59A3B));
-    for (float s : {-1.0f, 1.0f}) {
-        c.Paint([&](glm::vec2 p) { return sdf::Circle(p, hub + glm::vec2(s * 0.055f, -0.1f), 0.075f); },
-                Srgb(0xFFF3E4));
-        c.Paint([&](glm::vec2 p) { return sdf::Ellipse(p, hub + glm::vec2(s * 0.11f, 0.04f), {0.06f, 0.07f}); },
-                Srgb(0x3A2414));
-        c.Paint([&](glm::vec2 p) { return sdf::Ellipse(p, hub + glm::vec2(s * 0.11f, 0.04f), {0.048f, 0.058f}); },
-                Srgb(0x8CD94E));
-        c.Paint([&](glm::vec2 p) { return sdf::Ellipse(p, hub + glm::vec2(s * 0.11f, 0.04f), {0.014f, 0.045f}); },
-                Srgb(0x1A1A1A));
-        c.Paint([&](glm::vec2 p) { return sdf::Circle(p, hub + glm::vec2(s * 0.11f + 0.018f, 0.065f), 0.013f); },
-                Srgb(0xFFFFFF));
-    }
-    c.Paint([&](glm::vec2 p) { return sdf::Ellipse(p, hub + glm::vec2(0.0f, -0.055f), {0.035f, 0.024f}); },
-            Srgb(0xFF86A0));
-    // A knife stuck in the rim from below, turned a little.
-    PaintKnife(c, hub + glm::vec2(0.17f, -0.45f), 0.42f, 0.64f);
-    return c;
-}
-
 Canvas Splash() {
     const int w = 540, h = 960;
     Canvas c(w, h, Srgb(0x2B2D6E), {-0.5625f, -1.0f}, {0.5625f, 1.0f}, false);
     const glm::vec4 top = Srgb(0x2B2D6E), bottom = Srgb(0x7A3DB8);
     c.Paint([](glm::vec2) { return -1.0f; }, [=](glm::vec2 p) { return glm::mix(bottom, top, p.y * 0.5f + 0.5f); });
     const glm::vec2 centre{0.0f, 0.35f};
-    c.Paint([&](glm::vec2 p) { return Sunburst(p, centre, 24); },
+    c.Paint([&](glm::vec2 p) { return sdf::Sunburst(p, centre, 24); },
             [&](glm::vec2 p) { return Srgb(0xFFFFFF, 0.06f * glm::clamp(1.2f - glm::length(p - centre), 0.0f, 1.0f)); });
     c.Paint([&](glm::vec2 p) { return sdf::Circle(p, centre, 0.9f); },
             [&](glm::vec2 p) { return Srgb(0xFFB6F0, 0.14f * (1.0f - glm::length(p - centre) / 0.9f)); }, 0.3f);
@@ -171,15 +88,25 @@ Canvas Gift() {
 
 int main(int argc, char** argv) {
     const char* tool = "bw_gen_images";
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <assets folder>\n", tool);
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <assets folder> [<icons folder> <application id>]\n", tool);
         return 2;
     }
     const std::string root = argv[1];
     std::string error;
-    if (!Icon().WritePng(JoinPath(root, "textures/icon.png"), error)) return ReportFailure(tool, error);
+    if (!IconCanvas(256).WritePng(JoinPath(root, "textures/icon.png"), error)) return ReportFailure(tool, error);
     if (!Splash().WritePng(JoinPath(root, "textures/splash_bg.png"), error)) return ReportFailure(tool, error);
     if (!Trophy().WritePng(JoinPath(root, "textures/icon_trophy.png"), error)) return ReportFailure(tool, error);
     if (!Gift().WritePng(JoinPath(root, "textures/icon_gift.png"), error)) return ReportFailure(tool, error);
+    if (argc == 4) {
+        const std::string icons = JoinPath(argv[2], "hicolor"), id = argv[3];
+        for (int size : {48, 64, 128, 256, 512}) {
+            const std::string dir = std::to_string(size) + "x" + std::to_string(size);
+            if (!IconCanvas(size).WritePng(JoinPath(icons, dir + "/apps/" + id + ".png"), error))
+                return ReportFailure(tool, error);
+        }
+        if (!WriteFileAtomic(JoinPath(icons, "scalable/apps/" + id + ".svg"), IconSvg(), error))
+            return ReportFailure(tool, error);
+    }
     return 0;
 }

@@ -28,6 +28,10 @@ void Assets::RegisterLoader(const std::string& extensionOrKind, LoaderFn loader)
     _loaders[extensionOrKind] = std::move(loader);
 }
 
+void Assets::RegisterLocator(const std::string& extension, LocatorFn locator) {
+    _locators[extension] = std::move(locator);
+}
+
 std::vector<std::string> Assets::ListFolder(std::string_view folder) const {
     std::vector<std::string> out;
     std::filesystem::path dir = Resolve(folder);
@@ -68,15 +72,21 @@ Result<std::shared_ptr<Asset>> Assets::LoadAny(std::string_view relPathView) {
     if (auto it = _cache.find(rel); it != _cache.end()) return it->second;
     std::filesystem::path full = Resolve(rel);
     if (full.empty()) return MakeError(ErrorCode::MissingAsset, rel + ": not a path inside the assets folder");
+    std::string ext = full.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(full, ec)) return MakeError(ErrorCode::MissingAsset, rel + ": file not found");
+    if (!std::filesystem::is_regular_file(full, ec)) {
+        auto locator = _locators.find(ext);
+        if (locator == _locators.end()) return MakeError(ErrorCode::MissingAsset, rel + ": file not found");
+        auto located = locator->second(rel);
+        if (!located) return located.GetError();
+        full = located.Value();
+    }
     if (std::find(_loading.begin(), _loading.end(), rel) != _loading.end())
         return MakeError(ErrorCode::InvalidValue, rel + ": refers to itself through other files");
 
     _loading.push_back(rel);
     Result<std::shared_ptr<Asset>> result = MakeError(ErrorCode::ParseError, rel + ": unknown kind of file");
-    std::string ext = full.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (ext == ".json") {
         result = LoadJson(rel, full);
     } else if (auto l = _loaders.find(ext); l != _loaders.end()) {

@@ -5,7 +5,9 @@
 // template), "material", or "kind" naming a registered data-asset type.
 // Loaders for the other kinds are registered by the subsystems that own them.
 // A resource folder is "resources/NAME"; LoadAll returns its assets of one type
-// in the order of their file names.
+// in the order of their file names. A kind of file that the content names but
+// need not ship (fonts, which the system provides) can have a locator: it is
+// asked for the file only when the assets folder has none at that path.
 #pragma once
 
 #include <filesystem>
@@ -65,6 +67,12 @@ public:
     // ".json" files of a kind ("material") when extension is ".json".
     void RegisterLoader(const std::string& extensionOrKind, LoaderFn loader);
 
+    // Finds a file of one extension (".ttf") outside the assets folder; its
+    // error (MissingAsset, naming relPath) becomes the load's error.
+    using LocatorFn = std::function<Result<std::filesystem::path>(const std::string& relPath)>;
+    // Registers the locator for an extension, asked when the assets folder lacks the file.
+    void RegisterLocator(const std::string& extension, LocatorFn locator);
+
     // Loads (or returns the cached) asset; fails when the file is missing, bad,
     // or not of type T.
     template <class T>
@@ -100,6 +108,7 @@ public:
 private:
     std::filesystem::path _root;
     std::unordered_map<std::string, LoaderFn> _loaders;
+    std::unordered_map<std::string, LocatorFn> _locators;
     std::unordered_map<std::string, std::shared_ptr<Asset>> _cache;
     std::vector<std::string> _loading; // files being loaded, to catch reference cycles
 

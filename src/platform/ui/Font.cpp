@@ -5,6 +5,7 @@
 
 #include <stb_truetype.h>
 
+#include "platform/ui/SystemFonts.h"
 #include "platform/ui/TtfCheck.h"
 
 namespace bw {
@@ -129,6 +130,8 @@ void RegisterFontLoader(Assets& assets) {
         if (!font) return font.GetError();
         return std::shared_ptr<Asset>(font.Value());
     });
+    // Fonts the content names but does not ship come from the system.
+    assets.RegisterLocator(".ttf", FindSystemFont);
 }
 
 } // namespace bw

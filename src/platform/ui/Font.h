@@ -76,7 +76,8 @@ private:
     mutable std::unordered_map<char32_t, int> _codePoints;
 };
 
-// Registers the ".ttf" loader on an engine's assets.
+// Registers the ".ttf" loader on an engine's assets, and the system's fonts
+// (SystemFonts.h) for the fonts the assets folder does not hold.
 void RegisterFontLoader(Assets& assets);
 
 } // namespace bw

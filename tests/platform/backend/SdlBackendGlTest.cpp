@@ -1,7 +1,10 @@
 // The SDL window backend under a private Xvfb: events pushed into SDL's queue
 // reach the engine's input through PollEvents, the window's drawable size is
-// the screen size, closing asks to quit, and no display is a clear error.
+// the screen size, closing asks to quit, no display is a clear error, and the
+// window carries the application's class and icon for the desktop.
 #include <SDL.h>
+
+#include "X11WindowFacts.h"
 
 #include "platform/core/CoreTypes.h"
 #include "platform/render/Render.h"
@@ -127,6 +130,28 @@ TEST(SdlBackendNoDisplay, IsUnavailable) {
     else unsetenv("SDL_VIDEODRIVER");
     ASSERT_FALSE(r.Ok());
     EXPECT_EQ(r.GetError().Code, ErrorCode::Unavailable);
+}
+
+TEST(SdlBackendIdentity, TheWindowCarriesTheApplicationsClassAndIcon) {
+    const std::string& why = EnsureDisplay();
+    if (!why.empty()) GTEST_SKIP() << why;
+    unsetenv("SDL_VIDEO_X11_WMCLASS");
+    auto r = SdlBackend::Create({.Width = 100, .Height = 100, .AppId = "org.example.Test", .Hidden = true});
+    ASSERT_TRUE(r.Ok()) << r.GetError().Message;
+    SdlBackend& window = *r.Value();
+    // A 2 x 1 icon: one red pixel, one half-transparent blue one.
+    window.SetIcon({255, 0, 0, 255, 0, 0, 255, 128}, 2, 1);
+    window.SetIcon({1, 2, 3}, 2, 1); // pixels that do not fit are refused, the icon stays
+
+    std::optional<X11WindowFacts> facts = ReadX11WindowFacts(window.Window());
+    if (!facts) GTEST_SKIP() << "not an X11 window";
+    EXPECT_EQ(facts->Class, "org.example.Test");
+    ASSERT_EQ(facts->Icon.size(), 4u) << "width, height and two pixels";
+    EXPECT_EQ(facts->Icon[0], 2u);
+    EXPECT_EQ(facts->Icon[1], 1u);
+    EXPECT_EQ(facts->Icon[2], 0xFFFF0000u) << "ARGB";
+    EXPECT_EQ(facts->Icon[3] >> 24, 128u);
+    EXPECT_EQ(facts->Icon[3] & 0xFFu, 255u);
 }
 
 } // namespace

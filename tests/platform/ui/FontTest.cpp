@@ -1,4 +1,4 @@
-// Fonts and text layout: the shipped DejaVu fonts load and measure sensibly;
+// Fonts and text layout: the DejaVu fonts the game uses load and measure sensibly;
 // damaged files fail with an error (never a crash); UTF-8 decoding; line
 // breaking, alignment, kerning and shrink-to-fit.
 #include <random>
@@ -6,14 +6,18 @@
 #include "UiTesting.h"
 
 #include "platform/ui/Font.h"
+#include "platform/ui/SystemFonts.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextLayout.h"
 
 namespace bw::testing {
 namespace {
 
+// The installed copy of a font the content names (fonts-dejavu-core).
 std::vector<uint8_t> FontBytes(const char* name = "fonts/DejaVuSans.ttf") {
-    std::string s = ReadBytes(BuildAssets() / name);
+    auto file = FindSystemFont(name);
+    EXPECT_TRUE(file.Ok()) << (file.Ok() ? "" : file.GetError().Message);
+    std::string s = file.Ok() ? ReadBytes(file.Value()) : std::string();
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
@@ -40,7 +44,7 @@ std::pair<size_t, size_t> FindTable(const std::vector<uint8_t>& d, const char* t
     return {0, 0};
 }
 
-TEST(FontTest, TheShippedFontsLoadWithSensibleMetrics) {
+TEST(FontTest, TheGamesFontsLoadWithSensibleMetrics) {
     for (const char* name : {"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf"}) {
         SCOPED_TRACE(name);
         auto r = Font::FromBytes(FontBytes(name), name);

@@ -27,7 +27,6 @@ std::string Buttons(int n) {
 }
 
 TEST_F(MeshTest, AScreenOfButtonsIsOneMeshAndOneBatch) {
-    AddFonts();
     WriteAsset("scenes/m.json", R"({ "objects": [ { "name": "Canvas", "components": [ { "type": "Canvas" } ],
         "children": [ )" + Buttons(10) + R"(,
           { "name": "Title", "components": [ { "type": "RectTransform", "SizeDelta": [1000, 200], "AnchoredPosition": [0, 800] },

@@ -118,7 +118,6 @@ TEST_F(TapTest, ANonInteractableButtonSwallowsTheTap) {
 }
 
 TEST_F(TapTest, ChildrenRouteTapsToTheirButtonAndTextLetsThemThrough) {
-    AddFonts();
     // A button with an icon image and a label on top; a plain image panel blocks what it covers.
     LoadScene(R"({ "name": "Play", "components": [ { "type": "RectTransform", "SizeDelta": [400, 200] },
                    { "type": "Image" },

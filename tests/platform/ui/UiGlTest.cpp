@@ -21,7 +21,6 @@ protected:
         if (IsSkipped()) return;
         RegisterUiTypes();
         _ui = &InstallUi(E(), {.ShaderDir = std::filesystem::path(BW_SOURCE_ASSETS) / "shaders"});
-        for (const char* f : {"fonts/DejaVuSans.ttf"}) WriteAsset(f, ReadBytes(BuildAssets() / f));
     }
     // A camera clearing to black and one canvas with the given children.
     void LoadUi(const std::string& children, const std::string& more = "") {

@@ -50,11 +50,6 @@ protected:
         }
         return E();
     }
-    // Copies the shipped fonts into the scratch assets folder.
-    void AddFonts() {
-        for (const char* f : {"fonts/DejaVuSans.ttf", "fonts/DejaVuSans-Bold.ttf"})
-            WriteAsset(f, ReadBytes(BuildAssets() / f));
-    }
     // A tap: down in the next frame, up in the one after; runs both frames.
     void TapAt(Vec2 screen, int finger = 0) {
         Tap(screen, finger);

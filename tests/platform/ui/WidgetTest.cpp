@@ -77,7 +77,6 @@ TEST_F(WidgetTest, SliderDirectionsFillFromTheirStart) {
 }
 
 TEST_F(WidgetTest, AlphaAndColourTweensDriveGraphicsThroughColorTarget) {
-    AddFonts();
     LoadCanvas(R"({ "name": "MotivationText", "components": [ { "type": "RectTransform", "SizeDelta": [800, 200] },
         { "type": "Text", "Text": "Nice!", "Color": "#ffffff" },
         { "type": "Tween", "Tweens": [ { "Property": "Alpha", "To": [0, 0, 0, 0], "Duration": 1, "Ease": "Linear",

@@ -59,6 +59,12 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def)
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (!def.AppId.empty()) {
+        // SDL reads the class from the environment when it makes the window; one the user set wins.
+        SDL_setenv("SDL_VIDEO_X11_WMCLASS", def.AppId.c_str(), 0);
+        SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", def.AppId.c_str(), 0);
+        SDL_SetHint(SDL_HINT_APP_NAME, "Bladewheel");
+    }
     if (SDL_InitSubSystem(kSubsystems) != 0)
         return MakeError(ErrorCode::Unavailable, std::string("no display to open a window on: ") + SDL_GetError());
     std::unique_ptr<SdlBackend> b(new SdlBackend(def));
@@ -138,6 +144,22 @@ void SdlBackend::RefreshSizes() {
 bool SdlBackend::Managed() const {
     int top = 0, left = 0, bottom = 0, right = 0;
     return SDL_GetWindowBordersSize(_sdlWindow, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0;
+}
+
+void SdlBackend::SetIcon(const std::vector<uint8_t>& rgba, int width, int height) {
+    if (width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) {
+        Log::Warning("window icon ignored: the pixels do not match its size");
+        return;
+    }
+    // SDL copies the pixels into the window property; the surface only borrows them here.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), width, height, 32,
+                                                           width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) {
+        Log::Warning(std::string("window icon ignored: ") + SDL_GetError());
+        return;
+    }
+    SDL_SetWindowIcon(_sdlWindow, icon);
+    SDL_FreeSurface(icon);
 }
 
 void SdlBackend::SetFullscreen(bool on) {

@@ -6,12 +6,16 @@
 // ScreenSize() is that size in pixels. F11 and Alt+Enter toggle desktop
 // fullscreen. Closing the window asks the engine to quit. SDL's text input
 // (and an input method, where there is one) runs only while the game asks
-// for typed text (Input::SetTextInput).
+// for typed text (Input::SetTextInput). The window's class (and Wayland app
+// id) is the application's id when one is given, so desktops match the window
+// to its desktop entry (StartupWMClass) and show the entry's icon.
 // Depends on SDL2, epoxy and bw_render (the renderer's end-of-frame hook).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/backend/sdl/FramePacer.h"
 #include "platform/backend/sdl/SdlInput.h"
@@ -28,6 +32,7 @@ struct SdlBackendDef {
     int Height = 960;
     bool Fullscreen = false;          // desktop fullscreen at start
     std::string Title = "Bladewheel";
+    std::string AppId{};              // window class (X11 WM_CLASS) and Wayland app id; empty: SDL's default
     bool VSync = false;               // frames are paced by WaitForFrame instead
     bool Hidden = false;              // no visible window (tests, benchmarks, screenshots)
     int MsaaSamples = 0;              // multisampling of the default framebuffer (0 = off)
@@ -55,6 +60,8 @@ public:
     bool HasWindow() const override { return true; }
     bool Focused() const override { return _focused && !_minimised; }
 
+    // Sets the window's icon (X11 _NET_WM_ICON) from width x height RGBA pixels, top row first.
+    void SetIcon(const std::vector<uint8_t>& rgba, int width, int height);
     // Switches desktop fullscreen on or off.
     void SetFullscreen(bool on);
     bool IsFullscreen() const { return _fullscreen; }

@@ -46,7 +46,6 @@ protected:
         UiFixture::SetUp();
         InputProbe::EscapeFrames() = 0;
         InputProbe::TouchFrames() = 0;
-        AddFonts();
         WriteAsset("scenes/games_screens.json", ReadBytes(BuildAssets() / "scenes/games_screens.json"));
         // The game under the screens: a probe and a button covering the screen.
         WriteAsset("scenes/game.json", R"({ "objects": [
