@@ -79,23 +79,13 @@ std::string MenuScene() {
         { "name": "MenuCanvas", "components": [ { "type": "Canvas", "SortOrder": 1 } ], "children": [ )" + menu + " ] } ] }";
 }
 
-std::string ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// A scratch content folder with the fonts and the menu scene.
+// A scratch content folder with the menu scene (the fonts come from the system).
 struct Content {
     std::filesystem::path Root;
     Content() {
         Root = std::filesystem::temp_directory_path() / ("bw-ui-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(Root / "scenes");
-        std::filesystem::create_directories(Root / "fonts");
         std::ofstream(Root / "scenes/menu.json") << MenuScene();
-        std::ofstream(Root / "fonts/DejaVuSans.ttf", std::ios::binary)
-            << ReadBytes(std::filesystem::path(BW_BENCH_CONTENT) / "fonts/DejaVuSans.ttf");
     }
     ~Content() {
         std::error_code ec;
