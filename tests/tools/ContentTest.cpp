@@ -322,6 +322,10 @@ TEST(GeneratedSounds, TheGameGetsTheMusicAsOggVorbisOfTheSameLoop) {
         error += double(ogg[i] - wav->Samples[i]) * (ogg[i] - wav->Samples[i]);
     }
     EXPECT_GT(10.0 * std::log10(signal / error), 15.0) << "signal to coding noise, dB";
+    // Coding noise on a -1 dBFS master must not reach full scale (the decoder would clip it).
+    float peak = 0.0f;
+    for (float v : ogg) peak = std::max(peak, std::abs(v));
+    EXPECT_LT(peak, 0.99f) << "the decoded music clips";
     EXPECT_LT(std::filesystem::file_size(AssetPath("audio/music.ogg")) * 8,
               std::filesystem::file_size(WorkPath("audio/music.wav")))
         << "at most an eighth of the WAV";
