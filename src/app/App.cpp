@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <optional>
 
@@ -18,25 +17,16 @@
 #include "platform/core/Log.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Texture.h"
+#include "platform/store/FolderLock.h"
+#include "platform/store/XdgFolders.h"
 
 namespace bw::app {
 namespace {
 
-std::filesystem::path HomeDir() {
-    const char* home = std::getenv("HOME");
-    return home ? home : "/tmp";
-}
-
-std::filesystem::path Xdg(const char* var, const char* fallback) {
-    const char* v = std::getenv(var);
-    if (v && *v && std::filesystem::path(v).is_absolute()) return v;
-    return HomeDir() / fallback;
-}
-
 std::filesystem::path ExeDir() {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::current_path() : p.parent_path();
+    return ec ? std::filesystem::current_path(ec) : p.parent_path();
 }
 
 bool HaveDisplay() {
@@ -47,37 +37,11 @@ bool HaveDisplay() {
 
 } // namespace
 
-std::filesystem::path PicturesFromUserDirs(const std::filesystem::path& file, const std::filesystem::path& home) {
-    std::ifstream in(file);
-    const std::string key = "XDG_PICTURES_DIR=";
-    for (std::string line; std::getline(in, line);) {
-        const size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-        std::string value = line.substr(start + key.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        if (value.rfind("$HOME", 0) == 0) value = home.string() + value.substr(5);
-        while (value.size() > 1 && value.back() == '/') value.pop_back();
-        std::filesystem::path path(value);
-        if (path.is_absolute() && path != home) return path; // "$HOME/" alone means the folder is turned off
-    }
-    return {};
-}
-
-Folders ResolveFolders(const Options& o) {
-    Folders f;
-    if (!o.DataDir.empty()) {
-        f.Data = f.State = f.Config = f.Pictures = o.DataDir;
-        return f;
-    }
-    f.Data = Xdg("XDG_DATA_HOME", ".local/share") / "bladewheel";
-    f.State = Xdg("XDG_STATE_HOME", ".local/state") / "bladewheel";
-    f.Config = Xdg("XDG_CONFIG_HOME", ".config") / "bladewheel";
-    // The desktop's own Pictures folder first (xdg-user-dirs), then the variable, then the data folder.
-    std::filesystem::path pictures = PicturesFromUserDirs(Xdg("XDG_CONFIG_HOME", ".config") / "user-dirs.dirs", HomeDir());
-    const char* pics = std::getenv("XDG_PICTURES_DIR");
-    if (pictures.empty() && pics && *pics && std::filesystem::path(pics).is_absolute()) pictures = pics;
-    f.Pictures = pictures.empty() ? f.Data : pictures / "bladewheel";
-    return f;
+Result<Folders> ResolveFolders(const Options& o) {
+    if (!o.DataDir.empty()) return Folders{.Data = o.DataDir, .State = o.DataDir, .Config = o.DataDir, .Pictures = o.DataDir};
+    Result<GameFolders> xdg = DefaultGameFolders();
+    if (!xdg) return xdg.GetError();
+    return Folders{.Data = xdg->Data, .State = xdg->State, .Config = xdg->Config, .Pictures = xdg->Pictures};
 }
 
 std::filesystem::path FindAssets(const Options& o) {
@@ -94,12 +58,28 @@ int RunGame(const Options& o) {
         std::fputs("bladewheel: no display found; try --headless --bot to watch the game play itself\n", stderr);
         return 1;
     }
-    Folders folders = ResolveFolders(o);
+    Result<Folders> resolved = ResolveFolders(o);
+    if (!resolved) {
+        std::fprintf(stderr, "bladewheel: %s\n", resolved.GetError().Message.c_str());
+        return 1;
+    }
+    const Folders& folders = *resolved;
     // The log file keeps every line; the terminal gets what needs a look.
     Log::SetEchoLevel(o.Verbose ? Log::Level::Info : Log::Level::Warning);
     Log::SetFile(folders.State / "bladewheel.log");
+    // One copy of the game per data folder: two would overwrite each other's saves.
+    std::unique_ptr<FolderLock> dataLock;
+    if (auto locked = FolderLock::Acquire(folders.Data)) {
+        dataLock = std::move(locked.Value());
+    } else if (locked.GetError().Code == ErrorCode::Unavailable) {
+        Log::Error(locked.GetError().Message);
+        return 1;
+    } else {
+        Log::Warning("data folder not locked: " + locked.GetError().Message);
+    }
     std::filesystem::path assets = FindAssets(o);
-    if (!std::filesystem::is_directory(assets)) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(assets, ec)) {
         Log::Error("content folder not found: " + assets.string() + " (use --assets DIR)");
         return 1;
     }

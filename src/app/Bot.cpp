@@ -85,11 +85,29 @@ void Bot::EndRun(Engine&) {
     _started = false;
 }
 
+bool Bot::Stalled(Engine& engine) {
+    const Seen now{int(StartGame::Mode), StartGame::Score, _runsDone, engine.SceneCount()};
+    // The unscaled clock: slow motion or a stuck time scale must not stretch the wait.
+    const double clock = engine.GetTime().RealClock;
+    if (!(now == _seen)) {
+        _seen = now;
+        _progressAt = clock;
+        return false;
+    }
+    if (clock - _progressAt < _def.StallSeconds) return false;
+    engine.ReportFatal(MakeError(ErrorCode::Unavailable,
+                                 fmt::format("bot: the game made no progress for {:.0f} s (mode {}, score {}, {} scenes "
+                                             "loaded); giving up",
+                                             _def.StallSeconds, now.Mode, now.Score, now.Scenes)));
+    return true;
+}
+
 void Bot::BeforeFrame(Engine& engine) {
     if (Finished()) {
         engine.Quit();
         return;
     }
+    if (Stalled(engine)) return;
     GameModeEnum mode = StartGame::Mode;
     if (_started && mode != GameModeEnum::Menu) _score = StartGame::Score; // a reload of "main" clears it
     if (engine.GetTime().RealClock < _nextTapAt) return;

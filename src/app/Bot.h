@@ -3,7 +3,9 @@
 // knives by a safety margin (from the wheel's angle and speed and the knives'
 // angles), and at game over either continues (once per run) or quits to the
 // menu. After a knife budget drawn per run it aims at a stuck knife, so that
-// every run ends. One log line per run.
+// every run ends. One log line per run. When the game shows no progress for a
+// minute of game time (content that never reaches the menu, a knife that never
+// lands) it gives up with a fatal error, so an unattended run always ends.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,7 @@ struct BotDef {
     int MinKnives = 6;          // knife budget per run, drawn in [MinKnives, MaxKnives]
     int MaxKnives = 30;
     float ContinueChance = 0.6f;// chance of taking the continue when it is offered
+    double StallSeconds = 60;   // give up (a fatal error) when the game shows no progress this long
 };
 
 class Bot {
@@ -53,6 +56,15 @@ private:
     double _lastThrowClock = 0; // game clock of the last throw
     double _nextTapAt = 0;    // real clock: taps are spaced like a person's
     Ref<GameObject> _readyKnife;
+    // Progress: what the bot last saw change (mode, score, runs, scenes) and when.
+    struct Seen {
+        int Mode = -1, Score = -1, Runs = -1, Scenes = -1;
+        bool operator==(const Seen&) const = default;
+    } _seen;
+    double _progressAt = 0; // engine clock (unscaled) of the last change
+
+    // Fails the run when nothing has changed for StallSeconds; true when it gave up.
+    bool Stalled(Engine& engine);
 
     void TapScreen(Engine& engine, float x, float y);
     bool TapButton(Engine& engine, const char* name);

@@ -3,6 +3,7 @@
 #include "content/AssetManager.h"
 #include "frontend/FrontendTypes.h"
 #include "frontend/MixerLevels.h"
+#include "gameplay/ContentRules.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/StartGame.h"
 #include "platform/audio/Audio.h"
@@ -56,6 +57,8 @@ void RegisterAllTypes() {
 }
 
 Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
+    // The catalogue refuses knives and targets the game's code could not play with.
+    bladewheel::AssetManager::SetRules(bladewheel::GameCatalogueRules());
     std::shared_ptr<KeyValueStore> store =
         def.DataDir.empty() ? KeyValueStore::OpenInMemory() : KeyValueStore::Open(def.DataDir / "store.db");
     engine.Provide<KeyValueStore>(store);

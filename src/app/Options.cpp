@@ -1,5 +1,8 @@
 #include "app/Options.h"
 
+#include <charconv>
+#include <filesystem>
+
 #include <CLI/CLI.hpp>
 
 namespace bw::app {
@@ -26,13 +29,44 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     auto* h = cli.add_option("--height", height, "Window height in pixels (200 to 16384)")->check(CLI::Range(200, 16384))->option_text("H");
     w->needs(h);
     h->needs(w);
-    cli.add_option("--data-dir", o.DataDir, "Folder for saves, local leaderboards and logs (default: XDG folders)")->option_text("DIR");
+    // An empty path would mean the current folder (or nothing) without saying so.
+    const CLI::Validator notEmpty(
+        [](const std::string& v) { return v.empty() ? std::string("an empty path is not a folder or a file") : std::string(); },
+        "PATH");
+    cli.add_option("--data-dir", o.DataDir, "Folder for saves, local leaderboards and logs (default: XDG folders)")
+        ->check(notEmpty)
+        ->option_text("DIR");
     cli.add_option("--assets", o.AssetsDir, "Content folder to use instead of the installed one")->check(CLI::ExistingDirectory)->option_text("DIR");
-    auto* seed = cli.add_option("--seed", o.Seed, "Seed of the game's random generator")->check(CLI::NonNegativeNumber)->option_text("N");
+    // Read as text: a number past 2^64 - 1 must be refused, not clamped.
+    std::string seedText;
+    auto* seed = cli.add_option("--seed", seedText, "Seed of the game's random generator (0 to 18446744073709551615)")
+                     ->check(CLI::Validator(
+                         [](const std::string& v) {
+                             uint64_t n = 0;
+                             auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+                             if (ec == std::errc::result_out_of_range) return "the seed is larger than 18446744073709551615";
+                             if (v.empty() || ec != std::errc() || end != v.data() + v.size())
+                                 return "the seed must be a whole number from 0 to 18446744073709551615";
+                             return "";
+                         },
+                         "SEED"))
+                     ->option_text("N");
     auto* headless = cli.add_flag("--headless", o.Headless, "No window and no audio device; a stepped clock");
     auto* frames = cli.add_option("--frames", o.Frames, "Stop after N frames")->check(CLI::Range(1, 100000000))->option_text("N");
+    // The picture replaces the file at that path: only ever a regular file, never a device or a folder.
+    const CLI::Validator pictureFile(
+        [](const std::string& v) {
+            if (v.empty()) return std::string("an empty path is not a file");
+            std::error_code ec;
+            const auto status = std::filesystem::status(v, ec);
+            if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+                return "\"" + v + "\" is not a regular file; give a new file name or a PNG file to replace";
+            return std::string();
+        },
+        "FILE");
     cli.add_option("--screenshot", o.Screenshot, "Write the last frame as PNG (with --frames; needs a window)")
         ->option_text("FILE")
+        ->check(pictureFile)
         ->needs(frames)
         ->excludes(headless);
     auto* bot = cli.add_flag("--bot", o.Bot, "Let the autoplayer play");
@@ -57,6 +91,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     if (*w) o.Width = width;
     if (*h) o.Height = height;
     o.SeedGiven = bool(*seed);
+    if (o.SeedGiven) std::from_chars(seedText.data(), seedText.data() + seedText.size(), o.Seed);
     r.Parsed = o;
     return r;
 }

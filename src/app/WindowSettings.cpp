@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 
 namespace bw::app {
@@ -14,8 +15,10 @@ WindowSettings LoadWindowSettings(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return s;
     try {
-        std::ifstream in(file);
-        nlohmann::json j = nlohmann::json::parse(in);
+        // A regular file only, opened without blocking: a FIFO here would hang the start.
+        Result<std::string> text = ReadRegularFile(file, file.string(), 64 << 10);
+        if (!text) throw std::invalid_argument(text.GetError().Message);
+        nlohmann::json j = nlohmann::json::parse(text.Value());
         if (!j.is_object()) throw std::invalid_argument("not a JSON object");
         for (const char* key : {"width", "height"})
             if (!j.at(key).is_number_integer()) throw std::invalid_argument(std::string(key) + " is not a whole number");

@@ -30,29 +30,58 @@ std::vector<size_t> AssetManager::CollationOrder(const std::vector<std::string>&
 
 namespace {
 
-template <class Item, class Asset, class ToItem>
-void Fill(std::optional<std::vector<Item>>& list, const char* folder, ToItem toItem) {
+CatalogueRules g_rules;
+
+// A content fault naming the file (or folder) and the rule it breaks; the list stays empty.
+bool Breach(const std::string& where, const std::string& rule) {
+    if (rule.empty()) return false;
+    bw::Engine::Get().ReportFatal(bw::MakeError(bw::ErrorCode::InvalidValue, where + ": " + rule));
+    return true;
+}
+
+template <class Item, class Asset, class ToItem, class Rule>
+void Fill(std::optional<std::vector<Item>>& list, const char* folder, const char* kind, ToItem toItem,
+          const Rule& rule) {
     if (!NeedsLoad(list)) return;
     bw::Engine& engine = bw::Engine::Get();
-    auto loaded = engine.GetAssets().LoadAll<Asset>(std::string("resources/") + folder);
+    const std::string path = std::string("resources/") + folder;
+    auto loaded = engine.GetAssets().LoadAll<Asset>(path);
     std::vector<Item> items;
     if (!loaded) {
         engine.ReportFatal(loaded.GetError());
+    } else if (g_rules.RequireItems && loaded->empty()) {
+        Breach(path, std::string("the folder holds no ") + kind + " (the catalogue needs at least one)");
     } else {
         std::vector<std::string> names;
         for (auto& a : loaded.Value()) names.push_back(a->Name);
-        for (size_t i : AssetManager::CollationOrder(names)) items.push_back(toItem(loaded.Value()[i]));
+        for (size_t i : AssetManager::CollationOrder(names)) {
+            const std::shared_ptr<Asset>& asset = loaded.Value()[i];
+            if (rule && Breach(asset->Path, rule(*asset))) {
+                items.clear();
+                break;
+            }
+            items.push_back(toItem(asset));
+        }
     }
     list = std::move(items);
 }
 
 } // namespace
 
+void AssetManager::SetRules(CatalogueRules rules) { g_rules = std::move(rules); }
+
 void AssetManager::LoadAssets() {
-    Fill<MaterialRef, bw::Material>(WheelMaterials, "WheelMaterials", [](const std::shared_ptr<bw::Material>& m) { return m; });
+    std::function<std::string(const bw::Material&)> wheelRule = g_rules.WheelMaterial;
+    Fill<MaterialRef, bw::Material>(WheelMaterials, "WheelMaterials", "wheel material",
+                                    [](const std::shared_ptr<bw::Material>& m) { return m; }, wheelRule);
     auto root = [](const std::shared_ptr<bw::Template>& t) { return TemplateRef(t->Root.get()); };
-    Fill<TemplateRef, bw::Template>(Knives, "Knives", root);
-    Fill<TemplateRef, bw::Template>(Targets, "Targets", root);
+    auto onRoot = [](const std::function<std::string(const bw::GameObject&)>& rule) {
+        return rule ? std::function<std::string(const bw::Template&)>(
+                          [rule](const bw::Template& t) { return rule(*t.Root); })
+                    : std::function<std::string(const bw::Template&)>();
+    };
+    Fill<TemplateRef, bw::Template>(Knives, "Knives", "knife template", root, onRoot(g_rules.Knife));
+    Fill<TemplateRef, bw::Template>(Targets, "Targets", "target template", root, onRoot(g_rules.Target));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 // The lists refer to assets the engine owns; nothing is copied.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +24,16 @@ namespace bladewheel {
 
 using MaterialRef = std::shared_ptr<bw::Material>;
 using TemplateRef = bw::Ref<bw::GameObject>;
+
+// What a game requires of the catalogue's items, checked as each list loads: each rule
+// returns the rule an item breaks, or empty. A breach is a fatal content fault naming
+// the file and the rule, and the list stays empty. Unset rules check nothing.
+struct CatalogueRules {
+    std::function<std::string(const bw::Material&)> WheelMaterial;
+    std::function<std::string(const bw::GameObject&)> Knife;  // a knife template's root
+    std::function<std::string(const bw::GameObject&)> Target; // a target template's root
+    bool RequireItems = false; // an empty or missing folder is a fatal content fault too
+};
 
 class AssetManager : public bw::Component {
 public:
@@ -42,8 +53,10 @@ public:
 
     // Sorts names stably with the locale's collation; returns the new order as indices.
     static std::vector<size_t> CollationOrder(const std::vector<std::string>& names);
-    // Forgets the lists (tests start each engine afresh).
+    // Forgets the lists (tests start each engine afresh); the rules stay.
     static void Reset();
+    // The rules every later load checks (the game's own: GameCatalogueRules in gameplay).
+    static void SetRules(CatalogueRules rules);
 };
 
 void RegisterContentTypes();

@@ -93,7 +93,8 @@ void GoogleLeaderBoardService::SubmitScore(int score, std::string board) {
     g->ReportScore(int64_t(score), board, [board, score](bool ok) {
         if (ok) {
             bw::Log::Info("Score submitted ok");
-            StoredSettings::SetLocalScore(board, score);
+            // Another copy of the game on the same data may have stored more meanwhile.
+            StoredSettings::RaiseLocalScore(board, score);
         } else {
             bw::Log::Info("Score submitted failed");
         }

@@ -54,15 +54,30 @@ void StoredSettings::SaveSelectedKnife(int val) { Write("Knife", val); }
 void StoredSettings::SaveSelectedTarget(int val) { Write("Target", val); }
 void StoredSettings::SaveSelectedWheel(int val) { Write("Wheel", val); }
 
-int StoredSettings::GetLocalScore(const std::string& id) { return Read("SCORE_" + id, 0); }
+int StoredSettings::GetLocalScore(const std::string& id) {
+    bw::KeyValueStore* s = Store();
+    return s ? s->ReadInt("SCORE_" + id, 0) : 0;
+}
+
+int StoredSettings::RaiseLocalScore(const std::string& id, int score) {
+    bw::KeyValueStore* s = Store();
+    if (!s) return score;
+    bw::Result<int> raised = s->RaiseInt("SCORE_" + id, score);
+    // A failed save is logged by the store, which keeps the raised value for the next save.
+    return raised ? *raised : s->GetInt("SCORE_" + id, score);
+}
 void StoredSettings::SetLocalScore(const std::string& id, int score) { Write("SCORE_" + id, score); }
 
-int StoredSettings::GetLocalBest(const std::string& id) { return std::max(Read("BEST_" + id, 0), GetLocalScore(id)); }
+int StoredSettings::GetLocalBest(const std::string& id) {
+    bw::KeyValueStore* s = Store();
+    return std::max(s ? s->ReadInt("BEST_" + id, 0) : 0, GetLocalScore(id));
+}
 
 bool StoredSettings::RaiseLocalBest(const std::string& id, int score) {
-    // Read again right before the write: the best only ever rises.
+    // Read again right before the write, and written as max(stored, score): the best only ever rises.
     if (score <= GetLocalBest(id)) return false;
-    Write("BEST_" + id, score);
+    bw::KeyValueStore* s = Store();
+    if (s) (void)s->RaiseInt("BEST_" + id, score); // a failed save is logged by the store and retried
     return true;
 }
 

@@ -27,14 +27,20 @@ public:
     static void SaveSelectedTarget(int val);
     static void SaveSelectedWheel(int val);
 
-    // Best score confirmed by the games service for a board ("SCORE_" + id).
+    // Best score confirmed by the games service for a board ("SCORE_" + id), read afresh
+    // from the file (another copy of the game may have saved a new best).
     static int GetLocalScore(const std::string& id);
+    // Overwrites the stored best without comparing.
     static void SetLocalScore(const std::string& id, int score);
+    // Stores max(stored, score) in one transaction and returns the best now stored: a
+    // best saved meanwhile by another copy of the game is never lowered.
+    static int RaiseLocalScore(const std::string& id, int score);
 
     // Best score of every finished run on this device for a board ("BEST_" +
     // id), signed in or not; never below the service-confirmed best.
     static int GetLocalBest(const std::string& id);
-    // Raises the local best of a board to score when score is higher; whether it rose.
+    // Raises the local best of a board to score when score is higher, as RaiseLocalScore
+    // does (never lowering another copy's); whether it rose.
     static bool RaiseLocalBest(const std::string& id, int score);
 };
 

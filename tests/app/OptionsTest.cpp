@@ -43,6 +43,12 @@ TEST(Options, RefusedOptionsExitTwoWithTheReasonAndAPointerToHelp) {
         {"missing value", {"--data-dir"}},
         {"assets folder missing", {"--assets", "/nonexistent/bladewheel-assets"}},
         {"flag given a nonsense value", {"--headless=sometimes"}},
+        {"seed past 2^64 - 1", {"--seed", "18446744073709551616"}},
+        {"seed far past 2^64", {"--seed", "99999999999999999999999"}},
+        {"empty data folder", {"--data-dir", ""}},
+        {"empty screenshot", {"--frames", "3", "--screenshot", ""}},
+        {"screenshot onto a device", {"--frames", "3", "--screenshot", "/dev/null"}},
+        {"screenshot onto a folder", {"--frames", "3", "--screenshot", "/tmp"}},
     };
     for (const Refused& c : cases) {
         SCOPED_TRACE(c.Name);

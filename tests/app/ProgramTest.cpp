@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <fstream>
@@ -133,6 +136,37 @@ TEST_F(Program, StderrShowsWarningsOnlyUnlessVerbose) {
     Outcome verbose = Run(args + " --verbose", "-u DISPLAY");
     ASSERT_EQ(verbose.Status, 0) << verbose.Output;
     EXPECT_NE(verbose.Output.find("bot: run 1"), std::string::npos) << verbose.Output;
+}
+
+// Two copies on one data folder would overwrite each other's bests; the second is refused.
+TEST_F(Program, ASecondCopyOnTheSameDataFolderIsRefused) {
+    const std::filesystem::path saves = At("saves");
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        unsetenv("DISPLAY");
+        execl(BW_PROGRAM, BW_PROGRAM, "--headless", "--bot", "--frames", "100000000", "--seed", "5", "--data-dir",
+              saves.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The first copy holds the lock once it says where its content comes from.
+    bool started = false;
+    for (int i = 0; i < 600 && !started; ++i) {
+        started = ReadAll(saves / "bladewheel.log").find("content from") != std::string::npos;
+        if (!started) usleep(50 * 1000);
+    }
+    Outcome second = Run("--headless --frames 5 --data-dir " + Quote(saves.string()), "-u DISPLAY");
+    Outcome elsewhere = Run("--headless --frames 5 --data-dir " + Quote(At("other").string()), "-u DISPLAY");
+    kill(first, SIGKILL);
+    int status = 0;
+    waitpid(first, &status, 0);
+    ASSERT_TRUE(started) << "the first copy did not start";
+    EXPECT_EQ(second.Status, 1) << second.Output;
+    EXPECT_NE(second.Output.find("another Bladewheel is running with this data folder"), std::string::npos)
+        << second.Output;
+    EXPECT_EQ(elsewhere.Status, 0) << "a different --data-dir runs beside it: " << elsewhere.Output;
+    Outcome after = Run("--headless --frames 5 --data-dir " + Quote(saves.string()), "-u DISPLAY");
+    EXPECT_EQ(after.Status, 0) << "the lock goes with the process that held it: " << after.Output;
 }
 
 class WindowedProgram : public Program {

@@ -3,12 +3,15 @@
 // launch without being remembered.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "app/App.h"
 #include "app/WindowSettings.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Log.h"
+#include "platform/store/XdgFolders.h"
 #include "support/EngineFixture.h"
 
 namespace bw::app {
@@ -80,6 +83,17 @@ TEST_F(WindowSettingsFile, DamagedFileFallsBackToTheDefaultsWithOneLine) {
         // The damaged file is left for the player to look at; the next save replaces it.
         EXPECT_TRUE(std::filesystem::exists(File()));
     }
+}
+
+// Opened without blocking and read only as a regular file: a FIFO with no writer would
+// otherwise hold the start forever, a folder or a device would never parse.
+TEST_F(WindowSettingsFile, SomethingOtherThanAFileIsIgnoredWithoutWaiting) {
+    std::filesystem::create_directories(File().parent_path());
+    ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+    EXPECT_TRUE(Same(LoadWindowSettings(File()), WindowSettings{}));
+    EXPECT_EQ(Log::CapturedProblems(), 1);
+    EXPECT_FALSE(SaveWindowSettings(File(), WindowSettings{})) << "the FIFO is not replaced";
+    EXPECT_TRUE(std::filesystem::is_fifo(File()));
 }
 
 TEST_F(WindowSettingsFile, UnwritablePlaceIsReportedNotThrown) {
@@ -170,9 +184,9 @@ TEST(PicturesFolder, ComesFromTheUserDirsFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         std::ofstream(file) << c.Text;
-        EXPECT_EQ(PicturesFromUserDirs(file, "/home/ana"), c.Want);
+        EXPECT_EQ(bw::PicturesFromUserDirs(file, "/home/ana"), c.Want);
     }
-    EXPECT_EQ(PicturesFromUserDirs(dir.Path() / "missing", "/home/ana"), std::filesystem::path());
+    EXPECT_EQ(bw::PicturesFromUserDirs(dir.Path() / "missing", "/home/ana"), std::filesystem::path());
 }
 
 } // namespace

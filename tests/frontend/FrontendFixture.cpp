@@ -63,6 +63,7 @@ bw::Engine& FrontendFixture::Game() {
     def.AutoPlayerName = "Tester";
     auto installed = bw::app::InstallGame(e, def);
     EXPECT_TRUE(installed.Ok()) << (installed.Ok() ? "" : installed.GetError().Message);
+    if (_withoutContentRules) bladewheel::AssetManager::SetRules({});
     return e;
 }
 

@@ -37,6 +37,10 @@ protected:
     // The first object with this name in the loaded scenes, active or not.
     bw::GameObject* FindAny(const std::string& name);
 
+    // Scratch knives and targets carry only what the menu reads, not everything a run
+    // needs: set before Game() to load them without the game's content rules.
+    bool _withoutContentRules = false;
+
 private:
     bool _ready = false;
     void WriteGameFiles();

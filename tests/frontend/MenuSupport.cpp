@@ -39,6 +39,7 @@ bw::Color MenuFixture::SchemeColor(int k, int channel) {
 }
 
 void MenuFixture::WriteContent(const MenuContent& content) {
+    _withoutContentRules = true;
     for (int i = 0; i < content.Wheels; ++i)
         WriteAsset("resources/WheelMaterials/wheel" + std::to_string(i) + ".json",
                    R"({ "material": { "shader": "lit", "properties": {

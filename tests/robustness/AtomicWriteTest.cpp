@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,15 +72,10 @@ TEST_F(AtomicWriteTest, ReplacesTheWholeFileAndLeavesNoTemporary) {
 
 TEST_F(AtomicWriteTest, AFailedWriteKeepsTheOldFile) {
     ASSERT_TRUE(WriteFileAtomically(File(), "old").Ok());
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64; // the disk "fills" after 64 bytes
-    setrlimit(RLIMIT_FSIZE, &small);
-    Result<void> r = WriteFileAtomically(File(), std::string(10000, 'n'));
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, handler);
+    Result<void> r = [&] {
+        FileSizeLimit small(64); // the disk "fills" after 64 bytes
+        return WriteFileAtomically(File(), std::string(10000, 'n'));
+    }();
     ASSERT_FALSE(r.Ok());
     EXPECT_EQ(r.GetError().Code, ErrorCode::Io);
     EXPECT_EQ(ReadAll(File()), "old");

@@ -3,9 +3,6 @@
 // runs), the store says so in one log line, and a damaged file is kept aside.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <random>
 
 #include "GameSoak.h"
@@ -25,11 +22,15 @@ protected:
         const int played = PlayRuns(Game(), 3, 5, [](const RunSample&) {}, 60000);
         EXPECT_EQ(played, 3);
     }
-    int StoreLines() const {
+    // Lines about one of the stores: each unusable file is reported once, whatever the
+    // number of runs, sign-ins and scores that meet it.
+    static int LinesAbout(const char* store) {
         int n = 0;
-        for (const Log::Line& line : Log::Captured()) n += line.Text.find("Key-value store") != std::string::npos;
+        for (const Log::Line& line : Log::Captured()) n += line.Text.find(store) != std::string::npos;
         return n;
     }
+    int StoreLines() const { return LinesAbout("Key-value store"); }
+    int GamesLines() const { return LinesAbout("Games service"); }
     KeyValueStore& Store() { return *Game().Find<KeyValueStore>(); }
 };
 
@@ -57,35 +58,21 @@ TEST_F(StoreFaultGameTest, ReadOnlyFolderRunsOnDefaults) {
     PlayAFewRuns();
     EXPECT_TRUE(Store().InMemory());
     EXPECT_EQ(StoreLines(), 1);
+    EXPECT_EQ(GamesLines(), 1);
+    for (const Log::Line& line : Log::Captured()) {
+        if (line.Lvl == Log::Level::Info || line.Text.rfind("Analytics", 0) == 0) continue;
+        EXPECT_NE(line.Text.find("is read-only"), std::string::npos) << "blames the folder: " << line.Text;
+    }
     EXPECT_EQ(Snapshot(_data.Path()), before);
     ResetEngine();
 }
 
-// A full disk: every write past zero bytes fails (as with ENOSPC, the write is refused).
-class FullDisk {
-public:
-    FullDisk() {
-        getrlimit(RLIMIT_FSIZE, &_old);
-        _oldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit none = _old;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_FSIZE, &none);
-    }
-    ~FullDisk() {
-        setrlimit(RLIMIT_FSIZE, &_old);
-        signal(SIGXFSZ, _oldHandler);
-    }
-
-private:
-    rlimit _old{};
-    sighandler_t _oldHandler = nullptr;
-};
-
 TEST_F(StoreFaultGameTest, FullDiskRunsOnDefaults) {
     {
-        FullDisk full;
+        FileSizeLimit full(0); // a full disk: every write past zero bytes fails
         PlayAFewRuns();
         EXPECT_EQ(StoreLines(), 1);
+        EXPECT_EQ(GamesLines(), 1);
         ResetEngine();
     }
     // Nothing half-written is left to look like damage later.

@@ -179,6 +179,20 @@ TEST_F(StoredSettingsTest, LocalScoresAreKeptPerBoardAndOverwrittenWithoutCompar
     EXPECT_EQ(Store().GetInt("SCORE_board.cat", -1), 3);
 }
 
+// A second copy of the game on the same data folder saves a best while this one runs.
+TEST_F(StoredSettingsTest, LocalScoresAreReadAfreshAndRaisedWithoutLoweringAnotherCopysBest) {
+    EXPECT_EQ(StoredSettings::GetLocalScore("board_cat"), 0);
+    auto other = bw::KeyValueStore::Open(File());
+    ASSERT_TRUE(other->RaiseInt("SCORE_board_cat", 111).Ok());
+    EXPECT_EQ(StoredSettings::GetLocalScore("board_cat"), 111) << "read from the file, not from what was read at open";
+    EXPECT_EQ(StoredSettings::RaiseLocalScore("board_cat", 99), 111);
+    EXPECT_EQ(StoredSettings::RaiseLocalScore("board_cat", 130), 130);
+    EXPECT_EQ(other->ReadInt("SCORE_board_cat", 0), 130);
+    Reopen();
+    EXPECT_EQ(StoredSettings::GetLocalScore("board_cat"), 130);
+    EXPECT_EQ(Problems(), 0);
+}
+
 TEST_F(StoredSettingsTest, SelectionsAreReturnedWithoutAnyRangeCheck) {
     Store().SetInt("Knife", 123456);
     Store().SetInt("Target", -5);

@@ -1,11 +1,43 @@
 #include "support/EngineFixture.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
 #include "platform/core/CoreTypes.h"
 
 namespace bw::testing {
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : _name(name) {
+    if (const char* old = std::getenv(name)) _old = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (_old) setenv(_name.c_str(), _old->c_str(), 1);
+    else unsetenv(_name.c_str());
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    _old = limit.rlim_cur;
+    _oldHandler = signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(_old);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, _oldHandler);
+}
 
 TempDir::TempDir() {
     std::random_device rd;

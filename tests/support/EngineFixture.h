@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,33 @@ public:
 
 private:
     std::filesystem::path _path;
+};
+
+// Sets (or, with nullptr, unsets) an environment variable while it lives.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string _name;
+    std::optional<std::string> _old;
+};
+
+// While it lives, every write past `bytes` bytes of a file fails, as on a full disk
+// (EFBIG, SIGXFSZ ignored); 0 refuses every write.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    uint64_t _old = 0;
+    void (*_oldHandler)(int) = nullptr;
 };
 
 class EngineFixture : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/core/FileRead.h"
 #include "platform/audio/Resampler.h"
 
 #define STB_VORBIS_HEADER_ONLY
@@ -20,6 +21,8 @@ constexpr int MinRate = 4000;
 constexpr int MaxRate = 384000;
 
 Result<std::vector<unsigned char>> ReadBytes(const std::filesystem::path& full, const std::string& relPath) {
+    // A regular file only: a FIFO or a device at a content path would block or never end.
+    if (Result<void> regular = CheckRegularFile(full, relPath, MaxFileBytes); !regular) return regular.GetError();
     std::error_code ec;
     std::uintmax_t size = std::filesystem::file_size(full, ec);
     if (ec) return MakeError(ErrorCode::MissingAsset, relPath + ": file not found");
@@ -81,9 +84,33 @@ Result<std::shared_ptr<AudioClip>> DecodeWav(const std::vector<unsigned char>& b
     return AudioClip::FromPcm(reinterpret_cast<const float*>(work.data()), frames, spec.channels, spec.freq);
 }
 
+// Whether an Ogg stream ends whole: page after page from the start, each complete, the
+// last one marked as the end of the stream and ending the file. A cut-off file fails
+// this; the decoder alone would play it up to the cut.
+bool OggEndsWhole(const std::vector<unsigned char>& bytes) {
+    constexpr size_t HeaderBytes = 27; // "OggS", version, flags, position, serial, sequence, CRC, segment count
+    size_t at = 0;
+    bool lastPage = false;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < HeaderBytes || std::memcmp(bytes.data() + at, "OggS", 4) != 0) return false;
+        const size_t segments = bytes[at + 26];
+        if (bytes.size() - at - HeaderBytes < segments) return false;
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i) body += bytes[at + HeaderBytes + i];
+        lastPage = (bytes[at + 5] & 0x04) != 0;
+        at += HeaderBytes + segments;
+        if (bytes.size() - at < body) return false;
+        at += body;
+    }
+    return lastPage;
+}
+
 Result<std::shared_ptr<AudioClip>> DecodeOgg(const std::vector<unsigned char>& bytes, const std::string& relPath) {
     if (bytes.size() > size_t(INT32_MAX))
         return MakeError(ErrorCode::InvalidValue, relPath + ": the file is too large");
+    // As with WAV, a clip must be whole.
+    if (!OggEndsWhole(bytes))
+        return MakeError(ErrorCode::ParseError, relPath + ": the Ogg stream is cut off (no complete last page)");
     int error = 0;
     stb_vorbis* vorbis = stb_vorbis_open_memory(bytes.data(), int(bytes.size()), &error, nullptr);
     if (!vorbis)

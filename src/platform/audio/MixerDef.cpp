@@ -53,7 +53,7 @@ MixerEffectDef ReadEffect(const Json& j, LoadContext& ctx) {
         LoadContext::Scope s(ctx, "type");
         ctx.ExpectString(j["type"]);
         if (j["type"].get<std::string>() != "LowPass")
-            ctx.Fail(ErrorCode::InvalidValue, "unknown effect type " + j["type"].dump() + " (one of: LowPass)");
+            ctx.Fail(ErrorCode::InvalidValue, "unknown effect type " + ShortJson(j["type"]) + " (one of: LowPass)");
     }
     e.Type = MixerEffectType::LowPass;
     e.Name = j.contains("name") ? ReadName(j, "name", ctx) : "LowPass";
@@ -183,10 +183,10 @@ void ReadParameters(const Json& params, MixerDef& def, LoadContext& ctx) {
                     for (const MixerTargetDef& o : other.Targets)
                         if (SameTarget(o, target))
                             ctx.Fail(ErrorCode::InvalidValue,
-                                     targets[t].dump() + " is already driven by \"" + other.Name + "\"");
+                                     ShortJson(targets[t]) + " is already driven by \"" + other.Name + "\"");
                 for (const MixerTargetDef& o : p.Targets)
                     if (SameTarget(o, target))
-                        ctx.Fail(ErrorCode::InvalidValue, targets[t].dump() + " is listed twice");
+                        ctx.Fail(ErrorCode::InvalidValue, ShortJson(targets[t]) + " is listed twice");
                 p.Targets.push_back(target);
             }
         }

@@ -1,9 +1,9 @@
 #include "platform/core/Assets.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <new>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/SceneLoader.h"
@@ -37,9 +37,13 @@ std::vector<std::string> Assets::ListFolder(std::string_view folder) const {
     std::filesystem::path dir = Resolve(folder);
     std::error_code ec;
     if (dir.empty() || !std::filesystem::is_directory(dir, ec)) return out;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        if (!e.is_regular_file()) continue;
-        out.push_back((std::filesystem::path(folder) / e.path().filename()).generic_string());
+    // The non-throwing forms throughout. An entry whose kind cannot be told (a link loop, a
+    // dangling link) stays in the list, so that loading it fails with its name.
+    std::filesystem::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (!it->is_regular_file(kind) && !kind) continue;
+        out.push_back((std::filesystem::path(folder) / it->path().filename()).generic_string());
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -48,22 +52,25 @@ std::vector<std::string> Assets::ListFolder(std::string_view folder) const {
 void Assets::Clear() { _cache.clear(); }
 
 Result<Json> ReadJsonFile(const std::filesystem::path& full, const std::string& relPath) {
-    std::ifstream in(full, std::ios::binary);
-    if (!in) return MakeError(ErrorCode::FileNotFound, relPath + ": cannot open the file");
-    std::stringstream ss;
-    ss << in.rdbuf();
+    Result<std::string> text = ReadRegularFile(full, relPath, MaxJsonFileBytes);
+    if (!text) return text.GetError();
     // The parser's text quotes the token it stopped in, which can be a whole embedded buffer.
     auto shortened = [](std::string text) {
         if (text.size() > 240) text = text.substr(0, 240) + "...";
         return text;
     };
     try {
-        return Json::parse(ss.str());
+        // Parsed from the bytes read, not a copy; the bytes go once the tree is built.
+        Json parsed = Json::parse(text.Value());
+        text.Value() = std::string();
+        return parsed;
     } catch (const Json::parse_error& e) {
         return MakeError(ErrorCode::ParseError,
                          relPath + ": not valid JSON at byte " + std::to_string(e.byte) + ": " + shortened(e.what()));
     } catch (const Json::exception& e) { // e.g. a number too large for a double
         return MakeError(ErrorCode::ParseError, relPath + ": not valid JSON: " + shortened(e.what()));
+    } catch (const std::bad_alloc&) {
+        return MakeError(ErrorCode::InvalidValue, relPath + ": too large to parse");
     }
 }
 

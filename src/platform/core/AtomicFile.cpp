@@ -32,6 +32,10 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    // The rename replaces whatever is at the path: never a device, a FIFO or a folder.
+    struct stat existing {};
+    if (::stat(file.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return MakeError(ErrorCode::InvalidValue, file.string() + ": not a regular file; it is left as it is");
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return MakeError(ErrorCode::Io, file.string() + ": cannot create the folder: " + ec.message());

@@ -13,6 +13,8 @@ namespace bw {
 
 // Writes bytes as the whole new content of file (its folder is created). On failure
 // (ErrorCode::Io, naming the file) the old file is untouched and no temporary is left.
+// Something at the path other than a regular file (a device node, a FIFO, a folder) is
+// never replaced: InvalidValue.
 Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
 
 } // namespace bw

@@ -48,6 +48,19 @@ void Engine::ReportFatal(const Error& error) {
     _quit = true;
 }
 
+void Engine::GuardFailed(Component& c, const char* callback, const char* what) {
+    GameObject* owner = c.GetGameObject();
+    std::string message = std::string(callback) + " of " + (owner ? owner->Name : "?") + " failed: " + what;
+    const std::string_view name(callback);
+    if (name != "OnCreate" && name != "OnStart") {
+        Log::Error(message);
+        return;
+    }
+    Scene* scene = owner ? owner->GetScene() : nullptr;
+    const std::string file = scene ? "scenes/" + scene->Name() + ".json" : std::string("a copied template");
+    ReportFatal(MakeError(ErrorCode::InvalidValue, file + ": " + message));
+}
+
 void Engine::LoadPhysicsLayers() {
     std::filesystem::path file = _assets.Resolve("physics.json");
     std::error_code ec;

@@ -169,9 +169,12 @@ public:
     void NotifyActivation(GameObject& root, bool wasActive);
     void CreateComponents(GameObject& root);
     void RunCreate(Component& c);
-    // Invokes a component callback, logging (never propagating) a failure.
+    // Invokes a component callback; an exception never propagates. One from OnCreate or
+    // OnStart means the scene cannot come up: a fatal error naming the scene's file.
+    // From any other callback it is logged and the frame goes on.
     template <class F>
     void Guard(Component& c, const char* callback, F&& f);
+    void GuardFailed(Component& c, const char* callback, const char* what);
 
 private:
     EngineDef _def;
@@ -234,9 +237,9 @@ void Engine::Guard(Component& c, const char* callback, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        Log::Error(std::string(callback) + " of " + (c.GetGameObject() ? c.GetGameObject()->Name : "?") + " failed: " + e.what());
+        GuardFailed(c, callback, e.what());
     } catch (...) {
-        Log::Error(std::string(callback) + " of " + (c.GetGameObject() ? c.GetGameObject()->Name : "?") + " failed");
+        GuardFailed(c, callback, "an unknown exception");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/core/LoadContext.h"
 
+#include <algorithm>
+
 namespace bw {
 
 const char* JsonTypeName(const Json& j) {
@@ -58,6 +60,32 @@ void LoadContext::ExpectArray(const Json& j) const {
 }
 void LoadContext::ExpectString(const Json& j) const {
     if (!j.is_string()) Fail(ErrorCode::WrongType, std::string("expected a string, found ") + JsonTypeName(j));
+}
+
+int JsonNestingDepth(std::string_view text, int stop) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size() && deepest < stop; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            depth = std::max(0, depth - 1);
+        }
+    }
+    return deepest;
+}
+
+std::string ShortJson(const Json& j) {
+    if (j.is_structured()) return std::string("an ") + (j.is_array() ? "array" : "object");
+    std::string text = j.dump();
+    if (text.size() > 80) text = text.substr(0, 80) + "...";
+    return text;
 }
 
 } // namespace bw

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -71,5 +72,11 @@ private:
 };
 
 const char* JsonTypeName(const Json& j);
+// How deeply arrays and objects nest in JSON text (0 for a scalar), found by a scan
+// that stops counting at `stop`: for parsers that recurse once per level.
+int JsonNestingDepth(std::string_view text, int stop);
+// A value for an error message: a scalar as written (shortened), an array or object
+// by its kind only (it may be huge or nested past any recursion).
+std::string ShortJson(const Json& j);
 
 } // namespace bw

@@ -1,8 +1,10 @@
 #include "platform/core/Log.h"
 
 #include <cstdio>
-#include <fstream>
+#include <memory>
 #include <mutex>
+
+#include "platform/core/RotatingFile.h"
 
 namespace bw::Log {
 namespace {
@@ -14,8 +16,12 @@ struct State {
     bool Capturing = false;
     Sink Extra = nullptr;
     std::vector<Line> Lines;
-    std::ofstream File;
+    std::unique_ptr<RotatingFile> File;
+    long Dropped = 0; // lines the file could not take since its last good write
 };
+
+// The log file keeps this much, and one older file as much again.
+constexpr uint64_t LogFileBytes = uint64_t(2) << 20;
 
 State& S() {
     static State state;
@@ -30,16 +36,32 @@ const char* Prefix(Level level) {
     }
 }
 
+// One line to the file. A failure (a full disk) is reported once on stderr and the
+// next line tries again; once the file takes lines again it says how many were lost.
+void WriteToFile(State& s, Level level, std::string_view text) {
+    std::string line;
+    if (s.Dropped > 0)
+        line = "warning: " + std::to_string(s.Dropped) + " log lines could not be written to this file\n";
+    line += Prefix(level);
+    line += text;
+    line += '\n';
+    Result<void> written = s.File->Append(line);
+    if (written) {
+        s.Dropped = 0;
+        return;
+    }
+    if (s.Dropped++ == 0)
+        std::fprintf(stderr, "warning: %s; the log goes on here and retries the file with each line\n",
+                     written.GetError().Message.c_str());
+}
+
 } // namespace
 
 void Write(Level level, std::string_view text) {
     State& s = S();
     std::lock_guard lock(s.Mutex);
     if (s.Echo && level >= s.EchoLevel) std::fprintf(stderr, "%s%.*s\n", Prefix(level), int(text.size()), text.data());
-    if (s.File.is_open()) {
-        s.File << Prefix(level) << text << '\n';
-        s.File.flush();
-    }
+    if (s.File) WriteToFile(s, level, text);
     if (s.Extra) s.Extra(level, text);
     if (s.Capturing) s.Lines.push_back({level, std::string(text)});
 }
@@ -51,12 +73,10 @@ void Error(std::string_view text) { Write(Level::Error, text); }
 void SetFile(const std::filesystem::path& file) {
     State& s = S();
     std::lock_guard lock(s.Mutex);
-    if (s.File.is_open()) s.File.close();
+    s.File.reset();
+    s.Dropped = 0;
     if (file.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    s.File.open(file, std::ios::app);
-    if (!s.File.is_open() && s.Echo) std::fprintf(stderr, "warning: cannot open log file %s\n", file.c_str());
+    s.File = std::make_unique<RotatingFile>(file, LogFileBytes);
 }
 
 void SetEcho(bool echo) {

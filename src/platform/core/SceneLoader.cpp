@@ -1,5 +1,6 @@
 #include "platform/core/SceneLoader.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "platform/core/Engine.h"
@@ -41,9 +42,18 @@ int ResolveLayer(const Json& j, LoadContext& ctx) {
 void CloneInto(const GameObject& src, GameObject& dst, Remapper& remap,
                std::vector<std::pair<const Component*, Component*>>& pairs);
 
+// Levels of a tree already built (so already within MaxObjectDepth): a leaf is 1.
+int TreeDepth(const GameObject& o) {
+    int below = 0;
+    for (const auto& ch : ObjectInternals::Children(o)) below = std::max(below, TreeDepth(*ch));
+    return below + 1;
+}
+
 } // namespace
 
-std::unique_ptr<GameObject> BuildObject(const Json& j, LoadContext& ctx) {
+std::unique_ptr<GameObject> BuildObject(const Json& j, LoadContext& ctx, int depth) {
+    if (depth > MaxObjectDepth)
+        ctx.Fail(ErrorCode::InvalidValue, "objects nest deeper than " + std::to_string(MaxObjectDepth) + " levels");
     ctx.ExpectObject(j);
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool known = false;
@@ -60,6 +70,9 @@ std::unique_ptr<GameObject> BuildObject(const Json& j, LoadContext& ctx) {
         ctx.ExpectString(j["template"]);
         auto t = ctx.AssetStore->Load<Template>(j["template"].get<std::string>());
         if (!t) ctx.Fail(ErrorCode::MissingAsset, t.GetError().Message);
+        if (depth - 1 + TreeDepth(*t.Value()->Root) > MaxObjectDepth)
+            ctx.Fail(ErrorCode::InvalidValue, "with the template's own levels, objects nest deeper than " +
+                                                  std::to_string(MaxObjectDepth) + " levels");
         obj = CloneTree(*t.Value()->Root);
     } else {
         obj = std::make_unique<GameObject>();
@@ -139,7 +152,7 @@ std::unique_ptr<GameObject> BuildObject(const Json& j, LoadContext& ctx) {
         ctx.ExpectArray(kids);
         for (size_t i = 0; i < kids.size(); ++i) {
             LoadContext::Scope ci(ctx, i);
-            std::unique_ptr<GameObject> child = BuildObject(kids[i], ctx);
+            std::unique_ptr<GameObject> child = BuildObject(kids[i], ctx, depth + 1);
             OI::Parent(*child) = obj.get();
             OI::Children(*obj).push_back(std::move(child));
         }
@@ -244,7 +257,8 @@ Result<std::shared_ptr<Asset>> LoadDataAsset(Assets& assets, const std::string& 
 
 Result<std::vector<std::unique_ptr<GameObject>>> BuildSceneObjects(Assets& assets, const std::string& relPath) {
     std::filesystem::path full = assets.Resolve(relPath);
-    if (full.empty() || !std::filesystem::is_regular_file(full))
+    std::error_code ec; // a link loop or an over-long name is "not found", never an exception
+    if (full.empty() || !std::filesystem::is_regular_file(full, ec))
         return MakeError(ErrorCode::FileNotFound, relPath + ": scene file not found");
     auto doc = ReadJsonFile(full, relPath);
     if (!doc) return doc.GetError();

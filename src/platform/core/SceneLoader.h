@@ -19,8 +19,13 @@ namespace bw {
 
 class Engine;
 
-// Builds one object (and its subtree) from JSON; throws LoadFailure (inside the loader only).
-std::unique_ptr<GameObject> BuildObject(const Json& j, LoadContext& ctx);
+// How deep objects may nest in a scene or template, copied templates included: far
+// deeper than any content needs, and shallow enough for every walk of the tree.
+constexpr int MaxObjectDepth = 64;
+
+// Builds one object (and its subtree) from JSON; throws LoadFailure (inside the loader
+// only). depth is the object's level (a root is 1); past MaxObjectDepth it fails.
+std::unique_ptr<GameObject> BuildObject(const Json& j, LoadContext& ctx, int depth = 1);
 
 // A deep copy of an object: components copied through their registered fields,
 // references into the copied hierarchy remapped into the copy. No callbacks run.

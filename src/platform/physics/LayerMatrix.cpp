@@ -30,7 +30,7 @@ Result<LayerMatrix> LayerMatrix::FromJson(const Json& doc, const std::vector<std
         std::string where = file + ": /collisions/" + std::to_string(i);
         const Json& p = pairs[i];
         if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string())
-            return MakeError(ErrorCode::WrongType, where + ": expected a pair of layer names, found " + p.dump());
+            return MakeError(ErrorCode::WrongType, where + ": expected a pair of layer names, found " + ShortJson(p));
         int a = indexOf(p[0].get<std::string>());
         int b = indexOf(p[1].get<std::string>());
         if (a < 0 || b < 0)

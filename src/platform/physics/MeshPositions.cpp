@@ -11,6 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/ByteRange.h"
+#include "platform/core/FileRead.h"
+
 #define tinygltf bw_physics_tinygltf
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_STB_IMAGE
@@ -33,6 +36,9 @@ namespace {
 
 namespace gltf = bw_physics_tinygltf;
 
+// Far above any collider mesh of the game, far below what would exhaust memory.
+constexpr size_t MaxHullInputPoints = size_t(1) << 22;
+
 // Images carry nothing a hull needs.
 bool SkipImage(gltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
     return true;
@@ -52,7 +58,13 @@ bool ReadInsideFolder(std::vector<unsigned char>* out, std::string* err, const s
         if (err) *err += "buffer \"" + path + "\" lies outside the mesh's folder\n";
         return false;
     }
-    return gltf::ReadWholeFile(out, err, full.string(), nullptr);
+    Result<std::string> bytes = ReadRegularFile(full, "buffer \"" + path + "\"", MaxMeshFileBytes);
+    if (!bytes) {
+        if (err) *err += bytes.GetError().Message + "\n";
+        return false;
+    }
+    out->assign(bytes->begin(), bytes->end());
+    return true;
 }
 
 std::string Trim(std::string s) {
@@ -80,18 +92,22 @@ Result<void> AppendPositions(const gltf::Model& model, int accessorIndex, const 
     if (view.buffer < 0 || size_t(view.buffer) >= model.buffers.size())
         return MakeError(ErrorCode::ParseError, where + ": the buffer view names a missing buffer");
     const std::vector<unsigned char>& data = model.buffers[size_t(view.buffer)].data;
-    int stride = acc.ByteStride(view);
-    if (stride < int(3 * sizeof(float)))
+    const size_t stride = view.byteStride ? view.byteStride : 3 * sizeof(float);
+    if (stride < 3 * sizeof(float))
         return MakeError(ErrorCode::ParseError, where + ": bad byte stride of the position accessor");
-    // Every byte the accessor reads must lie inside its view and its buffer.
-    size_t first = view.byteOffset + acc.byteOffset;
-    size_t span = size_t(stride) * (acc.count - 1) + 3 * sizeof(float);
-    if (acc.byteOffset + span > view.byteLength || first + span > data.size() || first + span < first)
+    // Every byte the accessor reads must lie inside its view and its buffer; the numbers
+    // come from the file, so no sum or product may wrap.
+    if (!RangeFits(data.size(), view.byteOffset, view.byteLength) ||
+        !StridedFits(view.byteLength, acc.byteOffset, acc.count, stride, 3 * sizeof(float)))
         return MakeError(ErrorCode::ParseError, where + ": the position accessor runs past its buffer");
+    if (out.size() + acc.count > MaxHullInputPoints)
+        return MakeError(ErrorCode::InvalidValue, where + ": more than " + std::to_string(MaxHullInputPoints) +
+                                                      " positions");
+    const size_t first = view.byteOffset + acc.byteOffset;
     out.reserve(out.size() + acc.count);
     for (size_t i = 0; i < acc.count; ++i) {
         float p[3];
-        std::memcpy(p, data.data() + first + i * size_t(stride), sizeof(p));
+        std::memcpy(p, data.data() + first + i * stride, sizeof(p));
         if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
             return MakeError(ErrorCode::InvalidValue, where + ": a vertex position is not a finite number");
         out.emplace_back(p[0], p[1], p[2]);
@@ -103,10 +119,10 @@ Result<void> AppendPositions(const gltf::Model& model, int accessorIndex, const 
 
 Result<std::vector<Vec3>> LoadMeshPositions(const std::filesystem::path& file, const std::string& displayPath,
                                             std::string_view meshName) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec))
-        return MakeError(ErrorCode::FileNotFound, displayPath + ": mesh file not found");
+    Result<std::string> bytes = ReadGltfFile(file, displayPath);
+    if (!bytes) return bytes.GetError();
 
+    std::error_code ec;
     std::filesystem::path folder = std::filesystem::weakly_canonical(file, ec).parent_path();
     gltf::TinyGLTF loader;
     loader.SetImageLoader(SkipImage, nullptr);
@@ -115,9 +131,17 @@ Result<std::vector<Vec3>> LoadMeshPositions(const std::filesystem::path& file, c
 
     gltf::Model model;
     std::string err, warn;
-    std::string ext = file.extension().string();
-    bool ok = (ext == ".glb") ? loader.LoadBinaryFromFile(&model, &err, &warn, file.string())
-                              : loader.LoadASCIIFromFile(&model, &err, &warn, file.string());
+    const bool binary = bytes->size() >= 4 && bytes->compare(0, 4, "glTF") == 0;
+    bool ok = false;
+    try {
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
+        ok = binary ? loader.LoadBinaryFromMemory(&model, &err, &warn, data, unsigned(bytes->size()), folder.string())
+                    : loader.LoadASCIIFromString(&model, &err, &warn, bytes->data(), unsigned(bytes->size()),
+                                                 folder.string());
+    } catch (const std::exception& e) {
+        err = e.what();
+    }
+    bytes.Value() = std::string();
     if (!ok) return MakeError(ErrorCode::ParseError, displayPath + ": not a readable glTF file (" + Trim(err) + ")");
 
     std::vector<Vec3> points;

@@ -4,6 +4,8 @@
 
 // Our headers first: they include nlohmann/json with default visibility, which
 // tinygltf would otherwise include inside a hidden-visibility block.
+#include "platform/core/ByteRange.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Math.h"
 #include "platform/render/Mesh.h"
 
@@ -56,12 +58,12 @@ bool FsRead(std::vector<unsigned char>* out, std::string* err, const std::string
         if (err) *err += "buffer file \"" + path + "\" is outside the mesh's folder\n";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (err) *err += "cannot open buffer file \"" + path + "\"\n";
+    Result<std::string> bytes = ReadRegularFile(path, "buffer file \"" + path + "\"", MaxMeshFileBytes);
+    if (!bytes) {
+        if (err) *err += bytes.GetError().Message + "\n";
         return false;
     }
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    out->assign(bytes->begin(), bytes->end());
     return true;
 }
 
@@ -72,6 +74,28 @@ bool FsWrite(std::string* err, const std::string&, const std::vector<unsigned ch
 
 bool SkipImage(tg::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
     return true; // textures come from the material, not the mesh file
+}
+
+// Limits on what one mesh file may hold: far above any mesh of the game, far below
+// what would exhaust memory.
+constexpr size_t MaxVertices = size_t(1) << 22;
+constexpr size_t MaxIndices = size_t(3) << 22;
+
+// Where an accessor's elements start in its buffer and how far apart they are; false
+// when its view or any element it reads lies outside the view or the buffer.
+bool AccessorSpan(const tg::Model& model, const tg::Accessor& a, size_t elem, const unsigned char*& data,
+                  size_t& start, size_t& stride) {
+    if (a.bufferView < 0 || size_t(a.bufferView) >= model.bufferViews.size()) return false;
+    const tg::BufferView& view = model.bufferViews[size_t(a.bufferView)];
+    if (view.buffer < 0 || size_t(view.buffer) >= model.buffers.size()) return false;
+    const tg::Buffer& buf = model.buffers[size_t(view.buffer)];
+    stride = view.byteStride ? view.byteStride : elem;
+    if (stride < elem || !RangeFits(buf.data.size(), view.byteOffset, view.byteLength) ||
+        !StridedFits(view.byteLength, a.byteOffset, a.count, stride, elem))
+        return false;
+    data = buf.data.data();
+    start = view.byteOffset + a.byteOffset; // both inside the buffer: checked above
+    return true;
 }
 
 // Reads accessor index as floats (count x components, normalised integers scaled to 0..1).
@@ -91,25 +115,30 @@ bool ReadFloats(const tg::Model& model, int index, int minComps, int maxComps, s
         why = "accessor " + std::to_string(index) + " is sparse (not supported)";
         return false;
     }
+    if (a.count > MaxVertices) {
+        why = "accessor " + std::to_string(index) + " has " + std::to_string(a.count) + " elements (at most " +
+              std::to_string(MaxVertices) + ")";
+        return false;
+    }
     count = a.count;
-    out.assign(count * size_t(comps), 0.0f);
-    if (a.bufferView < 0) return true; // all zeros, as glTF says
-    const tg::BufferView& view = model.bufferViews.at(size_t(a.bufferView));
-    const tg::Buffer& buf = model.buffers.at(size_t(view.buffer));
-    const int compSize = tg::GetComponentSizeInBytes(uint32_t(a.componentType));
+    const int compSize = a.bufferView < 0 ? 4 : tg::GetComponentSizeInBytes(uint32_t(a.componentType));
     if (compSize <= 0) {
         why = "accessor " + std::to_string(index) + " has an unknown component type";
         return false;
     }
-    const size_t elem = size_t(compSize) * size_t(comps);
-    const size_t stride = view.byteStride ? view.byteStride : elem;
-    const size_t start = view.byteOffset + a.byteOffset;
-    if (count > 0 && (start + stride * (count - 1) + elem > view.byteOffset + view.byteLength ||
-                      view.byteOffset + view.byteLength > buf.data.size())) {
-        why = "accessor " + std::to_string(index) + " reads past its buffer";
-        return false;
+    size_t start = 0, stride = 0;
+    const unsigned char* data = nullptr;
+    if (a.bufferView >= 0) {
+        const size_t elem = size_t(compSize) * size_t(comps);
+        if (!AccessorSpan(model, a, elem, data, start, stride)) {
+            why = "accessor " + std::to_string(index) + " reads past its buffer";
+            return false;
+        }
     }
-    const unsigned char* base = buf.data.data() + start;
+    // Checked against the buffer first: the element count may be anything a file says.
+    out.assign(count * size_t(comps), 0.0f);
+    if (a.bufferView < 0) return true; // all zeros, as glTF says
+    const unsigned char* base = data + start;
     for (size_t i = 0; i < count; ++i) {
         const unsigned char* e = base + i * stride;
         for (int c = 0; c < comps; ++c) {
@@ -162,19 +191,20 @@ bool ReadIndices(const tg::Model& model, int index, std::vector<uint32_t>& out, 
         why = "indices must be scalars in a buffer";
         return false;
     }
-    const tg::BufferView& view = model.bufferViews.at(size_t(a.bufferView));
-    const tg::Buffer& buf = model.buffers.at(size_t(view.buffer));
+    if (a.count > MaxIndices) {
+        why = "the indices count " + std::to_string(a.count) + " (at most " + std::to_string(MaxIndices) + ")";
+        return false;
+    }
     const size_t size = size_t(tg::GetComponentSizeInBytes(uint32_t(a.componentType)));
-    const size_t stride = view.byteStride ? view.byteStride : size;
-    const size_t start = view.byteOffset + a.byteOffset;
-    if (a.count > 0 && (start + stride * (a.count - 1) + size > view.byteOffset + view.byteLength ||
-                        view.byteOffset + view.byteLength > buf.data.size())) {
+    const unsigned char* data = nullptr;
+    size_t start = 0, stride = 0;
+    if (!AccessorSpan(model, a, size, data, start, stride)) {
         why = "indices read past their buffer";
         return false;
     }
     out.resize(a.count);
     for (size_t i = 0; i < a.count; ++i) {
-        const unsigned char* p = buf.data.data() + start + i * stride;
+        const unsigned char* p = data + start + i * stride;
         uint32_t v = 0;
         if (size == 1) v = *p;
         else if (size == 2) {
@@ -239,6 +269,11 @@ struct Builder {
         } else {
             idx.resize(count);
             for (size_t i = 0; i < count; ++i) idx[i] = uint32_t(i);
+        }
+        if (Vertices.size() + count > MaxVertices || Indices.size() + idx.size() > MaxIndices) {
+            Why = "the mesh holds more than " + std::to_string(MaxVertices) + " vertices or " +
+                  std::to_string(MaxIndices) + " indices";
+            return false;
         }
         if (idx.size() % 3 != 0) {
             Why = "a triangle primitive's index count is not a multiple of 3";
@@ -313,8 +348,9 @@ struct Builder {
 } // namespace
 
 Result<std::shared_ptr<Mesh>> LoadGltfMesh(const std::filesystem::path& file, const std::string& relPath) {
+    Result<std::string> bytes = ReadGltfFile(file, relPath);
+    if (!bytes) return bytes.GetError();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return MakeError(ErrorCode::FileNotFound, relPath + ": file not found");
     FsGuard guard{std::filesystem::weakly_canonical(file, ec).parent_path()};
     tg::TinyGLTF loader;
     loader.SetImageLoader(SkipImage, nullptr);
@@ -322,15 +358,17 @@ Result<std::shared_ptr<Mesh>> LoadGltfMesh(const std::filesystem::path& file, co
     loader.SetFsCallbacks(fs);
     tg::Model model;
     std::string err, warn;
-    std::string ext = file.extension().string();
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    const bool binary = bytes->size() >= 4 && bytes->compare(0, 4, "glTF") == 0;
     bool ok = false;
     try {
-        ok = ext == ".glb" ? loader.LoadBinaryFromFile(&model, &err, &warn, file.string())
-                           : loader.LoadASCIIFromFile(&model, &err, &warn, file.string());
+        const std::string base = guard.Folder.string();
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
+        ok = binary ? loader.LoadBinaryFromMemory(&model, &err, &warn, data, unsigned(bytes->size()), base)
+                    : loader.LoadASCIIFromString(&model, &err, &warn, bytes->data(), unsigned(bytes->size()), base);
     } catch (const std::exception& e) {
         err = e.what();
     }
+    bytes.Value() = std::string();
     if (!ok) {
         while (!err.empty() && err.back() == '\n') err.pop_back();
         // The parser quotes the token it stopped in, which can be a whole embedded buffer.
@@ -350,6 +388,8 @@ Result<std::shared_ptr<Mesh>> LoadGltfMesh(const std::filesystem::path& file, co
         }
     } catch (const std::out_of_range&) {
         return MakeError(ErrorCode::ParseError, relPath + ": a buffer or buffer view reference is out of range");
+    } catch (const std::exception& e) { // bad_alloc, length_error: never past the limits above, but never fatal
+        return MakeError(ErrorCode::ParseError, relPath + ": cannot build the mesh: " + e.what());
     }
     if (b.Indices.empty()) return MakeError(ErrorCode::ParseError, relPath + ": the file holds no triangles");
     auto mesh = std::make_shared<Mesh>(std::move(b.Vertices), std::move(b.Indices), std::move(b.Submeshes));

@@ -1,8 +1,8 @@
 #include "platform/render/ShaderLibrary.h"
 
-#include <fstream>
 #include <sstream>
 
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/render/ShaderProgram.h"
 
@@ -31,8 +31,9 @@ Result<std::string> ReadWithIncludes(const std::filesystem::path& dir, const std
     if (depth > 8) return MakeError(ErrorCode::InvalidValue, "shaders/" + file + ": includes nest too deeply");
     if (!PlainFileName(file))
         return MakeError(ErrorCode::InvalidValue, "shaders/" + file + ": includes name files of the shader folder only");
-    std::ifstream in(dir / file, std::ios::binary);
-    if (!in) return MakeError(ErrorCode::FileNotFound, "shaders/" + file + ": cannot open the file");
+    Result<std::string> text = ReadRegularFile(dir / file, "shaders/" + file, MaxJsonFileBytes);
+    if (!text) return text.GetError();
+    std::istringstream in(std::move(text.Value()));
     std::string out;
     std::string line;
     int lineNo = 0;

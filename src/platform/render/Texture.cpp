@@ -1,12 +1,11 @@
 #include "platform/render/Texture.h"
 
 #include <cassert>
-#include <fstream>
-#include <iterator>
 
 #include "platform/render/Gl.h"
 #include <stb_image.h>
 
+#include "platform/core/FileRead.h"
 #include "platform/render/GlContext.h"
 
 namespace bw {
@@ -69,15 +68,21 @@ Result<std::shared_ptr<Texture>> LoadTextureMemory(const uint8_t* data, size_t s
     if (size == 0 || size > size_t(std::numeric_limits<int>::max()))
         return MakeError(ErrorCode::ParseError, name + ": empty or oversized image file");
     int w = 0, h = 0, channels = 0;
+    // The header first: a small file can claim a huge image, and decoding allocates it all.
+    if (stbi_info_from_memory(data, int(size), &w, &h, &channels) &&
+        (w <= 0 || h <= 0 || w > MaxTextureSide || h > MaxTextureSide))
+        return MakeError(ErrorCode::InvalidValue, name + ": image size " + std::to_string(w) + " x " +
+                                                      std::to_string(h) + " is out of range (1 to " +
+                                                      std::to_string(MaxTextureSide) + " pixels a side)");
     stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
     if (!pixels) {
         const char* why = stbi_failure_reason();
         return MakeError(ErrorCode::ParseError, name + ": not a readable PNG image (" + (why ? why : "unknown") + ")");
     }
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+    if (w <= 0 || h <= 0 || w > MaxTextureSide || h > MaxTextureSide) {
         stbi_image_free(pixels);
         return MakeError(ErrorCode::InvalidValue, name + ": image size " + std::to_string(w) + " x " +
-                                                      std::to_string(h) + " is out of range (1 to 16384)");
+                                                      std::to_string(h) + " is out of range");
     }
     std::vector<uint8_t> rgba(pixels, pixels + size_t(w) * size_t(h) * 4);
     stbi_image_free(pixels);
@@ -87,11 +92,9 @@ Result<std::shared_ptr<Texture>> LoadTextureMemory(const uint8_t* data, size_t s
 
 Result<std::shared_ptr<Texture>> LoadTextureFile(const std::filesystem::path& file, const std::string& relPath,
                                                  TextureDef def) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return MakeError(ErrorCode::FileNotFound, relPath + ": cannot open the file");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return MakeError(ErrorCode::Io, relPath + ": read failed");
-    return LoadTextureMemory(bytes.data(), bytes.size(), relPath, def);
+    Result<std::string> bytes = ReadRegularFile(file, relPath, MaxImageFileBytes);
+    if (!bytes) return bytes.GetError();
+    return LoadTextureMemory(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), relPath, def);
 }
 
 } // namespace bw

@@ -53,7 +53,11 @@ private:
     void FreeGpu();
 };
 
+// The largest image side a texture may have, in pixels (4096 x 4096 RGBA is 64 MiB).
+constexpr int MaxTextureSide = 4096;
+
 // Decodes a PNG (or any stb_image format) file into a texture; errors name the file.
+// Files over MaxImageFileBytes and images over MaxTextureSide are refused before decoding.
 Result<std::shared_ptr<Texture>> LoadTextureFile(const std::filesystem::path& file, const std::string& relPath,
                                                  TextureDef def = {});
 // Decodes PNG bytes held in memory.

@@ -1,7 +1,6 @@
 #include "platform/services/Analytics.h"
 
 #include "platform/core/Log.h"
-#include "platform/store/XdgFolders.h"
 
 #include <cerrno>
 #include <chrono>
@@ -30,40 +29,14 @@ std::string UtcTimestamp() {
 
 } // namespace
 
-Analytics::Analytics(std::filesystem::path file) : _file(std::move(file)) {}
+Analytics::Analytics(std::filesystem::path file, uint64_t maxBytes) : _out(std::move(file), maxBytes) {}
 
-Analytics::~Analytics() {
-    if (_fd >= 0) ::close(_fd);
-}
-
-std::filesystem::path Analytics::DefaultFile() { return DefaultStateFolder() / "analytics.jsonl"; }
+Analytics::~Analytics() = default;
 
 void Analytics::FirstInteraction() { Record("first_interaction", std::nullopt); }
 void Analytics::LevelStart(std::string_view level) { Record("level_start", level); }
 void Analytics::LevelComplete(std::string_view level) { Record("level_complete", level); }
 void Analytics::LevelQuit(std::string_view level) { Record("level_quit", level); }
-
-void Analytics::ReportFailure(const std::string& what) {
-    if (_failureLogged) return;
-    _failureLogged = true;
-    Log::Warning("Analytics: " + _file.string() + ": " + what + "; events are dropped");
-}
-
-bool Analytics::EnsureOpen() {
-    if (_fd >= 0) return true;
-    std::error_code ec;
-    if (!_file.parent_path().empty()) std::filesystem::create_directories(_file.parent_path(), ec);
-    if (ec) {
-        ReportFailure("cannot create the folder: " + ec.message());
-        return false;
-    }
-    _fd = ::open(_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (_fd < 0) {
-        ReportFailure(std::string("cannot open: ") + std::strerror(errno));
-        return false;
-    }
-    return true;
-}
 
 void Analytics::Record(std::string_view event, std::optional<std::string_view> level) {
     nlohmann::ordered_json line;
@@ -71,25 +44,15 @@ void Analytics::Record(std::string_view event, std::optional<std::string_view> l
     line["event"] = event;
     if (level) line["level"] = *level;
     // Level names come from content; bytes that are not UTF-8 are replaced, never thrown on.
-    std::string text =
-        (_lineCut ? "\n" : "") + line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-
-    if (!EnsureOpen()) return;
-    ssize_t written = -1;
-    do {
-        written = ::write(_fd, text.data(), text.size());
-    } while (written < 0 && errno == EINTR);
-    if (written == ssize_t(text.size())) {
-        _lineCut = false;
+    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    Result<void> written = _out.Append(text);
+    if (written) {
+        _failing = false;
         return;
     }
-    if (written < 0) {
-        ReportFailure(std::string("write failed: ") + std::strerror(errno));
-        return;
-    }
-    // Part of the line reached the file: the next line starts on a fresh line of its own.
-    _lineCut = true;
-    ReportFailure("write cut short (disk full?)");
+    // Once per run of failures: a disk that fills again after clearing is worth a line.
+    if (!_failing) Log::Warning("Analytics: " + written.GetError().Message + "; events are dropped until it can be written");
+    _failing = true;
 }
 
 } // namespace bw

@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/services/PlayerName.h"
+#include "platform/store/SqliteDatabase.h"
 
 #include <algorithm>
 
@@ -13,6 +14,30 @@ GamesService::~GamesService() = default;
 
 std::optional<std::string> GamesService::ValidatePlayerName(std::string_view raw, std::string* reason) {
     return bw::ValidatePlayerName(raw, reason);
+}
+
+namespace {
+
+// What a store failure comes down to, whatever the operation that met it: the file and
+// SQLite's own words, without the step ("open", "BEGIN IMMEDIATE") or the operation.
+std::string CauseOf(const Error& error) {
+    std::string m = error.Message;
+    if (!m.empty() && m.back() == ')')
+        if (size_t open = m.rfind(" ("); open != std::string::npos) m.resize(open);
+    const size_t file = m.find(": ");
+    const size_t detail = m.rfind(": ");
+    if (file == std::string::npos) return m;
+    return std::to_string(int(error.Code)) + m.substr(0, file) + m.substr(detail);
+}
+
+} // namespace
+
+void GamesService::StoreFailed(const std::string& doing, const Error& error) const {
+    // One line per cause: a full disk or a read-only folder would otherwise be reported
+    // by every sign-in and every score of the session.
+    if (!_reportedCauses.insert(CauseOf(error)).second) return;
+    Log::Warning("Games service: " + doing + " failed: " + error.Message + "; " + SqliteDatabase::Advice(error) +
+                 " (further failures for the same cause are not logged)");
 }
 
 void GamesService::Queue(std::function<void()> task) { _queue.push_back(std::move(task)); }
@@ -47,8 +72,7 @@ void GamesService::Authenticate(bool silent, Done done) {
     }
     Result<std::optional<std::string>> current = _database.CurrentPlayer();
     if (!current) {
-        Log::Warning(std::string("Games service: ") + (silent ? "silent" : "interactive") +
-                     " sign-in failed: " + current.GetError().Message);
+        StoreFailed(silent ? "silent sign-in" : "interactive sign-in", current.GetError());
         Complete(std::move(done), false);
         return;
     }
@@ -126,7 +150,7 @@ void GamesService::OnNameAnswered(uint64_t ask, std::optional<std::string> answe
 
 void GamesService::SignInAs(const std::string& name, std::vector<Done> waiting) {
     if (Result<void> set = _database.SetCurrentPlayer(name); !set) {
-        Log::Warning("Games service: sign-in failed: " + set.GetError().Message);
+        StoreFailed("sign-in", set.GetError());
         CompleteSignIn(std::move(waiting), std::nullopt);
         return;
     }
@@ -137,7 +161,7 @@ void GamesService::SignOut() {
     ++_session;
     _player.reset();
     if (Result<void> cleared = _database.ClearCurrentPlayer(); !cleared)
-        Log::Warning("Games service: sign-out not saved: " + cleared.GetError().Message);
+        StoreFailed("saving the sign-out", cleared.GetError());
 }
 
 void GamesService::ReportScore(int64_t score, std::string board, Done done) {
@@ -152,7 +176,7 @@ void GamesService::ReportScore(int64_t score, std::string board, Done done) {
         return;
     }
     if (Result<void> reported = _database.ReportScore(*_player, board, score); !reported) {
-        Log::Warning("Games service: score for board \"" + board + "\" not reported: " + reported.GetError().Message);
+        StoreFailed("reporting a score to board \"" + board + "\"", reported.GetError());
         Complete(std::move(done), false);
         return;
     }
@@ -162,7 +186,7 @@ void GamesService::ReportScore(int64_t score, std::string board, Done done) {
 std::vector<BoardView> GamesService::Leaderboards() const {
     Result<std::vector<std::string>> stored = _database.Boards();
     if (!stored) {
-        Log::Warning("Games service: cannot read the leaderboards: " + stored.GetError().Message);
+        StoreFailed("reading the leaderboards", stored.GetError());
         return {};
     }
     std::vector<std::string> ids = std::move(stored.Value());
@@ -174,7 +198,7 @@ std::vector<BoardView> GamesService::Leaderboards() const {
     for (const std::string& id : ids) {
         Result<BoardView> board = _database.Board(id, _player.value_or(std::string()));
         if (!board) {
-            Log::Warning("Games service: cannot read the leaderboards: " + board.GetError().Message);
+            StoreFailed("reading the leaderboards", board.GetError());
             return {};
         }
         boards.push_back(std::move(board.Value()));

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,6 +93,8 @@ class GamesService {
     void AskForName();
     void OnNameAnswered(uint64_t ask, std::optional<std::string> answer);
     void SignInAs(const std::string& name, std::vector<Done> waiting);
+    // Logs a failure of the games file once per cause, with what the player can do.
+    void StoreFailed(const std::string& doing, const Error& error) const;
 
     mutable GamesDatabase _database;
     std::shared_ptr<SignInPrompt> _prompt;
@@ -99,6 +102,7 @@ class GamesService {
     std::string _currentBoard;
     std::vector<std::function<void()>> _queue;
     std::vector<std::string> _registeredBoards;
+    mutable std::set<std::string> _reportedCauses; // store failures already logged
     std::optional<std::string> _player;
     std::string _autoName;
     std::vector<Done> _waitingForName; // interactive sign-ins waiting for the prompt's answer

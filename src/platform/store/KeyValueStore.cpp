@@ -2,9 +2,9 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/SqliteDatabase.h"
-#include "platform/store/XdgFolders.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -42,12 +42,12 @@ Result<void> LoadAll(SqliteDatabase& db, std::map<std::string, int, std::less<>>
 KeyValueStore::KeyValueStore(std::filesystem::path path) : _path(std::move(path)) {}
 
 KeyValueStore::~KeyValueStore() {
-    // The statement must be finalised before its connection closes.
+    // The statements must be finalised before their connection closes.
     _upsert.reset();
+    _raise.reset();
+    _select.reset();
     _db.reset();
 }
-
-std::filesystem::path KeyValueStore::DefaultFile() { return DefaultDataFolder() / "store.db"; }
 
 std::unique_ptr<KeyValueStore> KeyValueStore::OpenInMemory() {
     return std::unique_ptr<KeyValueStore>(new KeyValueStore({}));
@@ -61,22 +61,30 @@ std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& 
         return LoadAll(db, loaded);
     });
     if (!opened) {
-        Log::Warning("Key-value store unavailable, running on defaults without saving: " + opened.GetError().Message);
+        Log::Warning("Key-value store unavailable, running on defaults without saving: " + opened.GetError().Message +
+                     "; " + SqliteDatabase::Advice(opened.GetError()));
         return store;
     }
 
     Result<SqliteStatement> upsert = opened->Db->Prepare(
         "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    if (!upsert) {
-        Log::Warning("Key-value store unavailable, running on defaults without saving: " + upsert.GetError().Message);
-        return store;
-    }
+    Result<SqliteStatement> raise = opened->Db->Prepare(
+        "INSERT INTO kv(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = max(value, excluded.value)");
+    Result<SqliteStatement> select = opened->Db->Prepare("SELECT value FROM kv WHERE key = ?1");
+    for (Result<SqliteStatement>* prepared : {&upsert, &raise, &select})
+        if (!*prepared) {
+            Log::Warning("Key-value store unavailable, running on defaults without saving: " +
+                         prepared->GetError().Message);
+            return store;
+        }
     if (!opened->MovedAside.empty())
         Log::Warning("Key-value store was damaged (" + opened->Damage + "); moved it aside to " +
                      opened->MovedAside.string() + " and started a fresh store");
 
     store->_db = std::move(opened->Db);
     store->_upsert = std::make_unique<SqliteStatement>(std::move(upsert.Value()));
+    store->_raise = std::make_unique<SqliteStatement>(std::move(raise.Value()));
+    store->_select = std::make_unique<SqliteStatement>(std::move(select.Value()));
     store->_movedAside = opened->MovedAside;
     store->_values = std::move(loaded);
     return store;
@@ -88,6 +96,11 @@ int KeyValueStore::GetInt(std::string_view key, int defaultValue) const {
 }
 
 void KeyValueStore::SetInt(std::string_view key, int value) {
+    // An explicit overwrite: this key's saves no longer keep the larger value.
+    if (auto raised = _monotonic.find(key); raised != _monotonic.end()) {
+        _monotonic.erase(raised);
+        _unsaved.emplace(key);
+    }
     const auto found = _values.find(key);
     if (found != _values.end()) {
         if (found->second == value) return; // already saved, or already waiting for the next save
@@ -98,21 +111,97 @@ void KeyValueStore::SetInt(std::string_view key, int value) {
     _unsaved.emplace(key);
 }
 
-Result<void> KeyValueStore::Commit() {
+Result<void> KeyValueStore::Commit() { return CommitKeys(_unsaved); }
+
+Result<void> KeyValueStore::CommitKeys(const std::set<std::string, std::less<>>& keys) {
     if (Result<void> begin = _db->Exec("BEGIN IMMEDIATE"); !begin) return begin;
-    for (const std::string& key : _unsaved) {
-        _upsert->Bind(1, key);
-        _upsert->Bind(2, int64_t(_values.at(key)));
-        if (Result<void> written = _db->Run(*_upsert, "save \"" + key + "\""); !written) {
+    for (const std::string& key : keys) {
+        SqliteStatement& write = _monotonic.contains(key) ? *_raise : *_upsert;
+        write.Bind(1, key);
+        write.Bind(2, int64_t(_values.at(key)));
+        if (Result<void> written = _db->Run(write, "save \"" + key + "\""); !written) {
             _db->RollbackIfOpen();
             return written;
         }
+    }
+    // Read back inside the transaction: another process may hold a larger value.
+    for (const std::string& key : keys) {
+        if (!_monotonic.contains(key)) continue;
+        Result<std::optional<int>> stored = Stored(key);
+        if (!stored) {
+            _db->RollbackIfOpen();
+            return stored.GetError();
+        }
+        if (*stored) _values[key] = **stored;
     }
     if (Result<void> committed = _db->Exec("COMMIT"); !committed) {
         _db->RollbackIfOpen();
         return committed;
     }
     return {};
+}
+
+Result<std::optional<int>> KeyValueStore::Stored(std::string_view key) {
+    _select->Bind(1, key);
+    const int rc = _select->Step();
+    std::optional<int> value;
+    if (rc == SQLITE_ROW) {
+        const int64_t v = _select->ColumnInt64(0);
+        if (_select->ColumnIsInteger(0) && v >= std::numeric_limits<int32_t>::min() &&
+            v <= std::numeric_limits<int32_t>::max())
+            value = int(v);
+    }
+    Error error = rc == SQLITE_ROW || rc == SQLITE_DONE ? Error{} : _db->ErrorFor(rc, "read \"" + std::string(key) + "\"");
+    _select->Reset();
+    if (error.Code != ErrorCode::None) return error;
+    return value;
+}
+
+int KeyValueStore::ReadInt(std::string_view key, int defaultValue) {
+    if (!_db) return GetInt(key, defaultValue);
+    Result<std::optional<int>> stored = Stored(key);
+    if (!stored) {
+        if (!_saveFailing) Log::Warning("Key-value store read failed, using the value read before: " + stored.GetError().Message);
+        return GetInt(key, defaultValue);
+    }
+    const auto cached = _values.find(key);
+    const bool pending = cached != _values.end() && _unsaved.contains(key);
+    if (pending && (!_monotonic.contains(key) || !*stored)) return cached->second;
+    if (!*stored) {
+        if (cached != _values.end()) _values.erase(cached); // gone from the file: the default again
+        return defaultValue;
+    }
+    int value = **stored;
+    if (pending) value = std::max(value, cached->second);
+    else _values[std::string(key)] = value;
+    return value;
+}
+
+Result<int> KeyValueStore::RaiseInt(std::string_view key, int value) {
+    const std::string k(key);
+    _monotonic.insert(k);
+    if (auto cached = _values.find(key); cached == _values.end() || cached->second < value) {
+        _values[k] = value;
+        _unsaved.insert(k);
+    }
+    if (!_db) return _values[k];
+    if (!_unsaved.contains(key)) {
+        // Nothing new to write, but another process may have saved more since we read it.
+        return ReadInt(key, value);
+    }
+    Result<void> committed = CommitKeys({k});
+    if (!committed) return Failed(std::move(committed)).GetError();
+    _unsaved.erase(k);
+    _saveFailing = false;
+    return _values[k];
+}
+
+Result<void> KeyValueStore::Failed(Result<void> failure) {
+    if (!_saveFailing)
+        Log::Warning("Key-value store save failed, values kept in memory: " + failure.GetError().Message + "; " +
+                     SqliteDatabase::Advice(failure.GetError()));
+    _saveFailing = true;
+    return failure;
 }
 
 Result<void> KeyValueStore::Save() {
@@ -122,12 +211,7 @@ Result<void> KeyValueStore::Save() {
     if (_unsaved.empty()) return {};
 
     Result<void> committed = Commit();
-    if (!committed) {
-        if (!_saveFailing)
-            Log::Warning("Key-value store save failed, values kept in memory: " + committed.GetError().Message);
-        _saveFailing = true;
-        return committed;
-    }
+    if (!committed) return Failed(std::move(committed));
     _unsaved.clear();
     _saveFailing = false;
     return {};

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,8 +29,6 @@ class KeyValueStore {
     static std::unique_ptr<KeyValueStore> Open(const std::filesystem::path& file);
     // A store that lives only in memory, with nothing logged (tests, tools).
     static std::unique_ptr<KeyValueStore> OpenInMemory();
-    // DefaultDataFolder()/"store.db".
-    static std::filesystem::path DefaultFile();
 
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
@@ -37,13 +36,25 @@ class KeyValueStore {
 
     // The value under `key` (exact, case-sensitive), or `defaultValue` when there is none.
     int GetInt(std::string_view key, int defaultValue) const;
-    // Sets `key` to `value` in memory; Save makes it persistent.
+    // Sets `key` to `value` in memory; Save makes it persistent (overwriting, even a key
+    // raised with RaiseInt before).
     void SetInt(std::string_view key, int value);
     // Commits every value set since the last successful save, durably. On failure the
     // values stay in memory for the next Save; the first failure of a run of failures is
     // logged. Errors: Io (disk full, busy, read-only), Corrupt (file damaged while open),
     // Unavailable (the store is in memory only; not logged again).
     Result<void> Save();
+
+    // Re-reads `key` from the file, where another copy of the game may have saved it, and
+    // returns it (or `defaultValue`). A value set here and not yet saved wins; for a key
+    // raised with RaiseInt, the larger of the two. In memory only: GetInt.
+    int ReadInt(std::string_view key, int defaultValue);
+    // Raises `key` to at least `value` and saves that key at once, in one transaction that
+    // re-reads the stored value under the write lock: a larger value saved by another
+    // process is kept, never lowered. Returns the value now held. From then on every save
+    // of `key` keeps the larger of the stored and the new value. On failure the raised
+    // value stays in memory for the next Save (logged as by Save).
+    Result<int> RaiseInt(std::string_view key, int value);
 
     // True when nothing is kept on disk.
     bool InMemory() const { return _db == nullptr; }
@@ -57,13 +68,19 @@ class KeyValueStore {
   private:
     explicit KeyValueStore(std::filesystem::path path);
     Result<void> Commit();
+    Result<void> CommitKeys(const std::set<std::string, std::less<>>& keys);
+    Result<std::optional<int>> Stored(std::string_view key);
+    Result<void> Failed(Result<void> failure);
 
     std::filesystem::path _path;
     std::filesystem::path _movedAside;
     std::unique_ptr<SqliteDatabase> _db;
     std::unique_ptr<SqliteStatement> _upsert;
+    std::unique_ptr<SqliteStatement> _raise; // upsert keeping the larger value
+    std::unique_ptr<SqliteStatement> _select;
     std::map<std::string, int, std::less<>> _values;
     std::set<std::string, std::less<>> _unsaved;
+    std::set<std::string, std::less<>> _monotonic; // keys raised with RaiseInt: saves never lower them
     bool _saveFailing = false;
 };
 

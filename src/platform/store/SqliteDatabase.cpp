@@ -59,7 +59,38 @@ bool IsDamage(int sqliteCode) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// When `folder` refuses new files (read-only, no permission), why; empty when it takes them.
+// Asked only after a failure, to name the real cause instead of the step that met it.
+std::string FolderRefusal(const fs::path& folder) {
+    std::string probe = (folder.empty() ? fs::path(".") : folder) / ".bladewheel-write-check-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return {};
+    }
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return std::strerror(errno);
+    return {};
+}
+
+bool Mentions(const std::string& text, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (text.find(w) != std::string::npos) return true;
+    return false;
+}
+
 } // namespace
+
+std::string SqliteDatabase::Advice(const Error& error) {
+    const std::string& m = error.Message;
+    if (error.Code == ErrorCode::Corrupt) return "the damaged file is moved aside at the next start";
+    if (Mentions(m, {"disk is full", "No space left", "File too large", "cut short"}))
+        return "free some disk space; until then nothing new is saved";
+    if (Mentions(m, {"read-only", "readonly", "Permission denied", "Read-only"}))
+        return "make the folder writable, or start the game with --data-dir DIR to keep its files elsewhere";
+    if (Mentions(m, {"locked", "busy"})) return "another program holds the file; close it and start the game again";
+    return "check that the folder can be written, or start the game with --data-dir DIR";
+}
 
 Result<void> SqliteDatabase::CheckHeader(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -298,7 +329,14 @@ Result<OpenedDatabase> SqliteDatabase::Open(const fs::path& file, const SqliteSc
                                             const Validator& validate) {
     Result<std::unique_ptr<SqliteDatabase>> first = OpenChecked(file, schema, validate);
     if (first) return OpenedDatabase{.Db = std::move(first.Value())};
-    if (first.GetError().Code != ErrorCode::Corrupt) return first.GetError();
+    if (first.GetError().Code != ErrorCode::Corrupt) {
+        // SQLite reports the first step that needed to write (the journal, quick_check):
+        // a folder that takes no files is the cause worth naming.
+        if (std::string refusal = FolderRefusal(file.parent_path()); !refusal.empty())
+            return MakeError(ErrorCode::Io, file.string() + ": the folder " + file.parent_path().string() +
+                                                " is read-only (" + refusal + ")");
+        return first.GetError();
+    }
 
     const std::string damage = first.GetError().Message;
     Result<fs::path> moved = MoveAside(file);

@@ -49,6 +49,11 @@ class SqliteDatabase {
     static Result<OpenedDatabase> Open(const std::filesystem::path& file, const SqliteSchema& schema,
                                        const Validator& validate = {});
 
+    // What the player can do about a failure of a store file, as one sentence for the
+    // log: free disk space, make a read-only folder writable or pick another with
+    // --data-dir, and so on.
+    static std::string Advice(const Error& error);
+
     // Renames a damaged `file` and its -wal, -shm and -journal companions to
     // "<file>.corrupt-<UTC time>" (plus a counter when taken). Returns the new name.
     static Result<std::filesystem::path> MoveAside(const std::filesystem::path& file);

@@ -1,10 +1,10 @@
 #include "platform/ui/Font.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include <stb_truetype.h>
 
+#include "platform/core/FileRead.h"
 #include "platform/ui/SystemFonts.h"
 #include "platform/ui/TtfCheck.h"
 
@@ -21,16 +21,10 @@ uint32_t g_nextFontId = 1;
 Font::~Font() = default;
 
 Result<std::shared_ptr<Font>> Font::Load(const std::filesystem::path& file, const std::string& relPath) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return MakeError(ErrorCode::FileNotFound, relPath + ": font file not found");
     // Fonts are a few hundred kilobytes; a huge file is not one of ours.
-    constexpr uintmax_t maxBytes = 64u << 20;
-    if (std::filesystem::file_size(file, ec) > maxBytes)
-        return MakeError(ErrorCode::InvalidValue, relPath + ": font file larger than 64 MB");
-    std::ifstream in(file, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return MakeError(ErrorCode::Io, relPath + ": could not read the font file");
-    return FromBytes(std::move(bytes), relPath);
+    Result<std::string> read = ReadRegularFile(file, relPath, MaxFontFileBytes);
+    if (!read) return read.GetError();
+    return FromBytes(std::vector<uint8_t>(read->begin(), read->end()), relPath);
 }
 
 Result<std::shared_ptr<Font>> Font::FromBytes(std::vector<uint8_t> bytes, const std::string& relPath) {

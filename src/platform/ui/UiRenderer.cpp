@@ -1,10 +1,9 @@
 #include "platform/ui/UiRenderer.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "platform/render/Gl.h"
 
+#include "platform/core/FileRead.h"
 #include "platform/render/GlContext.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/ShaderProgram.h"
@@ -16,11 +15,7 @@ namespace bw {
 namespace {
 
 Result<std::string> ReadSource(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return MakeError(ErrorCode::FileNotFound, file.string() + ": UI shader not found");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return ReadRegularFile(file, file.string(), MaxJsonFileBytes);
 }
 
 } // namespace

@@ -19,25 +19,7 @@ using bladewheel::AssetManager;
 
 namespace {
 
-// Sets or unsets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : _name(name) {
-        if (const char* old = std::getenv(name)) _old = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (_old) setenv(_name.c_str(), _old->c_str(), 1);
-        else unsetenv(_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string _name;
-    std::optional<std::string> _old;
-};
+using bw::testing::ScopedEnv;
 
 class CatalogueTest : public bw::testing::EngineFixture {
 protected:

@@ -124,9 +124,17 @@ TEST_F(AudioClipTest, OggVorbisDecodesAndResamples) {
     // ffmpeg's test sine has an amplitude of 1/8.
     EXPECT_NEAR(LevelDb((*clip)->Samples(), 4800, 43200), 20.0 * std::log10(0.125 / std::sqrt(2.0)), 0.5);
 
-    auto truncated = LoadFile("audio/truncated.ogg", bytes.substr(0, 60));
-    ASSERT_FALSE(truncated.Ok());
-    EXPECT_EQ(truncated.GetError().Code, ErrorCode::ParseError);
+    // Cut anywhere, even exactly between two pages past the headers, a file is refused as
+    // a cut-off WAV is: the decoder alone would play what is left.
+    const size_t lastPage = bytes.rfind("OggS");
+    ASSERT_GT(lastPage, 200u);
+    for (size_t keep : {size_t(60), bytes.size() / 2, lastPage, bytes.size() - 1}) {
+        SCOPED_TRACE(keep);
+        auto truncated = LoadFile("audio/truncated.ogg", bytes.substr(0, keep));
+        ASSERT_FALSE(truncated.Ok());
+        EXPECT_EQ(truncated.GetError().Code, ErrorCode::ParseError);
+        EXPECT_EQ(truncated.GetError().Message.rfind("audio/truncated.ogg: ", 0), 0u) << truncated.GetError().Message;
+    }
 }
 
 TEST_F(AudioClipTest, DamagedFilesAreRefusedNamingTheFile) {

@@ -2,7 +2,10 @@
 // and the fault; nothing of the scene is left half-loaded.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "platform/core/CoreTypes.h"
+#include "platform/core/SceneLoader.h"
 #include "support/EngineFixture.h"
 #include "Probe.h"
 
@@ -99,6 +102,85 @@ TEST_F(AsyncBadContent, ResourceFolderListsAssetsOfOneKindByFileName) {
     EXPECT_EQ(all.Value()[0]->Name, "Yak");
     EXPECT_EQ(all.Value()[1]->Name, "Zed");
     EXPECT_TRUE(E().GetAssets().LoadAll<Template>("resources/Missing").Value().empty());
+}
+
+// Objects nested in "children", from a hand-made or generated file.
+std::string Nested(int levels, const std::string& innermost = "{\"name\": \"Leaf\"}") {
+    std::string text;
+    for (int i = 0; i < levels - 1; ++i) text += "{\"name\": \"L" + std::to_string(i) + "\", \"children\": [";
+    text += innermost;
+    for (int i = 0; i < levels - 1; ++i) text += "]}";
+    return text;
+}
+
+TEST_F(AsyncBadContent, ObjectsNestAtMostTheDepthLimitCopiedTemplatesIncluded) {
+    WriteAsset("scenes/deepest.json", "{\"objects\": [" + Nested(MaxObjectDepth) + "]}");
+    ASSERT_TRUE(E().LoadSceneNow("deepest").Ok());
+    WriteAsset("scenes/deeper.json", "{\"objects\": [" + Nested(MaxObjectDepth + 1) + "]}");
+    auto deeper = E().LoadSceneNow("deeper");
+    ASSERT_FALSE(deeper.Ok());
+    EXPECT_EQ(deeper.GetError().Code, ErrorCode::InvalidValue);
+    EXPECT_NE(deeper.GetError().Message.find("scenes/deeper.json"), std::string::npos) << deeper.GetError().Message;
+    // Fifty thousand levels: refused at the limit, not by a stack overflow.
+    WriteAsset("scenes/abyss.json", "{\"objects\": [" + Nested(50000) + "]}");
+    EXPECT_EQ(E().LoadSceneNow("abyss").GetError().Code, ErrorCode::InvalidValue);
+
+    // A template's own levels count where it is copied.
+    WriteAsset("resources/T/tall.json", "{\"template\": " + Nested(40) + "}");
+    WriteAsset("scenes/stacked.json",
+               "{\"objects\": [" + Nested(30, "{\"name\": \"T\", \"template\": \"resources/T/tall.json\"}") + "]}");
+    auto stacked = E().LoadSceneNow("stacked");
+    ASSERT_FALSE(stacked.Ok());
+    EXPECT_EQ(stacked.GetError().Code, ErrorCode::InvalidValue) << stacked.GetError().Message;
+    WriteAsset("scenes/fits.json",
+               "{\"objects\": [" + Nested(20, "{\"name\": \"T\", \"template\": \"resources/T/tall.json\"}") + "]}");
+    EXPECT_TRUE(E().LoadSceneNow("fits").Ok());
+}
+
+// A component whose callback throws, at the moment its Label names.
+class Thrower : public Component {
+public:
+    std::string When;
+    void OnCreate() override { Throw("create"); }
+    void OnStart() override { Throw("start"); }
+    void OnUpdate() override { Throw("update"); }
+
+private:
+    void Throw(const char* now) const {
+        if (When == now) throw std::runtime_error(std::string("broken at ") + now);
+    }
+};
+
+class Throwing : public ProbeFixture {
+protected:
+    void RegisterTypes() override {
+        ProbeFixture::RegisterTypes();
+        Registry::Global().Component<Thrower>("Thrower").Field("When", &Thrower::When);
+    }
+};
+
+TEST_F(Throwing, AFailureWhileASceneComesUpIsFatalAndNamesItsFile) {
+    for (const char* when : {"create", "start"}) {
+        SCOPED_TRACE(when);
+        ResetEngine();
+        WriteAsset("scenes/boom.json",
+                   std::string(R"({"objects": [{"name": "Bomb", "components": [{"type": "Thrower", "When": ")") + when +
+                       R"("}]}]})");
+        E().LoadScene("boom", LoadMode::Single);
+        Step(3);
+        ASSERT_NE(E().Fatal(), nullptr) << "logged and ignored, the game would run half set up";
+        EXPECT_NE(E().Fatal()->Message.find("scenes/boom.json"), std::string::npos) << E().Fatal()->Message;
+        EXPECT_NE(E().Fatal()->Message.find(std::string("broken at ") + when), std::string::npos);
+        EXPECT_TRUE(E().QuitRequested());
+    }
+    // Later, in a frame's update, a failure is one logged line and the frame goes on.
+    ResetEngine();
+    WriteAsset("scenes/boom.json", R"({"objects": [{"name": "Bomb", "components": [{"type": "Thrower", "When": "update"}]}]})");
+    E().LoadScene("boom", LoadMode::Single);
+    Step(3);
+    EXPECT_EQ(E().Fatal(), nullptr);
+    EXPECT_FALSE(E().QuitRequested());
+    EXPECT_GE(Problems(), 1);
 }
 
 } // namespace

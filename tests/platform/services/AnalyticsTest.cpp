@@ -62,6 +62,25 @@ TEST_F(AnalyticsTest, EachEventIsOneJsonLine) {
     EXPECT_EQ(Log::CapturedProblems(), 0);
 }
 
+// A year of play stays within two files of the fixed size, the newest events kept.
+TEST_F(AnalyticsTest, TheFileIsRotatedKeepingOneOlderFile) {
+    const std::filesystem::path file = _folder / "analytics.jsonl";
+    {
+        Analytics analytics(file, 1000);
+        for (int i = 0; i < 200; ++i) analytics.LevelStart("game");
+        analytics.LevelQuit("game");
+    }
+    std::filesystem::path older = file;
+    older += ".1";
+    EXPECT_LE(std::filesystem::file_size(file), 1000u);
+    EXPECT_LE(std::filesystem::file_size(older), 1000u);
+    const std::vector<nlohmann::json> lines = ReadLines(file), olderLines = ReadLines(older);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["event"], "level_quit");
+    for (const auto& line : olderLines) EXPECT_TRUE(line.is_object()) << "whole lines only";
+    EXPECT_EQ(Log::CapturedProblems(), 0);
+}
+
 TEST_F(AnalyticsTest, UnwritableFileLogsOnceAndGoesOn) {
     testing::WriteBytes(_folder / "file", "x");
     const std::filesystem::path places[] = {

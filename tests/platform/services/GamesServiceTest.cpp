@@ -418,7 +418,14 @@ TEST_F(GamesServiceTest, ReadOnlyFolderFailsThroughCallbacksAndKeepsTheFile) {
         EXPECT_TRUE(silent.Calls == 1 && !silent.Ok);
         EXPECT_TRUE(interactive.Calls == 1 && !interactive.Ok);
         EXPECT_TRUE(report.Calls == 1 && !report.Ok);
-        EXPECT_EQ(Warnings(), 4) << "each failed operation says why";
+        // One line for the folder, however many operations meet it, and one for the score
+        // that had no player to go to.
+        EXPECT_EQ(Warnings(), 2);
+        int folderLines = 0;
+        for (const Log::Line& line : Log::Captured())
+            folderLines += line.Text.find("is read-only") != std::string::npos &&
+                           line.Text.find("--data-dir") != std::string::npos;
+        EXPECT_EQ(folderLines, 1) << "names the folder as read-only and says what to do";
         EXPECT_FALSE(service->IsAuthenticated());
     }
     EXPECT_TRUE(testing::Snapshot(_folder.Path()) == before) << "nothing stored is touched";

@@ -4,6 +4,7 @@
 
 #include "StoreTesting.h"
 #include "platform/core/Log.h"
+#include "platform/store/FolderLock.h"
 
 #include <climits>
 #include <csignal>
@@ -319,6 +320,124 @@ TEST_F(KeyValueStoreTest, FailingSaveKeepsValuesAndLogsOnce) {
     auto reopened = KeyValueStore::Open(_file);
     EXPECT_EQ(reopened->GetInt("Wheel", 0), 2);
     EXPECT_EQ(reopened->GetInt("Target", 0), 6);
+}
+
+// Two copies of the game on one store: each caches what it read at open, so only a
+// raise that re-reads under the write lock keeps the other's best.
+TEST_F(KeyValueStoreTest, RaiseKeepsALargerValueSavedByAnotherConnection) {
+    auto first = KeyValueStore::Open(_file);
+    auto second = KeyValueStore::Open(_file);
+    ASSERT_FALSE(first->InMemory());
+    EXPECT_EQ(first->GetInt("SCORE_cat", 0), 0);
+
+    Result<int> high = second->RaiseInt("SCORE_cat", 111);
+    ASSERT_TRUE(high.Ok());
+    EXPECT_EQ(*high, 111);
+    EXPECT_EQ(first->ReadInt("SCORE_cat", 0), 111) << "a fresh read sees the other copy's save";
+
+    Result<int> low = first->RaiseInt("SCORE_cat", 99);
+    ASSERT_TRUE(low.Ok());
+    EXPECT_EQ(*low, 111) << "the larger stored value is kept and returned";
+    EXPECT_EQ(first->GetInt("SCORE_cat", 0), 111);
+    Result<int> higher = first->RaiseInt("SCORE_cat", 120);
+    ASSERT_TRUE(higher.Ok());
+    EXPECT_EQ(*higher, 120);
+
+    // A plain save of another key by the stale copy leaves the raised key alone.
+    second->SetInt("Knife", 2);
+    ASSERT_TRUE(second->Save().Ok());
+    first.reset();
+    second.reset();
+    auto reopened = KeyValueStore::Open(_file);
+    EXPECT_EQ(reopened->GetInt("SCORE_cat", 0), 120);
+    EXPECT_EQ(reopened->GetInt("Knife", 0), 2);
+    // An explicit overwrite still overwrites.
+    reopened->SetInt("SCORE_cat", 3);
+    ASSERT_TRUE(reopened->Save().Ok());
+    EXPECT_EQ(KeyValueStore::Open(_file)->GetInt("SCORE_cat", 0), 3);
+}
+
+TEST_F(KeyValueStoreTest, FailedRaiseIsRetriedByTheNextSaveWithoutLowering) {
+    auto store = KeyValueStore::Open(_file);
+    auto other = KeyValueStore::Open(_file);
+    {
+        WriteLock lock(_file);
+        ASSERT_TRUE(lock.Held());
+        Result<int> raised = store->RaiseInt("SCORE_owl", 50);
+        ASSERT_FALSE(raised.Ok());
+        EXPECT_EQ(store->GetInt("SCORE_owl", 0), 50) << "kept in memory";
+        EXPECT_EQ(store->ReadInt("SCORE_owl", 0), 50) << "the value waiting for a save is not forgotten";
+        EXPECT_TRUE(store->HasUnsavedChanges());
+    }
+    ASSERT_TRUE(other->RaiseInt("SCORE_owl", 70).Ok());
+    ASSERT_TRUE(store->Save().Ok());
+    EXPECT_EQ(store->GetInt("SCORE_owl", 0), 70) << "the retried save kept the other copy's larger value";
+    EXPECT_EQ(KeyValueStore::Open(_file)->GetInt("SCORE_owl", 0), 70);
+}
+
+TEST_F(KeyValueStoreTest, InMemoryRaiseKeepsTheLarger) {
+    auto store = KeyValueStore::OpenInMemory();
+    EXPECT_EQ(*store->RaiseInt("SCORE_x", 5), 5);
+    EXPECT_EQ(*store->RaiseInt("SCORE_x", 2), 5);
+    EXPECT_EQ(store->ReadInt("SCORE_x", 0), 5);
+}
+
+// Many processes racing to raise one best, each checking after every acknowledged raise
+// that the stored value never falls below what it was told: the largest value wins.
+TEST_F(KeyValueStoreTest, ConcurrentProcessesNeverLowerAnAcknowledgedBest) {
+    constexpr int Processes = 4, Raises = 60;
+    { ASSERT_FALSE(KeyValueStore::Open(_file)->InMemory()); }
+    std::vector<pid_t> children;
+    for (int p = 0; p < Processes; ++p) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Log::SetEcho(false);
+            std::mt19937 random(unsigned(p + 1));
+            auto store = KeyValueStore::Open(_file);
+            int acknowledged = 0;
+            for (int i = 0; i < Raises; ++i) {
+                const int value = int(random() % 1000);
+                Result<int> raised = store->RaiseInt("SCORE_cat", value);
+                if (!raised) continue; // busy: the next raise retries it
+                if (*raised < value || *raised < acknowledged) _exit(10);
+                acknowledged = *raised;
+                if (store->ReadInt("SCORE_cat", 0) < acknowledged) _exit(11);
+            }
+            if (!store->Save().Ok()) _exit(12);
+            _exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    }
+    int expected = 0;
+    for (int p = 0; p < Processes; ++p) {
+        std::mt19937 random(unsigned(p + 1));
+        for (int i = 0; i < Raises; ++i) expected = std::max(expected, int(random() % 1000));
+    }
+    EXPECT_EQ(KeyValueStore::Open(_file)->GetInt("SCORE_cat", 0), expected);
+}
+
+TEST_F(KeyValueStoreTest, FolderLockAdmitsOneHolderAtATime) {
+    const std::filesystem::path folder = _folder / "data";
+    auto held = FolderLock::Acquire(folder);
+    ASSERT_TRUE(held.Ok()) << held.GetError().Message;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto second = FolderLock::Acquire(folder);
+        _exit(!second && second.GetError().Code == ErrorCode::Unavailable ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a second process is refused";
+    EXPECT_TRUE(FolderLock::Acquire(_folder / "elsewhere").Ok()) << "another folder is free";
+    held.Value().reset();
+    EXPECT_TRUE(FolderLock::Acquire(folder).Ok()) << "released with its holder";
 }
 
 } // namespace

@@ -1,0 +1,102 @@
+#include "platform/core/FileRead.h"
+
+#include "platform/core/LoadContext.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bw {
+namespace {
+
+struct Fd {
+    int Value = -1;
+    ~Fd() {
+        if (Value >= 0) ::close(Value);
+    }
+};
+
+Error OpenError(int err, const std::string& shownAs) {
+    if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP)
+        return MakeError(ErrorCode::FileNotFound, shownAs + ": file not found (" + std::strerror(err) + ")");
+    return MakeError(ErrorCode::Io, shownAs + ": cannot open: " + std::strerror(err));
+}
+
+// Opens without blocking (a FIFO with no writer would wait forever) and checks the kind and size.
+Result<void> OpenChecked(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes, Fd& fd,
+                         uint64_t& size) {
+    fd.Value = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd.Value < 0) return OpenError(errno, shownAs);
+    struct stat st {};
+    if (::fstat(fd.Value, &st) != 0) return MakeError(ErrorCode::Io, shownAs + ": cannot read: " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return MakeError(ErrorCode::InvalidValue, shownAs + ": not a regular file");
+    size = uint64_t(st.st_size);
+    if (size > maxBytes)
+        return MakeError(ErrorCode::InvalidValue, shownAs + ": the file is " + ByteSizeText(size) +
+                                                      ", larger than the limit of " + ByteSizeText(maxBytes));
+    return {};
+}
+
+} // namespace
+
+std::string ByteSizeText(uint64_t bytes) {
+    if (bytes >= (uint64_t(1) << 20)) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (uint64_t(1) << 10)) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+Result<void> CheckRegularFile(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes) {
+    Fd fd;
+    uint64_t size = 0;
+    return OpenChecked(file, shownAs, maxBytes, fd, size);
+}
+
+Result<std::string> ReadRegularFile(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes) {
+    Fd fd;
+    uint64_t size = 0;
+    if (Result<void> opened = OpenChecked(file, shownAs, maxBytes, fd, size); !opened) return opened.GetError();
+    std::string bytes;
+    bytes.resize(size_t(size));
+    size_t got = 0;
+    // The file may change size while it is read: stop at its end, and never read past the limit.
+    for (;;) {
+        if (got == bytes.size()) {
+            if (bytes.size() >= maxBytes) break;
+            bytes.resize(std::min<size_t>(size_t(maxBytes), std::max<size_t>(bytes.size() * 2, 4096)));
+        }
+        const ssize_t n = ::read(fd.Value, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) return MakeError(ErrorCode::Io, shownAs + ": cannot read: " + std::strerror(errno));
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    if (got == bytes.size() && got >= maxBytes) {
+        char probe = 0;
+        if (::read(fd.Value, &probe, 1) == 1)
+            return MakeError(ErrorCode::InvalidValue, shownAs + ": the file grew past the limit of " + ByteSizeText(maxBytes));
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+Result<std::string> ReadGltfFile(const std::filesystem::path& file, const std::string& shownAs) {
+    constexpr int MaxNesting = 64;
+    Result<std::string> bytes = ReadRegularFile(file, shownAs, MaxMeshFileBytes);
+    if (!bytes) return bytes;
+    std::string_view json = *bytes;
+    // A binary file: a 12-byte header, then the JSON chunk's length, its type and its text.
+    if (json.size() >= 20 && json.substr(0, 4) == "glTF") {
+        uint32_t length = 0;
+        std::memcpy(&length, json.data() + 12, 4);
+        json = json.substr(20, length);
+    }
+    if (JsonNestingDepth(json, MaxNesting + 1) > MaxNesting)
+        return MakeError(ErrorCode::InvalidValue,
+                         shownAs + ": the JSON nests deeper than " + std::to_string(MaxNesting) + " levels");
+    return bytes;
+}
+
+} // namespace bw
