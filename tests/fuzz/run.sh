@@ -34,18 +34,8 @@ seed_corpus() {
       echo '{"objects":[{"name":"A","template":"resources/Fuzz/Fuzz.json"}]}' > "$dir/uses-template.json" ;;
     mixer) cp "$assets/mixer.json" "$dir"/ ;;
     gltf) for f in "$assets"/meshes/*.gltf; do [ "$(stat -c %s "$f")" -lt 200000 ] && cp "$f" "$dir"/; done ;;
-    store)
-      rm -f "$dir/store.db"
-      python3 - "$dir/store.db" <<'PY'
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-db.executescript("PRAGMA application_id=1112951638; PRAGMA user_version=1;"
-  "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL"
-  " CHECK (value BETWEEN -2147483648 AND 2147483647)) STRICT, WITHOUT ROWID;")
-db.executemany("INSERT INTO kv VALUES (?, ?)", [("Music", 1), ("Sound", 0), ("BestScore", 42), ("Knife", 3)])
-db.commit(); db.close()
-PY
-      ;;
+    # The store's seeds are the saved stores under regressions/store (tests/fuzz/store_seeds.py).
+    store) ;;
   esac
   cp tests/fuzz/regressions/"$target"/* "$dir"/ 2>/dev/null || true
 }
@@ -58,8 +48,15 @@ for t in "${targets[@]}"; do
   rm -rf "$artifacts"; mkdir -p "$artifacts"
   seed_corpus "$t" "$corpus"
   start=$(date +%s)
+  # Scenes and templates must reach the nesting limit and past it (50,000 levels is 1.3 MB).
+  max_len=65536 dict=()
+  case $t in
+    scene) max_len=2097152 ;;
+    store) max_len=262144 ;;
+  esac
+  case $t in scene | mixer | gltf) dict=(-dict=tests/fuzz/json.dict) ;; esac
   "$build/tests/fuzz/bw_fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len="$max_len" "${dict[@]}" \
     -artifact_prefix="$artifacts" "$corpus" >"$work/$t.log" 2>&1 || true
   took=$(( $(date +%s) - start ))
   found=$(find "$artifacts" -type f | wc -l)

@@ -52,6 +52,8 @@ class FuzzReplayTest : public ::testing::TestWithParam<Target> {};
 TEST_P(FuzzReplayTest, SavedInputsLoadWithoutFaults) {
     const Target& t = GetParam();
     std::vector<fs::path> inputs = FilesUnder(fs::path(BW_FUZZ_REGRESSIONS) / t.Name);
+    // A target without saved inputs would replay nothing and pass whatever its loader does.
+    ASSERT_FALSE(inputs.empty()) << "no saved inputs under tests/fuzz/regressions/" << t.Name;
     for (const char* rel : t.Baseline)
         for (const fs::path& p : FilesUnder(BuildAssets() / rel)) inputs.push_back(p);
     for (const fs::path& input : inputs) {

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 namespace bw {
 namespace {
 
@@ -55,11 +59,35 @@ bool IsSpace(char32_t c) {
            (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
 }
 
-// Control characters and the invisible formatting ones that could hide or reorder text.
+// Control characters and the invisible formatting ones that could hide or reorder text
+// (every bidi control, the Arabic letter mark included).
 bool IsControl(char32_t c) {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0xad || c == 0x200b || c == 0x200e || c == 0x200f ||
-           c == 0x2028 || c == 0x2029 || (c >= 0x202a && c <= 0x202e) || (c >= 0x2060 && c <= 0x2064) ||
-           (c >= 0x2066 && c <= 0x2069) || c == 0xfeff || (c >= 0xfff9 && c <= 0xfffb) || c == 0xfffe || c == 0xffff;
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0xad || c == 0x200b || c == 0x2028 || c == 0x2029 ||
+           (c >= 0x2060 && c <= 0x2064) || c == 0xfeff || (c >= 0xfff9 && c <= 0xfffb) || c == 0xfffe ||
+           c == 0xffff || u_hasBinaryProperty(UChar32(c), UCHAR_BIDI_CONTROL);
+}
+
+// Whether a character shows on its own: not white space, not one of the characters
+// that render as nothing (joiners, variation selectors, fillers, tags), not a mark that
+// only sits on another character.
+bool IsVisible(char32_t c) {
+    if (IsSpace(c) || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return false;
+    const int8_t type = u_charType(UChar32(c));
+    return type != U_NON_SPACING_MARK && type != U_ENCLOSING_MARK && type != U_FORMAT_CHAR;
+}
+
+// The name in Unicode Normalization Form C: "e" + U+0301 and "é" are one spelling, so
+// one player. Empty on failure (not expected for valid UTF-8).
+std::string Nfc(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !nfc) return std::string(text);
+    const icu::UnicodeString composed =
+        nfc->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size()))), status);
+    if (U_FAILURE(status)) return std::string(text);
+    std::string out;
+    composed.toUTF8String(out);
+    return out;
 }
 
 std::optional<std::string> Refuse(std::string* reason, const char* text) {
@@ -72,6 +100,10 @@ std::optional<std::string> Refuse(std::string* reason, const char* text) {
 std::optional<std::string> ValidatePlayerName(std::string_view raw, std::string* reason) {
     std::vector<CodePoint> points;
     if (!Decode(raw, points)) return Refuse(reason, "Names must be valid UTF-8 text");
+    const std::string composed = Nfc(raw);
+    raw = composed;
+    points.clear();
+    if (!Decode(raw, points)) return Refuse(reason, "Names must be valid UTF-8 text");
     size_t first = 0;
     size_t last = points.size();
     while (first < last && IsSpace(points[first].Value))
@@ -79,8 +111,12 @@ std::optional<std::string> ValidatePlayerName(std::string_view raw, std::string*
     while (last > first && IsSpace(points[last - 1].Value))
         --last;
     if (first == last) return Refuse(reason, "Please enter a name");
-    for (size_t i = first; i < last; ++i)
+    bool visible = false;
+    for (size_t i = first; i < last; ++i) {
         if (IsControl(points[i].Value)) return Refuse(reason, "Names cannot contain control characters");
+        visible = visible || IsVisible(points[i].Value);
+    }
+    if (!visible) return Refuse(reason, "Names need at least one visible character");
     if (last - first > size_t(MaxPlayerNameLength)) return Refuse(reason, "Names can be at most 24 characters");
     if (reason) reason->clear();
     return std::string(raw.substr(points[first].Begin, points[last - 1].End - points[first].Begin));

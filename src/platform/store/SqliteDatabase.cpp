@@ -84,6 +84,8 @@ bool Mentions(const std::string& text, std::initializer_list<const char*> words)
 std::string SqliteDatabase::Advice(const Error& error) {
     const std::string& m = error.Message;
     if (error.Code == ErrorCode::Corrupt) return "the damaged file is moved aside at the next start";
+    if (Mentions(m, {"newer version"}))
+        return "update the game to use this file, or start it with --data-dir DIR; the file is kept as it is";
     if (Mentions(m, {"disk is full", "No space left", "File too large", "cut short"}))
         return "free some disk space; until then nothing new is saved";
     if (Mentions(m, {"read-only", "readonly", "Permission denied", "Read-only"}))
@@ -245,6 +247,11 @@ Result<bool> SqliteDatabase::CheckLayout(const SqliteSchema& schema) {
     if (!rows) return rows.GetError();
     if (rows->empty() && *applicationId == 0 && *version == 0) return false;
 
+    // A later version of the game may have changed the layout: not damage, and not ours to touch.
+    if (*applicationId == schema.ApplicationId && *version > schema.Version)
+        return MakeError(ErrorCode::Unavailable, _file.string() + ": written by a newer version of the game (store version " +
+                                                     std::to_string(*version) + ", this version reads up to " +
+                                                     std::to_string(schema.Version) + "); left as it is");
     Result<std::vector<std::string>> expected = ExpectedRows(schema);
     if (!expected) return expected.GetError();
     if (*applicationId != schema.ApplicationId || *version != schema.Version || *rows != *expected)
@@ -332,7 +339,8 @@ Result<OpenedDatabase> SqliteDatabase::Open(const fs::path& file, const SqliteSc
     if (first.GetError().Code != ErrorCode::Corrupt) {
         // SQLite reports the first step that needed to write (the journal, quick_check):
         // a folder that takes no files is the cause worth naming.
-        if (std::string refusal = FolderRefusal(file.parent_path()); !refusal.empty())
+        if (std::string refusal = first.GetError().Code == ErrorCode::Io ? FolderRefusal(file.parent_path()) : "";
+            !refusal.empty())
             return MakeError(ErrorCode::Io, file.string() + ": the folder " + file.parent_path().string() +
                                                 " is read-only (" + refusal + ")");
         return first.GetError();

@@ -45,7 +45,9 @@ class SqliteDatabase {
 
     // Opens (or creates) `file` with `schema`. A damaged file is moved aside and a fresh
     // one created in its place. Errors: Io when the file cannot be created, opened or
-    // written (read-only or full folder, busy); the message names the file.
+    // written (read-only or full folder, busy); Unavailable when a newer version of the
+    // game wrote it (a higher user_version of the same kind), which is left untouched;
+    // the message names the file.
     static Result<OpenedDatabase> Open(const std::filesystem::path& file, const SqliteSchema& schema,
                                        const Validator& validate = {});
 

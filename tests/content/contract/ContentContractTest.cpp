@@ -11,15 +11,14 @@
 #include "frontend/MenuControls.h"
 #include "frontend/MusicManager.h"
 #include "frontend/PopupMenuScripts.h"
+#include "gameplay/ContentRules.h"
 #include "gameplay/Failure.h"
 #include "gameplay/Launcher.h"
 #include "gameplay/StartGame.h"
 #include "gameplay/WheelHandler.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Assets.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/physics/LayerMatrix.h"
-#include "platform/physics/RigidBody.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -214,6 +213,9 @@ TEST_F(Contract, TheSplashBurstsOnContactAndHandsOverToMain) {
     EXPECT_TRUE(StepUntil([&] { return E().IsSceneLoaded("main"); }, 400)) << "main follows after 2.5 s";
 }
 
+// The rules themselves live with the game (gameplay/ContentRules), which checks every
+// item as the catalogue loads; here they run over the shipped content, with the
+// counts and uniqueness the content itself promises.
 TEST_F(Contract, EveryKnifeTemplateCarriesItsThrowStickAndHitParts) {
     auto knives = All<Template>("resources/Knives");
     EXPECT_GE(knives.size(), 6u);
@@ -221,34 +223,9 @@ TEST_F(Contract, EveryKnifeTemplateCarriesItsThrowStickAndHitParts) {
     for (const auto& t : knives) {
         GameObject* root = t->Root.get();
         SCOPED_TRACE(root->Name);
-        EXPECT_EQ(root->Tag, "Knife");
-        auto* tween = root->GetComponent<TweenComponent>();
-        ASSERT_NE(tween, nullptr);
-        ASSERT_FALSE(tween->Tweens.empty());
-        for (const TweenRun& run : tween->Tweens) EXPECT_FALSE(run.Def.AutoPlay) << "the launcher plays the throw";
-        const EventList& done = tween->Tweens.front().Def.OnComplete;
-        ASSERT_EQ(done.Bindings.size(), 1u);
-        EXPECT_EQ(done.Bindings[0].Target.Get(), root);
-        EXPECT_EQ(done.Bindings[0].ComponentType, "Reparent");
-        EXPECT_EQ(done.Bindings[0].Method, "ReparentGameObject");
-        auto* reparent = root->GetComponent<Reparent>();
-        ASSERT_NE(reparent, nullptr);
-        EXPECT_EQ(reparent->ParentName, "Wheel");
-        EXPECT_TRUE(root->GetComponent<BoxCollider>());
-        ASSERT_GE(root->ChildCount(), 1);
-        EXPECT_TRUE(root->Child(0)->GetComponent<TweenComponent>()) << "the first child punches on sticking";
-
+        EXPECT_EQ(KnifeRuleBreach(*root, E().LayerNames(), layers), "");
         int hitParts = 0;
-        Below<HitRegister>(root, [&](GameObject& part, HitRegister&) {
-            ++hitParts;
-            auto* trigger = part.GetComponent<BoxCollider>();
-            ASSERT_NE(trigger, nullptr);
-            EXPECT_TRUE(trigger->IsTrigger);
-            EXPECT_TRUE(part.GetComponent<RigidBody>());
-            for (int other = 0; other < int(E().LayerNames().size()); ++other)
-                EXPECT_EQ(layers.Touch(part.Layer, other), other == part.Layer)
-                    << "the hit part's layer touches only itself, not " << E().LayerNames()[other];
-        });
+        Below<HitRegister>(root, [&](GameObject&, HitRegister&) { ++hitParts; });
         EXPECT_EQ(hitParts, 1);
     }
     EXPECT_EQ(Problems(), 0) << "the knife templates load with every binding resolved";
@@ -261,18 +238,14 @@ TEST_F(Contract, EveryTargetTemplateBurstsIntoPiecesAndHasItsOwnBoard) {
     for (const auto& t : targets) {
         GameObject* root = t->Root.get();
         SCOPED_TRACE(root->Name);
-        EXPECT_EQ(root->Tag, "Target");
+        EXPECT_EQ(TargetRuleBreach(*root, E().LayerNames()), "");
         auto* id = root->GetComponent<LeaderBoardId>();
         ASSERT_NE(id, nullptr);
-        EXPECT_FALSE(id->Id.empty());
         EXPECT_TRUE(ids.insert(id->Id).second) << "board id " << id->Id << " is used twice";
-        EXPECT_NE(ChildNamed(root, "Model"), nullptr);
         GameObject* fractured = ChildNamed(root, "Fractured");
         ASSERT_NE(fractured, nullptr);
         EXPECT_GE(fractured->ChildCount(), 8);
         EXPECT_LE(fractured->ChildCount(), 16);
-        for (int i = 0; i < fractured->ChildCount(); ++i)
-            EXPECT_TRUE(fractured->Child(i)->GetComponent<RigidBody>()) << fractured->Child(i)->Name;
     }
     EXPECT_EQ(Problems(), 0) << "the target templates load without a warning";
 }
@@ -280,8 +253,7 @@ TEST_F(Contract, EveryTargetTemplateBurstsIntoPiecesAndHasItsOwnBoard) {
 TEST_F(Contract, WheelMaterialsTakeTheSchemeColours) {
     auto materials = All<Material>("resources/WheelMaterials");
     EXPECT_GE(materials.size(), 4u);
-    for (const auto& m : materials)
-        for (const char* p : {"_ColorR", "_ColorG", "_ColorB"}) EXPECT_TRUE(m->HasProperty(p)) << m->Name << " " << p;
+    for (const auto& m : materials) EXPECT_EQ(WheelMaterialRuleBreach(*m), "") << m->Name;
     EXPECT_EQ(Problems(), 0);
 }
 

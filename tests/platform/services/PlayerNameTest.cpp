@@ -1,4 +1,5 @@
-// Player names: trimming, length in characters, control characters and broken UTF-8.
+// Player names: normalisation, trimming, length in characters, control and invisible
+// characters, and broken UTF-8.
 #include "platform/services/GamesService.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ const std::string Empty = "Please enter a name";
 const std::string TooLong = "Names can be at most 24 characters";
 const std::string Control = "Names cannot contain control characters";
 const std::string Broken = "Names must be valid UTF-8 text";
+const std::string Invisible = "Names need at least one visible character";
 
 const NameCase NameCases[] = {
     {"plain", "Ada", "Ada", ""},
@@ -50,6 +52,20 @@ const NameCase NameCases[] = {
     {"overlong slash", "\xc0\xaf", std::nullopt, Broken},
     {"encoded surrogate", "\xed\xa0\x80", std::nullopt, Broken},
     {"past U+10FFFF", "\xf4\x90\x80\x80", std::nullopt, Broken},
+    // Names that would show as nothing, or reorder what is around them.
+    {"only joiners", "\u200D\u200C\u200D", std::nullopt, Invisible},
+    {"only a Hangul filler", "\u3164", std::nullopt, Invisible},
+    {"only variation selectors", "\uFE0F\uFE0E", std::nullopt, Invisible},
+    {"only combining marks", "\u0301\u0308", std::nullopt, Invisible},
+    {"only tag characters", "\U000E0041\U000E0042", std::nullopt, Invisible},
+    {"Arabic letter mark", "\u061CAda", std::nullopt, Control},
+    {"left-to-right mark", "Ada\u200E", std::nullopt, Control},
+    {"right-to-left isolate", "\u2067Ada\u2069", std::nullopt, Control},
+    // One spelling per name: decomposed forms are composed (NFC).
+    {"decomposed accent composed", "Rene\u0301e", "Ren\u00e9e", ""},
+    {"composed stays", "Ren\u00e9e", "Ren\u00e9e", ""},
+    {"Hangul jamo composed", "\u1100\u1161", "\uAC00", ""},
+    {"24 characters once composed", Repeat("e\u0301", 24), Repeat("\u00e9", 24), ""},
 };
 
 TEST(PlayerNameTest, NamesFollowTheRule) {

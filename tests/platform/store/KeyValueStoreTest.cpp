@@ -206,6 +206,27 @@ TEST_F(KeyValueStoreTest, DamagedFileIsMovedAsideAndStoreStartsFresh) {
     }
 }
 
+// A later version of the game may store more, or differently: its file is not damaged.
+TEST_F(KeyValueStoreTest, AStoreFromANewerVersionIsKeptUntouchedAndNotWritten) {
+    {
+        auto store = KeyValueStore::Open(_file);
+        store->SetInt("SCORE_cat", 120);
+        ASSERT_TRUE(store->Save().Ok());
+    }
+    ASSERT_EQ(testing::ExecSql(_file, "PRAGMA user_version=2"), "");
+    const std::string before = testing::ReadBytes(_file);
+
+    auto store = KeyValueStore::Open(_file);
+    EXPECT_TRUE(store->InMemory()) << "runs on defaults without writing";
+    EXPECT_TRUE(store->MovedAside().empty()) << "not moved aside as damaged";
+    store->SetInt("SCORE_cat", 3);
+    EXPECT_FALSE(store->Save().Ok());
+    store.reset();
+    EXPECT_EQ(testing::ReadBytes(_file), before);
+    ASSERT_EQ(Log::Captured().size(), 1u);
+    EXPECT_NE(Log::Captured()[0].Text.find("newer version"), std::string::npos) << Log::Captured()[0].Text;
+}
+
 TEST_F(KeyValueStoreTest, EmptyFileIsAFreshStore) {
     std::filesystem::create_directories(_file.parent_path());
     testing::WriteBytes(_file, "");
