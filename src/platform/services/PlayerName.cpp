@@ -1,14 +1,53 @@
 #include "platform/services/PlayerName.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#endif
 
 namespace bw {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// The browser carries the Unicode tables, so the web build asks it instead of ICU.
+EM_JS(int, BrowserCharClass, (int c), {
+    const s = String.fromCodePoint(c);
+    // Built from a backslash code: a backslash written here would not survive the macro.
+    const p = (name) => new RegExp(String.fromCharCode(92) + "p{" + name + "}", "u");
+    let bits = 0;
+    if (p("Bidi_Control").test(s)) bits |= 1;
+    if (p("Default_Ignorable_Code_Point").test(s)) bits |= 2;
+    if (p("Mn").test(s) || p("Me").test(s) || p("Cf").test(s)) bits |= 4;
+    return bits;
+});
+
+// Writes the NFC form of the UTF-8 text at text into a new heap buffer; returns it (freed by the caller).
+EM_JS(char*, BrowserNfc, (const char* text), {
+    const out = UTF8ToString(text).normalize("NFC");
+    const size = lengthBytesUTF8(out) + 1;
+    const buffer = _malloc(size);
+    stringToUTF8(out, buffer, size);
+    return buffer;
+});
+
+bool IsBidiControl(char32_t c) { return (BrowserCharClass(int(c)) & 1) != 0; }
+bool IsIgnorable(char32_t c) { return (BrowserCharClass(int(c)) & 2) != 0; }
+bool IsMarkOrFormat(char32_t c) { return (BrowserCharClass(int(c)) & 4) != 0; }
+#else
+bool IsBidiControl(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_BIDI_CONTROL); }
+bool IsIgnorable(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT); }
+bool IsMarkOrFormat(char32_t c) {
+    const int8_t type = u_charType(UChar32(c));
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_FORMAT_CHAR;
+}
+#endif
 
 struct CodePoint {
     char32_t Value = 0;
@@ -64,21 +103,28 @@ bool IsSpace(char32_t c) {
 bool IsControl(char32_t c) {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0xad || c == 0x200b || c == 0x2028 || c == 0x2029 ||
            (c >= 0x2060 && c <= 0x2064) || c == 0xfeff || (c >= 0xfff9 && c <= 0xfffb) || c == 0xfffe ||
-           c == 0xffff || u_hasBinaryProperty(UChar32(c), UCHAR_BIDI_CONTROL);
+           c == 0xffff || IsBidiControl(c);
 }
 
 // Whether a character shows on its own: not white space, not one of the characters
 // that render as nothing (joiners, variation selectors, fillers, tags), not a mark that
 // only sits on another character.
 bool IsVisible(char32_t c) {
-    if (IsSpace(c) || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return false;
-    const int8_t type = u_charType(UChar32(c));
-    return type != U_NON_SPACING_MARK && type != U_ENCLOSING_MARK && type != U_FORMAT_CHAR;
+    if (IsSpace(c) || IsIgnorable(c)) return false;
+    return !IsMarkOrFormat(c);
 }
 
 // The name in Unicode Normalization Form C: "e" + U+0301 and "é" are one spelling, so
 // one player. Empty on failure (not expected for valid UTF-8).
 std::string Nfc(std::string_view text) {
+#ifdef __EMSCRIPTEN__
+    const std::string copy(text);
+    char* composed = BrowserNfc(copy.c_str());
+    if (!composed) return copy;
+    std::string out(composed);
+    free(composed);
+    return out;
+#else
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status) || !nfc) return std::string(text);
@@ -88,6 +134,7 @@ std::string Nfc(std::string_view text) {
     std::string out;
     composed.toUTF8String(out);
     return out;
+#endif
 }
 
 std::optional<std::string> Refuse(std::string* reason, const char* text) {
