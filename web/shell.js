@@ -6,7 +6,8 @@
 //   runChanged(inRun)  a run started or ended: push or drop the back-button entry
 //   takeBack()         whether the back gesture was used during a run (once)
 //   shareFile(path)    hand a written GIF to the share sheet, or download it
-//   gameReady()        the first interactive frame: the menu is up
+//   gameReady()        the first interactive frame: the menu is up (the content that
+//                      comes after it, later.json, is fetched then)
 //   log(level, text)   a line of the game's log, to the console
 //   collationOrder(names)  the catalogue's name order (Intl.Collator)
 (function () {
@@ -164,7 +165,37 @@
     B.readyAt = performance.now();
     loading.hidden = true;
     window.dispatchEvent(new Event("bladewheel-ready"));
+    fetchLater().then(registerWorker);
   };
+
+  // ---- content that comes after the first frame (the music, listed in later.json):
+  //      each file is written over its stand-in in the assets folder and handed to the
+  //      game. A failed download is tried again when the browser is back online; until
+  //      then the game plays on with the stand-in.
+  B.later = { done: false, arrived: [], failed: [] };
+  const safePath = (p) => typeof p === "string" && /^[A-Za-z0-9_.-]+(\/[A-Za-z0-9_.-]+)*$/.test(p) && !p.split("/").includes("..");
+  function fetchLater() {
+    const pending = (list) => list.files.filter((f) => !B.later.arrived.includes(f.path));
+    return fetch("later.json")
+      .then((r) => { if (!r.ok) throw new Error("later.json: HTTP " + r.status); return r.json(); })
+      .then((list) => {
+        if (!list || !Array.isArray(list.files) || !list.files.every((f) => f && safePath(f.path)))
+          throw new Error("later.json is not a list of content files");
+        return Promise.all(pending(list).map((f) =>
+          fetch("later/" + f.path)
+            .then((r) => { if (!r.ok) throw new Error(f.path + ": HTTP " + r.status); return r.arrayBuffer(); })
+            .then((bytes) => {
+              FS.writeFile("/assets/" + f.path, new Uint8Array(bytes));
+              if (Module.ccall("bw_web_content_arrived", "number", ["string"], [f.path])) B.later.arrived.push(f.path);
+              else B.later.failed.push(f.path);
+            })));
+      })
+      .then(() => { B.later.done = true; })
+      .catch((e) => {
+        console.warn("content after the menu: " + e.message + " (the game plays on without it)");
+        window.addEventListener("online", () => { fetchLater(); }, { once: true });
+      });
+  }
 
   // ---- collation of the catalogue's names (the game's Collation in the browser)
   let collator = null;
@@ -247,12 +278,13 @@
     });
   }
 
-  // ---- offline: a service worker keeps the build
-  if ("serviceWorker" in navigator && window.isSecureContext) {
-    window.addEventListener("load", () => {
-      navigator.serviceWorker.register("sw.js").then(
-        (reg) => { B.serviceWorker = reg; },
-        (e) => console.warn("offline play unavailable: " + e.message));
-    });
+  // ---- offline: a service worker keeps the build. It is registered once the menu is
+  //      up and the content after it has come, so its copy of the build does not
+  //      compete with the first download.
+  function registerWorker() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext || B.serviceWorker) return;
+    navigator.serviceWorker.register("sw.js").then(
+      (reg) => { B.serviceWorker = reg; },
+      (e) => console.warn("offline play unavailable: " + e.message));
   }
 })();

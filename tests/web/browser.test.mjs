@@ -3,7 +3,8 @@
 // reaches the menu cleanly, touches play a run, saves survive a reload and a
 // closed browser, back during a run returns to the menu, a reload with the
 // network cut still starts the game, a share without Web Share downloads the GIF,
-// and the page's collation gives the catalogue's order.
+// the page's collation gives the catalogue's order, and what comes before the first
+// interactive frame fits the download budget, the music coming after it.
 //
 // BW_WEB_SITE: the built site (default build-web/site); BW_WEB_OUT: where the
 // screenshots go (default build-web/test-output); CHROMIUM: the browser.
@@ -14,6 +15,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import zlib from "node:zlib";
 import { chromium } from "playwright-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -353,6 +355,48 @@ test("the page's collation gives the catalogue's order on the shared table", asy
       const order = await page.evaluate((names) => Bladewheel.collationOrder(names), c.input);
       assert.deepEqual(order, c.expected, c.name);
     }
+  } finally {
+    await browser.close();
+  }
+});
+
+// What a portal allows before the first interactive frame, compressed (gzip here; the
+// hosts' brotli is smaller still).
+const downloadBudget = 5 * 1000 * 1000;
+
+test("before the first interactive frame the page downloads at most 5 MB compressed; the music comes after and replaces its stand-in", async () => {
+  const browser = await openBrowser(tempDir("budget"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+    await loadGame(page);
+    await page.waitForFunction(() => Bladewheel.later.done, null, { timeout: 30000 });
+    const { readyAt, entries } = await page.evaluate(() => ({
+      readyAt: Bladewheel.readyAt,
+      entries: [...performance.getEntriesByType("navigation"), ...performance.getEntriesByType("resource")]
+        .map((e) => ({ path: new URL(e.name).pathname, start: e.startTime })),
+    }));
+    const file = (p) => path.join(site, p === "/" ? "index.html" : decodeURIComponent(p.slice(1)));
+    const before = entries.filter((e) => e.start < readyAt && fs.existsSync(file(e.path)));
+    const gz = (p) => zlib.gzipSync(fs.readFileSync(file(p)), { level: 9 }).length;
+    const sizes = Object.fromEntries(before.map((e) => [e.path, gz(e.path)]));
+    const total = Object.values(sizes).reduce((a, b) => a + b, 0);
+    console.log(`before the first frame: ${(total / 1e6).toFixed(2)} MB compressed ${JSON.stringify(sizes)}`);
+    for (const needed of ["/bladewheel.wasm", "/content.data", "/bladewheel.js"])
+      assert.ok(needed in sizes, `${needed} is counted (${Object.keys(sizes)})`);
+    assert.ok(total <= downloadBudget, `${total} bytes compressed before the first frame (budget ${downloadBudget})`);
+
+    const later = JSON.parse(fs.readFileSync(path.join(site, "later.json"), "utf8")).files;
+    assert.ok(later.some((f) => f.path === "audio/music.ogg"), "the music comes later");
+    for (const f of later) {
+      const e = entries.find((x) => x.path === "/later/" + f.path);
+      assert.ok(e, `${f.path} was fetched`);
+      assert.ok(e.start >= readyAt, `${f.path} was fetched after the first frame`);
+    }
+    assert.deepEqual(await page.evaluate(() => Bladewheel.later.arrived.sort()), later.map((f) => f.path).sort());
+    const s = await state(page);
+    assert.ok(s.music > 10, `the music (${s.music} s) replaced its half-second stand-in`);
+    assert.deepEqual(errors, []);
   } finally {
     await browser.close();
   }

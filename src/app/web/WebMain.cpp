@@ -4,6 +4,8 @@
 // frame it does what only a page needs: the back gesture during a run acts as Escape,
 // store commits are flushed to IndexedDB after the frame, a shared GIF goes to the page's
 // share sheet or a download, and the first interactive frame is reported to the page.
+// Content that the page fetches after the first frame (the music) is swapped in as it
+// arrives (bw_web_content_arrived).
 // The browser never quits: Escape on the menu leaves the page as it is.
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include "app/GameInstall.h"
 #include "app/PauseOverlay.h"
 #include "gameplay/StartGame.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/web/WebBackend.h"
 #include "platform/core/Engine.h"
@@ -139,6 +143,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk) {
     emscripten_set_main_loop(&Frame, 0, 0);
 }
 
+// Called by the page when a file that comes after the first frame (web/later.json) has
+// been written over its stand-in under the assets folder: the game takes it in. Only
+// clips come later; a failed file is logged and the stand-in stays. 1 when taken in.
+extern "C" EMSCRIPTEN_KEEPALIVE int bw_web_content_arrived(const char* relPath) {
+    if (!g_app || !relPath) return 0;
+    auto* audio = g_app->Engine->GetSystem<bw::AudioSystem>();
+    if (!audio) return 0;
+    auto clip = audio->ReloadClip(relPath);
+    if (!clip) {
+        bw::Log::Warning("content that came later: " + clip.GetError().Message);
+        return 0;
+    }
+    bw::Log::Info(std::string("content that came later: ") + relPath + " (" +
+                  std::to_string(int((*clip)->Length())) + " s) is in");
+    return 1;
+}
+
 // The game's state for the page and its tests, as JSON: the mode, the score, the knives
 // stuck in the wheel, the loaded scenes and the canvas.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
@@ -167,6 +188,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
         const bw::IVec2 size = engine.ScreenSize();
         j["canvas"] = {size.x, size.y};
         j["css"] = {g_app->Web->CssSize().x, g_app->Web->CssSize().y};
+        // The music's length in seconds (its stand-in is half a second) and whether it sounds.
+        bw::GameObject* music = engine.Find("MusicMan");
+        auto* source = music ? music->GetComponent<bw::AudioSource>() : nullptr;
+        j["music"] = source && source->Clip ? source->Clip->Length() : 0.0;
+        j["musicPlaying"] = source && source->IsPlaying();
     }
     text = j.dump();
     return text.c_str();

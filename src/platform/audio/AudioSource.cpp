@@ -111,6 +111,13 @@ void AudioSource::StopAll() {
 
 void AudioSource::Stop() { StopAll(); }
 
+void AudioSource::SwapClip(std::shared_ptr<AudioClip> clip) {
+    AudioMixer* mixer = Mixer();
+    const bool sounding = mixer && _running && IsActive() && mixer->IsPlaying(_main.Voice);
+    Clip = std::move(clip);
+    if (sounding) Play();
+}
+
 bool AudioSource::IsPlaying() const {
     AudioMixer* mixer = Mixer();
     if (!mixer || !_running || !IsActive()) return false;

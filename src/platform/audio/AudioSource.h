@@ -34,6 +34,9 @@ class AudioSource : public Component {
     void Stop();
     // Whether the own clip or any one-shot of this source is sounding.
     bool IsPlaying() const;
+    // Takes clip as the own clip; if the old own clip was sounding, the new one
+    // starts in its place (from its start). One-shots continue.
+    void SwapClip(std::shared_ptr<AudioClip> clip);
     // Plays a clip once, over whatever the source already plays; volumeScale (0..1)
     // multiplies the source's Volume.
     void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1.0f);

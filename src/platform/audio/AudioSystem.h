@@ -20,10 +20,12 @@
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Object.h"
+#include "platform/core/Result.h"
 #include "platform/core/System.h"
 
 namespace bw {
 
+class AudioClip;
 class AudioSource;
 
 struct AudioDef {
@@ -58,9 +60,16 @@ class AudioSystem : public System {
     // Keeps a created source in step with its object's activity each frame.
     void Track(AudioSource& source);
 
+    // Loads the clip file at relPath again (content that arrives after the start, as
+    // in the browser) and gives the new clip to every source whose own clip was the
+    // old one: a source that was playing it plays the new one from its start. On
+    // failure the sources and the cache keep the old clip.
+    Result<std::shared_ptr<AudioClip>> ReloadClip(std::string_view relPath);
+
     void OnRender(Engine& engine) override;
 
   private:
+    Engine& _engine;
     AudioDef _def;
     AudioMixer _mixer;
     std::unique_ptr<AudioDevice> _device; // after the mixer: closed first

@@ -74,6 +74,18 @@ Result<Json> ReadJsonFile(const std::filesystem::path& full, const std::string& 
     }
 }
 
+Result<std::shared_ptr<Asset>> Assets::Reload(std::string_view relPath) {
+    const std::string rel(relPath);
+    std::shared_ptr<Asset> old;
+    if (auto it = _cache.find(rel); it != _cache.end()) {
+        old = std::move(it->second);
+        _cache.erase(it);
+    }
+    auto fresh = LoadAny(rel);
+    if (!fresh && old) _cache[rel] = std::move(old);
+    return fresh;
+}
+
 Result<std::shared_ptr<Asset>> Assets::LoadAny(std::string_view relPathView) {
     std::string rel(relPathView);
     if (auto it = _cache.find(rel); it != _cache.end()) return it->second;

@@ -85,6 +85,10 @@ public:
         return typed;
     }
     Result<std::shared_ptr<Asset>> LoadAny(std::string_view relPath);
+    // Loads a file again (it arrived or changed after it was first loaded) and caches
+    // the new asset in place of the old one; on failure the old one stays cached.
+    // Whoever holds the old asset keeps it.
+    Result<std::shared_ptr<Asset>> Reload(std::string_view relPath);
 
     // Every asset of type T in a folder (relative path), ordered by file name.
     // A missing folder gives an empty list; a bad file fails the whole call.

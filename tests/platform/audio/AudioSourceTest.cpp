@@ -4,6 +4,7 @@
 // and without a device the mixer keeps step with the engine's clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -179,6 +180,46 @@ TEST_F(AudioSourceTest, VolumeReachesPlayingSounds) {
     Step(2); // the change travels in the source's update
     Render(512);
     EXPECT_NEAR(LevelDb(Render(4800)), full - 12.04, 0.05);
+}
+
+// Content that arrives after the start (the browser's music): a silent stand-in plays
+// until the real file is written over it and reloaded; sources that played the stand-in
+// play the new clip, the others only hold it; a damaged arrival changes nothing.
+TEST_F(AudioSourceTest, AReloadedClipReplacesTheOldOneInItsSources) {
+    Install();
+    WriteAsset("audio/late.wav", WavBytes(std::vector<float>(480, 0.0f), 1, 48000, WavFormat::F32));
+    WriteAsset("scenes/s.json", R"({"objects": [
+        {"name": "Music", "components": [{"type": "AudioSource", "Clip": "audio/late.wav", "Loop": true}]},
+        {"name": "Held", "components": [{"type": "AudioSource", "Clip": "audio/late.wav", "PlayOnCreate": false}]},
+        {"name": "Other", "components": [{"type": "AudioSource", "Clip": "audio/tone.wav", "Loop": true}]}]})");
+    Load("s");
+    auto source = [this](const char* name) { return E().Find(name)->GetComponent<AudioSource>(); };
+    const std::shared_ptr<AudioClip> standIn = source("Music")->Clip;
+    const std::shared_ptr<AudioClip> tone = source("Other")->Clip;
+    ASSERT_EQ(standIn->Frames(), 480);
+
+    WriteAsset("audio/late.wav", std::string(1000, '#'));
+    EXPECT_FALSE(E().GetSystem<AudioSystem>()->ReloadClip("audio/late.wav").Ok());
+    EXPECT_EQ(source("Music")->Clip, standIn) << "a damaged arrival keeps the stand-in";
+    EXPECT_EQ(E().GetAssets().Load<AudioClip>("audio/late.wav").Value(), standIn);
+
+    WriteAsset("audio/late.wav", WavBytes(RampSamples(), 1, 48000, WavFormat::F32));
+    auto fresh = E().GetSystem<AudioSystem>()->ReloadClip("audio/late.wav");
+    ASSERT_TRUE(fresh.Ok()) << fresh.GetError().Message;
+    EXPECT_EQ((*fresh)->Frames(), ClipFrames);
+    EXPECT_EQ(source("Music")->Clip, *fresh);
+    EXPECT_EQ(source("Held")->Clip, *fresh);
+    EXPECT_EQ(source("Other")->Clip, tone);
+    EXPECT_EQ(E().GetAssets().Load<AudioClip>("audio/late.wav").Value(), *fresh) << "later loads get the new clip";
+    EXPECT_TRUE(source("Music")->IsPlaying());
+    EXPECT_FALSE(source("Held")->IsPlaying()) << "a source that did not play the stand-in stays quiet";
+    Render(512); // the stand-in's stop fades out
+    // What sounds now: the ramp (looping, from its start) and the tone, nothing of the stand-in.
+    EXPECT_EQ(Mixer().ActiveVoices(), 2);
+    source("Other")->Stop();
+    Render(512);
+    const std::vector<float> out = Render(ClipFrames);
+    EXPECT_GT(*std::max_element(out.begin(), out.end()), 0.35f) << "the ramp plays";
 }
 
 TEST_F(AudioSourceTest, BadClipFailsTheSceneThatNamesIt) {

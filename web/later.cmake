@@ -1,0 +1,15 @@
+# Writes later.json: the content files the page fetches after the first frame,
+# each with its size in bytes ({"files": [{"path": ..., "bytes": ...}]}).
+# -DSITE=<folder> -DFILES=<a;b;c> (paths under SITE/later, as the game names them)
+set(entries "")
+foreach(f ${FILES})
+  if(NOT EXISTS ${SITE}/later/${f})
+    message(FATAL_ERROR "later content: ${f} was not staged")
+  endif()
+  file(SIZE ${SITE}/later/${f} bytes)
+  if(entries)
+    string(APPEND entries ",")
+  endif()
+  string(APPEND entries "\n  {\"path\": \"${f}\", \"bytes\": ${bytes}}")
+endforeach()
+file(WRITE ${SITE}/later.json "{\"files\": [${entries}\n]}\n")
