@@ -90,7 +90,7 @@ int RunGame(const Options& o) {
     std::unique_ptr<Backend> backend;
     SdlBackend* window = nullptr;
     std::filesystem::path windowFile = folders.Config / "window.json";
-    const WindowSettings remembered = o.Headless ? WindowSettings{} : LoadWindowSettings(windowFile);
+    WindowSettings remembered = o.Headless ? WindowSettings{} : LoadWindowSettings(windowFile);
     const WindowSettings ws = LaunchWindowSettings(remembered, o);
     if (o.Headless) {
         HeadlessDef def;
@@ -118,6 +118,13 @@ int RunGame(const Options& o) {
     RegisterAllTypes();
     Engine engine(EngineDef{.AssetsRoot = assets, .DataDir = folders.Data, .Seed = seed}, std::move(backend));
     if (engine.Fatal()) return 1;
+    engine.GetInput().SetBindings(remembered.Keys);
+    if (window)
+        // A key bound on the settings page is kept at once, beside the window's size.
+        engine.GetInput().SetBindingsListener([&remembered, windowFile](const KeyBindings& keys) {
+            remembered.Keys = keys;
+            SaveWindowSettings(windowFile, remembered);
+        });
     GameInstallDef install{.DataDir = folders.Data, .StateDir = folders.State, .PicturesDir = folders.Pictures,
                            .Window = window != nullptr, .AutoPlayerName = o.Bot ? "Bot" : ""};
     if (auto r = InstallGame(engine, install); !r) {

@@ -1,6 +1,7 @@
 #include "app/GameInstall.h"
 
 #include "content/AssetManager.h"
+#include "frontend/ComfortSettings.h"
 #include "frontend/FrontendTypes.h"
 #include "frontend/MixerLevels.h"
 #include "gameplay/ContentRules.h"
@@ -90,6 +91,7 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     if (!installed) return installed.GetError();
     // Before any scene's source can play: the player's switches hold from the first frame.
     bladewheel::ApplyStoredLevels(installed.Value()->Mixer());
+    bladewheel::ApplyComfortSettings(engine);
     RenderSystem& render = InstallRender(engine);
     InstallUi(engine);
     engine.AddSystem(std::make_unique<ServicePump>());

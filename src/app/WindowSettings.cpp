@@ -29,6 +29,17 @@ WindowSettings LoadWindowSettings(const std::filesystem::path& file) {
         s.Width = int(w);
         s.Height = int(h);
         s.Fullscreen = j.value("fullscreen", false);
+        // A key binding that cannot be read falls back on its own; the window keeps its size.
+        KeyBindings read = s.Keys;
+        const std::pair<const char*, Key*> keys[] = {{"throwKey", &read.Throw}, {"backKey", &read.Back}};
+        for (auto [name, slot] : keys) {
+            if (!j.contains(name)) continue;
+            const Key k = j[name].is_string() ? KeyFromName(j[name].get<std::string>()) : Key::Count;
+            if (Bindable(k)) *slot = k;
+            else Log::Warning("window settings " + file.string() + ": " + name + " " + j[name].dump() + " ignored");
+        }
+        if (read.Throw != read.Back) s.Keys = read;
+        else Log::Warning("window settings " + file.string() + ": throw and back on one key; both left as they were");
     } catch (const std::exception& e) {
         Log::Warning("window settings " + file.string() + " ignored: " + e.what());
         return WindowSettings{};
@@ -39,7 +50,13 @@ WindowSettings LoadWindowSettings(const std::filesystem::path& file) {
 bool SaveWindowSettings(const std::filesystem::path& file, const WindowSettings& s) {
     // Replaced whole, never edited in place: a crash mid-save leaves the old settings or the new.
     const std::string text =
-        nlohmann::json{{"width", s.Width}, {"height", s.Height}, {"fullscreen", s.Fullscreen}}.dump(1) + "\n";
+        nlohmann::json{{"width", s.Width},
+                       {"height", s.Height},
+                       {"fullscreen", s.Fullscreen},
+                       {"throwKey", std::string(KeyName(s.Keys.Throw))},
+                       {"backKey", std::string(KeyName(s.Keys.Back))}}
+            .dump(1) +
+        "\n";
     if (Result<void> written = WriteFileAtomically(file, text); !written) {
         Log::Warning("cannot write window settings: " + written.GetError().Message);
         return false;

@@ -1,5 +1,6 @@
 // WindowSettings: the window's size and fullscreen state, remembered between
-// launches in a small JSON file in the config folder (not in the game's store).
+// launches in a small JSON file in the config folder (not in the game's store),
+// with the keys the player bound to throw and back ("throwKey", "backKey": key names).
 #pragma once
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "app/Options.h"
 #include "platform/core/Math.h"
+#include "platform/input/Input.h"
 
 namespace bw::app {
 
@@ -14,6 +16,7 @@ struct WindowSettings {
     int Width = 540;
     int Height = 960;
     bool Fullscreen = false;
+    KeyBindings Keys{};
 };
 
 // The remembered settings, or the defaults when the file is absent or bad (logged once).

@@ -7,6 +7,7 @@
 #include "frontend/MenuControls.h"
 #include "frontend/MusicManager.h"
 #include "frontend/PopupMenuScripts.h"
+#include "frontend/SettingsPage.h"
 #include "frontend/TransformHelper.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/MixerDef.h"
@@ -68,7 +69,20 @@ void RegisterFrontendTypes() {
         .Method("ToggleMusic", &PopupMenuScripts::ToggleMusic)
         .Method("PlayClick", &PopupMenuScripts::PlayClick)
         .Method("CloseScene", &PopupMenuScripts::CloseScene)
-        .Method("CleanUp", &PopupMenuScripts::CleanUp);
+        .Method("CleanUp", &PopupMenuScripts::CleanUp)
+        .Method("SoundLevelPressed", &PopupMenuScripts::SoundLevelPressed)
+        .Method("MusicLevelPressed", &PopupMenuScripts::MusicLevelPressed)
+        .Method("SoundLevelCycle", &PopupMenuScripts::SoundLevelCycle)
+        .Method("MusicLevelCycle", &PopupMenuScripts::MusicLevelCycle)
+        .Method("OpenPage", &PopupMenuScripts::OpenPage);
+    r.Component<SettingsPage>("SettingsPage")
+        .Method("MotionPressed", &SettingsPage::MotionPressed)
+        .Method("ContrastPressed", &SettingsPage::ContrastPressed)
+        .Method("ColoursPressed", &SettingsPage::ColoursPressed)
+        .Method("TextSizePressed", &SettingsPage::TextSizePressed)
+        .Method("OneSwitchPressed", &SettingsPage::OneSwitchPressed)
+        .Method("ThrowKeyPressed", &SettingsPage::ThrowKeyPressed)
+        .Method("BackKeyPressed", &SettingsPage::BackKeyPressed);
     r.Component<MusicManager>("MusicManager")
         .Field("MenuCutOff", &MusicManager::MenuCutOff)
         .Field("GameOverCutoff", &MusicManager::GameOverCutoff)

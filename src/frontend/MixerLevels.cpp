@@ -1,5 +1,7 @@
 #include "frontend/MixerLevels.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/audio/AudioMixer.h"
@@ -23,9 +25,20 @@ bw::AudioMixer* MixerOf(const bw::Ref<bw::AudioSource>& source, std::string_view
     return &group->Mixer();
 }
 
+float PercentDb(int percent) {
+    if (percent <= 0) return LevelOffDb;
+    const float f = float(std::min(percent, 100)) / 100.0f;
+    return std::max(40.0f * std::log10(f), LevelOffDb);
+}
+
+float LevelDb(bool on, int percent) { return on ? PercentDb(percent) : LevelOffDb; }
+
+float StoredSoundDb() { return LevelDb(StoredSettings::SoundOn(), StoredSettings::SoundLevel()); }
+float StoredMusicDb() { return LevelDb(StoredSettings::MusicOn(), StoredSettings::MusicLevel()); }
+
 void ApplyStoredLevels(bw::AudioMixer& mixer) {
-    mixer.SetFloat(VolumeParam, LevelDb(StoredSettings::SoundOn()));
-    mixer.SetFloat(MusicVolumeParam, LevelDb(StoredSettings::MusicOn()));
+    mixer.SetFloat(VolumeParam, StoredSoundDb());
+    mixer.SetFloat(MusicVolumeParam, StoredMusicDb());
 }
 
 bool SetMixerFloat(const bw::Ref<bw::AudioSource>& source, std::string_view name, float value, std::string_view who) {

@@ -1,9 +1,12 @@
 #include "frontend/PopupMenuScripts.h"
 
+#include <algorithm>
+
 #include "frontend/MixerLevels.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiModelView.h"
 #include "storage/StoredSettings.h"
 
@@ -48,6 +51,7 @@ void PopupMenuScripts::OnStart() {
         _soundEnabled = E().Find("SoundEnabled");
         _musicEnabled = E().Find("MusicEnabled");
         ShowOnLabels();
+        ShowLevels();
     } else if (Mode == NoticeMode) {
         if (bw::GameObject* text = FindInScene(*GetGameObject(), "NoGiftsText")) text->SetActive(true);
     }
@@ -60,7 +64,7 @@ void PopupMenuScripts::Toggle(bool wasOn, bw::Ref<bw::GameObject>& marker, void 
     else bw::Log::Warning(std::string(Who) + ": the switch has no marker to show or hide");
     store(!wasOn);
     ShowOnLabels();
-    SetMixerFloat(_audio, parameter, LevelDb(!wasOn), Who);
+    SetMixerFloat(_audio, parameter, parameter == VolumeParam ? StoredSoundDb() : StoredMusicDb(), Who);
 }
 
 void PopupMenuScripts::ShowOnLabels() {
@@ -76,6 +80,38 @@ void PopupMenuScripts::ToggleSound() {
 
 void PopupMenuScripts::ToggleMusic() {
     Toggle(StoredSettings::MusicOn(), MusicDisabled, &StoredSettings::SetMusicOn, MusicVolumeParam);
+}
+
+void PopupMenuScripts::ShowLevels() {
+    const std::pair<const char*, int> levels[] = {{"SoundLevelValue", StoredSettings::SoundLevel()},
+                                                  {"MusicLevelValue", StoredSettings::MusicLevel()}};
+    for (auto [name, percent] : levels)
+        if (bw::GameObject* o = E().Find(name))
+            if (auto* text = o->GetComponent<bw::Text>()) text->SetText(std::to_string(percent) + "%");
+}
+
+void PopupMenuScripts::SetLevel(bool sound, int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (sound) StoredSettings::SetSoundLevel(percent);
+    else StoredSettings::SetMusicLevel(percent);
+    ShowLevels();
+    SetMixerFloat(_audio, sound ? VolumeParam : MusicVolumeParam, sound ? StoredSoundDb() : StoredMusicDb(), Who);
+}
+
+void PopupMenuScripts::SoundLevelPressed(int step) { SetLevel(true, StoredSettings::SoundLevel() + step); }
+void PopupMenuScripts::MusicLevelPressed(int step) { SetLevel(false, StoredSettings::MusicLevel() + step); }
+
+namespace {
+constexpr int LevelStep = 10; // percent per press
+int Cycled(int percent) { return percent >= 100 ? 0 : std::min(percent + LevelStep, 100); }
+} // namespace
+
+void PopupMenuScripts::SoundLevelCycle() { SetLevel(true, Cycled(StoredSettings::SoundLevel())); }
+void PopupMenuScripts::MusicLevelCycle() { SetLevel(false, Cycled(StoredSettings::MusicLevel())); }
+
+void PopupMenuScripts::OpenPage(std::string name) {
+    if (_closing) return;
+    E().LoadScene(name, bw::LoadMode::Additive);
 }
 
 void PopupMenuScripts::PlayClick() {

@@ -5,6 +5,8 @@
 // switches decide from the stored flags, store the flipped flag (saved at
 // once) and then set their own mixer level. Closing removes the entries the
 // 3D-in-UI renderer keeps in "main" for the popup, then unloads its scene.
+// The settings popup also sets the sound and music levels (0-100 %) beside
+// the switches and opens the second settings page.
 // Holds no state between openings: every opening starts from the stored flags.
 #pragma once
 
@@ -35,6 +37,17 @@ public:
     void ToggleSound();
     // Flips the stored music flag: marker, then flag (saved), then "MusicVolume".
     void ToggleMusic();
+    // The levels beside the switches (settings popup): step the stored sound or
+    // music level by step percent, kept within 0 to 100, and set its mixer level
+    // (still -100 dB while the switch is off). The value texts "SoundLevelValue"
+    // and "MusicLevelValue" show the level.
+    void SoundLevelPressed(int step);
+    void MusicLevelPressed(int step);
+    // The same, but past 100 % the level comes round to 0 (one key reaches every level).
+    void SoundLevelCycle();
+    void MusicLevelCycle();
+    // Opens another page (a popup scene) over this one.
+    void OpenPage(std::string name);
     // Plays ClickFx once; clicks may overlap.
     void PlayClick();
     // CleanUp, then asks for the unload of scene name (the popup's own scene).
@@ -57,6 +70,8 @@ private:
     bool _closing = false; // its unload is asked for: gone at the end of the next frame
 
     void ShowOnLabels();
+    void ShowLevels();
+    void SetLevel(bool sound, int percent);
     void Toggle(bool wasOn, bw::Ref<bw::GameObject>& marker, void (*store)(bool), std::string_view parameter);
 };
 

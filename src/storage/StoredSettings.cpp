@@ -47,6 +47,26 @@ bool StoredSettings::MusicOn() {
 }
 void StoredSettings::SetMusicOn(bool on) { Write("MusicOn", on ? 1 : 0); }
 
+bool StoredSettings::ReducedMotion(bool systemDefault) { return Read("ReducedMotion", systemDefault ? 1 : 0) == 1; }
+void StoredSettings::SetReducedMotion(bool on) { Write("ReducedMotion", on ? 1 : 0); }
+bool StoredSettings::HighContrast() { return Read("HighContrast", 0) == 1; }
+void StoredSettings::SetHighContrast(bool on) { Write("HighContrast", on ? 1 : 0); }
+bool StoredSettings::SafeColors() { return Read("SafeColors", 0) == 1; }
+void StoredSettings::SetSafeColors(bool on) { Write("SafeColors", on ? 1 : 0); }
+bool StoredSettings::OneSwitch() { return Read("OneSwitch", 0) == 1; }
+void StoredSettings::SetOneSwitch(bool on) { Write("OneSwitch", on ? 1 : 0); }
+
+int StoredSettings::TextSize() {
+    const int v = Read("TextSize", 100);
+    return v == 125 || v == 150 ? v : 100;
+}
+void StoredSettings::SetTextSize(int percent) { Write("TextSize", percent == 125 || percent == 150 ? percent : 100); }
+
+int StoredSettings::SoundLevel() { return std::clamp(Read("SoundLevel", 100), 0, 100); }
+void StoredSettings::SetSoundLevel(int percent) { Write("SoundLevel", std::clamp(percent, 0, 100)); }
+int StoredSettings::MusicLevel() { return std::clamp(Read("MusicLevel", 100), 0, 100); }
+void StoredSettings::SetMusicLevel(int percent) { Write("MusicLevel", std::clamp(percent, 0, 100)); }
+
 int StoredSettings::GetLastSelectedKnife() { return Read("Knife", 0); }
 int StoredSettings::GetLastSelectedTarget() { return Read("Target", 0); }
 int StoredSettings::GetLastSelectedWheel() { return Read("Wheel", 0); }

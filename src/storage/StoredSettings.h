@@ -20,6 +20,29 @@ public:
     static bool MusicOn();
     static void SetMusicOn(bool on);
 
+    // Comfort options, each under its own key ("ReducedMotion", "HighContrast",
+    // "SafeColors", "OneSwitch": flags; "TextSize", "SoundLevel", "MusicLevel": percent).
+    // Reduced motion follows the desktop's preference until the player sets it once.
+    static bool ReducedMotion(bool systemDefault);
+    static void SetReducedMotion(bool on);
+    static bool HighContrast();
+    static void SetHighContrast(bool on);
+    // The wheel's colour schemes are drawn only from the colour-blind-safe ones.
+    static bool SafeColors();
+    static void SetSafeColors(bool on);
+    // The menus' focus moves on by itself and the throw key presses (switch access).
+    static bool OneSwitch();
+    static void SetOneSwitch(bool on);
+    // 100, 125 or 150 (%); any other stored value reads as 100.
+    static int TextSize();
+    static void SetTextSize(int percent);
+    // Levels of sound effects and music beside their switches, 0 to 100 (%),
+    // 100 when never set; a stored value out of range reads clamped.
+    static int SoundLevel();
+    static void SetSoundLevel(int percent);
+    static int MusicLevel();
+    static void SetMusicLevel(int percent);
+
     static int GetLastSelectedKnife();
     static int GetLastSelectedTarget();
     static int GetLastSelectedWheel();

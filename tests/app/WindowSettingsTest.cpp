@@ -36,7 +36,7 @@ protected:
 };
 
 bool Same(const WindowSettings& a, const WindowSettings& b) {
-    return a.Width == b.Width && a.Height == b.Height && a.Fullscreen == b.Fullscreen;
+    return a.Width == b.Width && a.Height == b.Height && a.Fullscreen == b.Fullscreen && a.Keys == b.Keys;
 }
 
 TEST_F(WindowSettingsFile, RoundTripsAndCreatesItsFolder) {
@@ -49,6 +49,34 @@ TEST_F(WindowSettingsFile, RoundTripsAndCreatesItsFolder) {
     ASSERT_TRUE(SaveWindowSettings(File(), again));
     EXPECT_TRUE(Same(LoadWindowSettings(File()), again));
     EXPECT_EQ(Log::CapturedProblems(), 0);
+}
+
+TEST_F(WindowSettingsFile, KeepsTheBoundKeysAndDropsOnlyABadOne) {
+    const WindowSettings saved{.Width = 600, .Height = 1000, .Keys = {.Throw = Key::Z, .Back = Key::Num1}};
+    ASSERT_TRUE(SaveWindowSettings(File(), saved));
+    EXPECT_TRUE(Same(LoadWindowSettings(File()), saved));
+    EXPECT_EQ(Log::CapturedProblems(), 0);
+
+    const struct {
+        const char* Name;
+        const char* Text;
+        KeyBindings Keys;
+    } cases[] = {
+        {"unknown name", R"({"width": 600, "height": 1000, "throwKey": "Hyper", "backKey": "Q"})", {Key::Space, Key::Q}},
+        {"a focus key", R"({"width": 600, "height": 1000, "throwKey": "Return"})", {}},
+        {"not a string", R"({"width": 600, "height": 1000, "backKey": 27})", {}},
+        {"both on one key", R"({"width": 600, "height": 1000, "throwKey": "X", "backKey": "x"})", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log::StopCapture();
+        Log::StartCapture();
+        WriteRaw(c.Text);
+        const WindowSettings read = LoadWindowSettings(File());
+        EXPECT_EQ(read.Width, 600) << "the window keeps its size";
+        EXPECT_EQ(read.Keys, c.Keys);
+        EXPECT_EQ(Log::CapturedProblems(), 1);
+    }
 }
 
 TEST_F(WindowSettingsFile, AbsentFileGivesTheDefaultsQuietly) {

@@ -87,12 +87,16 @@ TEST_F(Keyboard, TabReachesTheCornerButtonsAndReturnOpensAndWorksThePopup) {
     ASSERT_TRUE(StepUntil([&] { return E().Find("PopupMan") != nullptr; }, 10));
     Step();
     EXPECT_EQ(Focused(), "CloseButton") << "the popup takes the focus";
-    Press(Key::Up);
-    EXPECT_EQ(Focused(), "MusicButton");
+    const char* up[] = {"MoreButton", "MusicLevelRow", "MusicButton"};
+    for (const char* expected : up) {
+        Press(Key::Up);
+        EXPECT_EQ(Focused(), expected);
+    }
     ASSERT_TRUE(bladewheel::StoredSettings::MusicOn());
     Press(Key::Return);
     EXPECT_FALSE(bladewheel::StoredSettings::MusicOn());
-    Press(Key::Down);
+    for (int i = 0; i < 3; ++i) Press(Key::Down);
+    EXPECT_EQ(Focused(), "CloseButton");
     Press(Key::Space);
     ASSERT_TRUE(StepUntil([&] { return !E().IsSceneLoaded("settings"); }, 10));
     Step();

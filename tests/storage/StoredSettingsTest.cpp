@@ -235,3 +235,61 @@ TEST_F(StoredSettingsTest, WithoutAStoreReadsGiveDefaultsAndWritesAreDroppedWith
 }
 
 } // namespace
+
+namespace {
+
+// The comfort options: their defaults, how odd stored values read, and that
+// each write lands under its own key and survives a new launch.
+TEST_F(StoredSettingsTest, ComfortOptionsReadTheirDefaultsAndTolerateOddValues) {
+    EXPECT_FALSE(StoredSettings::ReducedMotion(false));
+    EXPECT_TRUE(StoredSettings::ReducedMotion(true)) << "the desktop's preference until the player sets it";
+    EXPECT_FALSE(StoredSettings::HighContrast());
+    EXPECT_FALSE(StoredSettings::SafeColors());
+    EXPECT_FALSE(StoredSettings::OneSwitch());
+    EXPECT_EQ(StoredSettings::TextSize(), 100);
+    EXPECT_EQ(StoredSettings::SoundLevel(), 100);
+    EXPECT_EQ(StoredSettings::MusicLevel(), 100);
+
+    const struct {
+        const char* Key;
+        int Stored;
+        int (*Read)();
+        int Expected;
+    } odd[] = {
+        {"TextSize", 120, &StoredSettings::TextSize, 100},
+        {"TextSize", 150, &StoredSettings::TextSize, 150},
+        {"TextSize", -5, &StoredSettings::TextSize, 100},
+        {"SoundLevel", 250, &StoredSettings::SoundLevel, 100},
+        {"SoundLevel", -3, &StoredSettings::SoundLevel, 0},
+        {"MusicLevel", 37, &StoredSettings::MusicLevel, 37},
+        {"HighContrast", 2, [] { return int(StoredSettings::HighContrast()); }, 0},
+        {"OneSwitch", 1, [] { return int(StoredSettings::OneSwitch()); }, 1},
+    };
+    for (const auto& c : odd) {
+        SCOPED_TRACE(std::string(c.Key) + " = " + std::to_string(c.Stored));
+        Store().SetInt(c.Key, c.Stored);
+        EXPECT_EQ(c.Read(), c.Expected);
+    }
+}
+
+TEST_F(StoredSettingsTest, ComfortWritesAreSavedUnderTheirKeysAtOnce) {
+    StoredSettings::SetReducedMotion(false);
+    StoredSettings::SetHighContrast(true);
+    StoredSettings::SetSafeColors(true);
+    StoredSettings::SetOneSwitch(true);
+    StoredSettings::SetTextSize(125);
+    StoredSettings::SetSoundLevel(140);
+    StoredSettings::SetMusicLevel(30);
+    Reopen();
+    EXPECT_FALSE(StoredSettings::ReducedMotion(true)) << "the player's choice beats the desktop's";
+    EXPECT_EQ(Store().GetInt("HighContrast", -1), 1);
+    EXPECT_EQ(Store().GetInt("SafeColors", -1), 1);
+    EXPECT_EQ(Store().GetInt("OneSwitch", -1), 1);
+    EXPECT_EQ(Store().GetInt("TextSize", -1), 125);
+    EXPECT_EQ(Store().GetInt("SoundLevel", -1), 100) << "stored within range";
+    EXPECT_EQ(Store().GetInt("MusicLevel", -1), 30);
+    StoredSettings::SetTextSize(130);
+    EXPECT_EQ(Store().GetInt("TextSize", -1), 100) << "only the three sizes are stored";
+}
+
+} // namespace

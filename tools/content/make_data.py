@@ -287,13 +287,14 @@ gameover = {"objects": [
 write("scenes/gameover.json", gameover)
 
 # ---------------------------------------------------------------- popups
-def popup(scene, mode, content):
+def popup(scene, mode, content, height=760, width=880, sort=30, extra=()):
     return {"objects": [
         {"name": "PopupMan", "id": "popup", "components": [
-            {"type": "PopupMenuScripts", "Mode": mode, "ClickFx": "audio/click.wav"}, {"type": "AudioSource", "Output": "UI"}]},
-        {"name": "PopupCanvas", "components": [{"type": "Canvas", "SortOrder": 30}, rect((0, 0), (1, 1))], "children": [
+            {"type": "PopupMenuScripts", "Mode": mode, "ClickFx": "audio/click.wav"}, {"type": "AudioSource", "Output": "UI"},
+            *extra]},
+        {"name": "PopupCanvas", "components": [{"type": "Canvas", "SortOrder": sort}, rect((0, 0), (1, 1))], "children": [
             {"name": "Dim", "components": [rect((0, 0), (1, 1)), image("#0c0b1acc", 0, raycast=True)]},
-            {"name": "Panel", "components": [rect((0.5, 0.5), (0.5, 0.5), (880, 760)), image("#2a2950", 48)],
+            {"name": "Panel", "components": [rect((0.5, 0.5), (0.5, 0.5), (width, height)), image("#2a2950", 48)],
              "children": content + [
                 button("CloseButton", "CLOSE", (0.5, 0), (0.5, 0), (400, 120), (0, 110), "#d55e00",
                        [bind("#popup", "PopupMenuScripts", "PlayClick"), bind("#popup", "PopupMenuScripts", "CloseScene", scene)], 54, default=True)]}]}]}
@@ -308,12 +309,57 @@ def toggle(name, label, y, method, marker, on_marker):
                                                         text("OFF", 40, "#ff6f61")]})
     return b
 
+def level_row(row, y, kind):
+    # The level beside a switch: a press steps it up (past 100 % round to 0),
+    # Left / Right and the arrows step it either way.
+    click = lambda method, arg=None: [bind("#popup", "PopupMenuScripts", "PlayClick"), bind("#popup", "PopupMenuScripts", method, arg)]
+    arrow = lambda name, glyph, x, d: button(name, glyph, (0.5, 0.5), (0.5, 0.5), (110, 110), (x, 0), "#ffffff22",
+                                             click(kind + "LevelPressed", d), 64, focusable=False)
+    return {"name": row, "components": [rect((0.5, y), (0.5, y), (640, 110)),
+                                        {"type": "Button", "OnClick": click(kind + "LevelCycle"),
+                                         "OnLeft": click(kind + "LevelPressed", -10), "OnRight": click(kind + "LevelPressed", 10)}],
+            "children": [arrow(row + "Down", "<", -265, -10),
+                         {"name": kind + "LevelValue", "components": [rect((0.5, 0.5), (0.5, 0.5), (380, 100)),
+                                                                      dict(text("100%", 46, "#e6e6f0"), AutoShrink=True)]},
+                         arrow(row + "Up", ">", 265, 10)]}
+
 settings = popup("settings", 2, [
     {"name": "SettingsTitle", "components": [rect((0.5, 1), (0.5, 1), (700, 120), (0, -90)), text("SETTINGS", 70)]},
-    toggle("SoundButton", "SOUND", 0.655, "ToggleSound", "SoundDisabled", "SoundEnabled"),
-    toggle("MusicButton", "MUSIC", 0.405, "ToggleMusic", "MusicDisabled", "MusicEnabled"),
-])
+    toggle("SoundButton", "SOUND", 0.80, "ToggleSound", "SoundDisabled", "SoundEnabled"),
+    level_row("SoundLevelRow", 0.675, "Sound"),
+    toggle("MusicButton", "MUSIC", 0.52, "ToggleMusic", "MusicDisabled", "MusicEnabled"),
+    level_row("MusicLevelRow", 0.395, "Music"),
+    button("MoreButton", "MORE SETTINGS", (0.5, 0.235), (0.5, 0.235), (600, 130), (0, 0), "#ffffff22",
+           [bind("#popup", "PopupMenuScripts", "PlayClick"), bind("#popup", "PopupMenuScripts", "OpenPage", "moresettings")], 50),
+], height=1240)
 write("scenes/settings.json", settings)
+
+def option_row(row, label, y, method, step=True):
+    # A row of the second settings page: its label on the left, its value on
+    # the right ("<row>Value"); a press steps the option, Left / Right step it either way.
+    click = lambda d=None: [bind("#popup", "PopupMenuScripts", "PlayClick"), bind("#popup", "SettingsPage", method, d)]
+    b = {"type": "Button", "OnClick": click(1) if step else click()}
+    if step:
+        b["OnLeft"] = click(-1)
+        b["OnRight"] = click(1)
+    return {"name": row + "Row", "components": [rect((0.5, y), (0.5, y), (820, 130)), image("#ffffff22", 32), b],
+            "children": [{"name": row + "Label", "components": [rect((0, 0.5), (0, 0.5), (470, 110), (30, 0), (0, 0.5)),
+                                                              dict(text(label, 46, "#ffffff", ax="Left"), AutoShrink=True)]},
+                         {"name": row + "Value", "components": [rect((1, 0.5), (1, 0.5), (300, 110), (-30, 0), (1, 0.5)),
+                                                              dict(text("", 46, "#f5c542", ax="Right"), AutoShrink=True)]}]}
+
+# The second settings page, over the first: comfort options and the keys.
+moresettings = popup("moresettings", 0, [
+    {"name": "MoreTitle", "components": [rect((0.5, 1), (0.5, 1), (800, 120), (0, -90)), text("MORE SETTINGS", 64)]},
+    option_row("Motion", "MOTION", 0.84, "MotionPressed"),
+    option_row("Contrast", "CONTRAST", 0.745, "ContrastPressed"),
+    option_row("Colours", "WHEEL COLOURS", 0.65, "ColoursPressed"),
+    option_row("TextSize", "TEXT SIZE", 0.555, "TextSizePressed"),
+    option_row("OneSwitch", "ONE SWITCH", 0.46, "OneSwitchPressed"),
+    option_row("ThrowKey", "THROW KEY", 0.365, "ThrowKeyPressed", step=False),
+    option_row("BackKey", "BACK KEY", 0.27, "BackKeyPressed", step=False),
+], height=1560, width=940, sort=40, extra=({"type": "SettingsPage"},))
+write("scenes/moresettings.json", moresettings)
 
 notice = popup("notice", 1, [
     {"name": "NoticeTitle", "components": [rect((0.5, 1), (0.5, 1), (700, 120), (0, -90)), text("GIFTS", 70)]},

@@ -182,7 +182,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
         j["frames"] = engine.GetTime().FrameCount;
         j["paused"] = engine.Paused();
         nlohmann::json scenes = nlohmann::json::array();
-        for (const char* name : {"splash", "main", "menu", "gameover", "settings", "games_screens", "notice"})
+        for (const char* name : {"splash", "main", "menu", "gameover", "settings", "moresettings", "games_screens", "notice"})
             if (engine.IsSceneLoaded(name)) scenes.push_back(name);
         j["scenes"] = scenes;
         const bw::IVec2 size = engine.ScreenSize();

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/Accessibility.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/core/GameObject.h"
@@ -92,6 +93,9 @@ public:
     Input& GetInput() { return _input; }
     Scheduler& GetScheduler() { return _scheduler; }
     TweenPlayer& GetTweens() { return _tweens; }
+    // The comfort options the engine's systems honour (the game sets them).
+    Accessibility& GetAccessibility() { return _accessibility; }
+    const Accessibility& GetAccessibility() const { return _accessibility; }
     Assets& GetAssets() { return _assets; }
     Backend& GetBackend() { return *_backend; }
     const EngineDef& Def() const { return _def; }
@@ -181,6 +185,7 @@ private:
     std::unique_ptr<Backend> _backend;
     Time _time;
     Random _random;
+    Accessibility _accessibility;
     Input _input;
     Scheduler _scheduler;
     TweenPlayer _tweens;

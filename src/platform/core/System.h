@@ -45,6 +45,8 @@ public:
     virtual bool HasWindow() const { return false; }
     // False while the window has lost focus or is minimised (the game pauses).
     virtual bool Focused() const { return true; }
+    // Whether the desktop or browser asks applications for less motion.
+    virtual bool PrefersReducedMotion() const { return false; }
 };
 
 } // namespace bw

@@ -2,10 +2,93 @@
 
 #include <algorithm>
 
+#include <array>
+#include <cctype>
+
+#include "platform/core/Log.h"
+
 namespace bw {
 
-void Input::PushTouchDown(int fingerId, Vec2 position, int tapCount) {
-    _queue.push_back({EventKind::Down, fingerId, position, tapCount});
+namespace {
+
+constexpr std::array<std::string_view, size_t(Key::Count)> KeyNames = {
+    "Escape", "Space", "Return", "F11", "M", "Left", "Right", "Up", "Down", "Backspace", "Tab", "P",
+    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "N", "O", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F12"};
+
+} // namespace
+
+std::string_view KeyName(Key key) { return size_t(key) < KeyNames.size() ? KeyNames[size_t(key)] : std::string_view("?"); }
+
+Key KeyFromName(std::string_view name) {
+    for (size_t i = 0; i < KeyNames.size(); ++i) {
+        const std::string_view k = KeyNames[i];
+        if (k.size() != name.size()) continue;
+        bool same = true;
+        for (size_t c = 0; c < k.size() && same; ++c)
+            same = std::tolower(static_cast<unsigned char>(k[c])) == std::tolower(static_cast<unsigned char>(name[c]));
+        if (same) return Key(i);
+    }
+    return Key::Count;
+}
+
+bool Bindable(Key key) {
+    switch (key) {
+    case Key::Left: case Key::Right: case Key::Up: case Key::Down:
+    case Key::Tab: case Key::Return: case Key::Backspace: case Key::F11: case Key::Count:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void Input::SetBindings(KeyBindings b) {
+    if (!Bindable(b.Throw) || !Bindable(b.Back) || b.Throw == b.Back) {
+        Log::Warning("key bindings ignored: throw " + std::string(KeyName(b.Throw)) + ", back " +
+                     std::string(KeyName(b.Back)) + " (two different keys, not a focus key)");
+        return;
+    }
+    if (b == _bindings) return;
+    // A key that changes its action while held must not stay down under the old one.
+    for (Key k : {Key::Space, Key::Escape}) {
+        _held[size_t(k)] = false;
+        _down[size_t(k)] = false;
+    }
+    _bindings = b;
+    if (_onBindings) _onBindings(_bindings);
+}
+
+Key Input::Translate(Key physical) const {
+    if (physical == _bindings.Throw) return Key::Space;
+    if (physical == _bindings.Back) return Key::Escape;
+    if (physical == Key::Space || physical == Key::Escape) return Key::Count; // their action is on another key
+    return physical;
+}
+
+std::optional<Key> Input::TakeCapturedKey() {
+    std::optional<Key> k = _captured;
+    if (k) {
+        _captured.reset();
+        _capturing = false;
+    }
+    return k;
+}
+
+Key Input::PushPhysicalKey(Key physical, bool down) {
+    if (_capturing) {
+        if (down && !_captured) _captured = physical;
+        return Key::Count;
+    }
+    const Key logical = Translate(physical);
+    if (logical != Key::Count) PushKey(logical, down);
+    return logical;
+}
+
+void Input::PushTouchDown(int fingerId, Vec2 position, int tapCount, bool fromKey) {
+    Event e{EventKind::Down, fingerId, position, tapCount};
+    e.FromKey = fromKey;
+    _queue.push_back(e);
 }
 void Input::PushTouchMove(int fingerId, Vec2 position) { _queue.push_back({EventKind::Move, fingerId, position}); }
 void Input::PushTouchUp(int fingerId, Vec2 position) { _queue.push_back({EventKind::Up, fingerId, position}); }
@@ -74,7 +157,7 @@ void Input::BeginFrame(double realTime) {
                 taps = chained ? _lastTapCount + 1 : 1;
             }
             std::erase_if(_touches, [&](const Touch& t) { return t.FingerId == e.FingerId; });
-            _touches.push_back({e.FingerId, e.Position, TouchPhase::Began, taps});
+            _touches.push_back({e.FingerId, e.Position, TouchPhase::Began, taps, e.FromKey});
             touchedThisFrame.push_back(e.FingerId);
             break;
         }

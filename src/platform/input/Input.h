@@ -11,7 +11,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -25,9 +28,36 @@ struct Touch {
     Vec2 Position{0.0f};   // pixels, origin at the bottom-left of the screen
     TouchPhase Phase = TouchPhase::Began;
     int TapCount = 1;      // 1 for a single tap, 2 for the second of a quick pair, ...
+    bool FromKey = false;  // made by a key (Space, the throw key): a throw, never a press of a button
 };
 
-enum class Key { Escape, Space, Return, F11, M, Left, Right, Up, Down, Backspace, Tab, P, Count };
+enum class Key {
+    Escape, Space, Return, F11, M, Left, Right, Up, Down, Backspace, Tab, P,
+    // the rest of the keyboard that a player may bind the throw or back key to
+    A, B, C, D, E, F, G, H, I, J, K, L, N, O, Q, R, S, T, U, V, W, X, Y, Z,
+    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F12,
+    Count
+};
+
+// A key's stable name ("Space", "Escape", "A", "1", "F5"): what settings files
+// keep and what the settings page shows.
+std::string_view KeyName(Key key);
+// The key of that name (case-insensitive); Key::Count when there is none.
+Key KeyFromName(std::string_view name);
+
+// Which keys the game's two actions sit on. The throw key acts as Space does
+// (a tap, a throw in a run, the press of the focused button), the back key as
+// Escape; once another key holds its action, Space or Escape itself does nothing.
+struct KeyBindings {
+    Key Throw = Key::Space;
+    Key Back = Key::Escape;
+    bool operator==(const KeyBindings&) const = default;
+};
+
+// Whether a key can hold the throw or back action: not the focus keys
+// (arrows, Tab, Return, Backspace) nor F11 (fullscreen), which keep their own jobs.
+bool Bindable(Key key);
 
 class Input {
 public:
@@ -52,9 +82,29 @@ public:
     void SetTextInput(bool on) { _textInput = on; }
     bool TextInputOn() const { return _textInput; }
 
+    // --- key bindings (the throw and back keys) and capturing a key to bind
+    const KeyBindings& Bindings() const { return _bindings; }
+    // Sets the bindings (ignored, logged, when a key is not Bindable or both are the
+    // same); tells the listener when they changed.
+    void SetBindings(KeyBindings bindings);
+    // Called after every change of the bindings (the app saves them).
+    void SetBindingsListener(std::function<void(const KeyBindings&)> listener) { _onBindings = std::move(listener); }
+    // What a physical key acts as under the bindings; Key::Count: nothing.
+    Key Translate(Key physical) const;
+    // From now the next physical key that goes down is kept for TakeCapturedKey
+    // instead of reaching the game (a settings page waiting for a key to bind).
+    void BeginKeyCapture() { _capturing = true; _captured.reset(); }
+    void EndKeyCapture() { _capturing = false; }
+    bool Capturing() const { return _capturing; }
+    // The key captured since BeginKeyCapture, once; capture then ends.
+    std::optional<Key> TakeCapturedKey();
+
     // --- fed by backends and tests (applied at the next BeginFrame)
+    // A physical key as the keyboard reports it: captured, or translated by the
+    // bindings and pushed. Returns the key it acts as (Key::Count: none, or captured).
+    Key PushPhysicalKey(Key physical, bool down);
     // A finger (or the mouse, as finger 0) goes down; tapCount 0 = count it here.
-    void PushTouchDown(int fingerId, Vec2 position, int tapCount = 0);
+    void PushTouchDown(int fingerId, Vec2 position, int tapCount = 0, bool fromKey = false);
     void PushTouchMove(int fingerId, Vec2 position);
     void PushTouchUp(int fingerId, Vec2 position);
     void PushTouchCancel(int fingerId);
@@ -79,6 +129,7 @@ private:
         Vec2 Position{0.0f};
         int TapCount = 0;
         Key K = Key::Escape;
+        bool FromKey = false;
         std::string Text{};
     };
     std::deque<Event> _queue;
@@ -88,6 +139,10 @@ private:
     std::array<bool, size_t(Key::Count)> _consumed{}; // held keys a screen took: up until released
     std::string _text;                                 // this frame's typed text
     bool _touchesConsumed = false;
+    KeyBindings _bindings;
+    std::function<void(const KeyBindings&)> _onBindings;
+    bool _capturing = false;
+    std::optional<Key> _captured;
     bool _textInput = false;
     double _lastTapEnd = -1e9;
     Vec2 _lastTapPos{0.0f};

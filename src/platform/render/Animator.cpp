@@ -90,7 +90,9 @@ void Animator::SetTrigger(std::string trigger) {
     _toPos = to->Position;
     _toRot = QuatFromEuler(to->Rotation);
     _toFov = to->FieldOfView > 0 ? to->FieldOfView : _fromFov;
-    _duration = std::max(chosen->Duration, 0.0f);
+    // Reduced motion: the camera cuts to its new pose instead of gliding there.
+    const bool cut = Engine::Exists() && Engine::Get().GetAccessibility().ReducedMotion;
+    _duration = cut ? 0.0f : std::max(chosen->Duration, 0.0f);
     _elapsed = 0;
     _current = to->Name;
     _blending = true;

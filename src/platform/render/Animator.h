@@ -4,7 +4,8 @@
 // optionally a camera field of view (applied to the Camera on the object or
 // its children). SetTrigger("playcam") blends the current pose to the target
 // state of the matching transition over its Duration (seconds of scaled game
-// time) with smoothstep easing. Stepped at frame step 6 by the RenderSystem.
+// time) with smoothstep easing, or at once under reduced motion (Accessibility).
+// Stepped at frame step 6 by the RenderSystem.
 //   { "type": "Animator", "Default": "menu",
 //     "States": [ {"Name": "menu", "Position": [0,1,-8], "Rotation": [10,0,0], "FieldOfView": 60} ],
 //     "Transitions": [ {"Trigger": "playcam", "To": "play", "Duration": 0.6, "From": ""} ] }

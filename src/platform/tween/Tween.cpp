@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/ColorTarget.h"
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 
 namespace bw {
@@ -141,6 +142,12 @@ void TweenRun::Capture(GameObject& target) {
 
 void TweenRun::ApplyAt(GameObject& target, int loop, float f) {
     if (IsPunch(Def.Property)) {
+        // Reduced motion: the punch keeps its timing (its completions fire as
+        // usual) but holds the start value, so nothing shakes or bounces.
+        if (Engine::Exists() && Engine::Get().GetAccessibility().ReducedMotion) {
+            SetTweenValue(target, Def, _start);
+            return;
+        }
         // A decaying swing that starts and ends on the start value.
         float s = std::sin(f * 3.14159265f * float(std::max(1, Def.Vibrato)));
         if (s < 0) s *= Def.Elasticity;

@@ -24,7 +24,7 @@ enum class TweenProperty {
     Rotation,                        // local Euler angles (degrees)
     Color,                           // colour of the object's ColorTarget (text, image, ...)
     Alpha,                           // alpha of that colour
-    PunchScale, PunchPosition, PunchRotation, // shake around the start value and come back
+    PunchScale, PunchPosition, PunchRotation, // shake around the start value and come back (held still under reduced motion)
 };
 enum class LoopType { Restart, Yoyo, Incremental };
 

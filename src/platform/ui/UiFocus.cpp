@@ -115,14 +115,32 @@ void UiFocus::Update(Engine& engine, const UiTree& tree) {
         _scope = nullptr;
         return;
     }
-    auto current = Follow(all, tree.Canvases()[size_t(canvasIndex)].Root, _scope, _focused, _moved);
+    Canvas* scope = tree.Canvases()[size_t(canvasIndex)].Root;
+    const Button* before = _focused.Get();
+    const bool newScreen = scope != _scope.Get();
+    auto current = Follow(all, scope, _scope, _focused, _moved);
+    // Scanning (one-switch play): each new screen, and each focus that
+    // jumped, gets a whole interval before the focus moves on.
+    if (newScreen || current->Target != before) _scanClock = 0.0f;
 
     const Input& input = engine.GetInput();
     Button* focused = current->Target;
     if (input.GetKeyDown(Key::Return) || input.GetKeyDown(Key::Space)) {
+        _scanClock = 0.0f;
         engine.Guard(*focused, "Button click", [focused] { focused->Click(); });
         return;
     }
+    const float interval = engine.GetAccessibility().ScanInterval;
+    if (interval > 0.0f && !KeysDown(input)) {
+        _scanClock += engine.GetTime().UnscaledDeltaTime;
+        if (_scanClock >= interval) {
+            _scanClock = 0.0f;
+            _focused = std::next(current) == all.end() ? all.front().Target : std::next(current)->Target;
+            _moved = true;
+        }
+        return;
+    }
+    _scanClock = 0.0f;
     if (input.GetKeyDown(Key::Left) && !focused->OnLeft.Empty()) {
         engine.Guard(*focused, "Button step", [focused] { focused->OnLeft.Invoke(); });
         return;

@@ -7,6 +7,9 @@
 // button's OnLeft / OnRight instead, when it has them: a carousel row), Tab
 // moves to the next button in hierarchy order, Return or Space clicks the
 // focused button. The ring around the focused button is drawn over its canvas.
+// With the engine's Accessibility ScanInterval set (one-switch play), the focus
+// also moves on by itself to the next button, in Tab order, every interval of
+// real time, so that Space (the throw key) alone can reach and press any button.
 #pragma once
 
 #include <vector>
@@ -43,6 +46,7 @@ private:
     Ref<Button> _focused;
     Ref<Canvas> _scope;
     bool _moved = false; // the player moved the focus on this screen
+    float _scanClock = 0.0f; // real seconds the focus has rested on its button (scanning)
 };
 
 } // namespace bw

@@ -36,9 +36,11 @@ Button* UiSystem::FocusedButton(Engine& engine) {
 void UiSystem::OnPump(Engine& engine) {
     const Input& input = engine.GetInput();
     const bool keys = UiFocus::KeysDown(input);
-    if (!keys && input.TouchCount() == 0 && _fingers.empty() && _pressed.empty()) return;
+    // Scanning (one-switch play) moves the focus with no key at all.
+    const bool scanning = engine.GetAccessibility().ScanInterval > 0.0f;
+    if (!keys && !scanning && input.TouchCount() == 0 && _fingers.empty() && _pressed.empty()) return;
     _tree.Build(engine, engine.ScreenSize());
-    if (keys) _focus.Update(engine, _tree);
+    if (keys || scanning) _focus.Update(engine, _tree);
 
     std::vector<Ref<Button>> clicks;
     std::vector<Finger> still;
@@ -49,7 +51,8 @@ void UiSystem::OnPump(Engine& engine) {
         finger.Position = t.Position;
         switch (t.Phase) {
         case TouchPhase::Began: {
-            Button* b = _tree.HitTest(t.Position).Target;
+            // A key's tap is the game's (a throw); the key itself presses the focused button.
+            Button* b = t.FromKey ? nullptr : _tree.HitTest(t.Position).Target;
             finger.Pressed = b && b->Interactable ? b : nullptr;
             still.push_back(finger);
             break;

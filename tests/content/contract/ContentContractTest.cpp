@@ -166,7 +166,10 @@ struct PopupCase {
 
 TEST_F(Contract, PopupsCarryTheirModeAndMarkers) {
     const PopupCase cases[] = {{"settings", PopupMenuScripts::SettingsMode, {"SoundDisabled", "MusicDisabled"}},
-                               {"notice", PopupMenuScripts::NoticeMode, {"NoGiftsText"}}};
+                               {"notice", PopupMenuScripts::NoticeMode, {"NoGiftsText"}},
+                               // the second settings page: closed and backed out of as a popup, no content of its own
+                               {"moresettings", 0, {"MotionValue", "ContrastValue", "ColoursValue", "TextSizeValue",
+                                                    "OneSwitchValue", "ThrowKeyValue", "BackKeyValue"}}};
     LoadMain();
     for (const PopupCase& c : cases) {
         SCOPED_TRACE(c.Scene);
@@ -187,7 +190,7 @@ TEST_F(Contract, PopupsCarryTheirModeAndMarkers) {
 // looping music may. Jingles, clicks and hits are started by the game.
 TEST_F(Contract, OnlyTheMusicPlaysByItself) {
     Game();
-    for (const char* scene : {"splash", "main", "menu", "gameover", "settings", "notice"}) {
+    for (const char* scene : {"splash", "main", "menu", "gameover", "settings", "moresettings", "notice"}) {
         SCOPED_TRACE(scene);
         ASSERT_TRUE(Load(scene, scene == std::string("splash") ? LoadMode::Single : LoadMode::Additive));
     }

@@ -29,7 +29,7 @@ TEST_P(SceneSmoke, RunsWithoutWarnings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Content, SceneSmoke,
-                         ::testing::Values("splash", "main", "menu", "gameover", "settings", "notice"),
+                         ::testing::Values("splash", "main", "menu", "gameover", "settings", "moresettings", "notice"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 } // namespace

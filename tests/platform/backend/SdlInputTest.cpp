@@ -129,6 +129,7 @@ TEST_F(SdlInputTest, SpaceAndControllerATapTouchZero) {
         EXPECT_EQ(_input.GetTouch(0).FingerId, 0);
         EXPECT_EQ(_input.GetTouch(0).Phase, TouchPhase::Began);
         EXPECT_EQ(_input.GetTouch(0).Position, Vec2(540, 960));
+        EXPECT_TRUE(_input.GetTouch(0).FromKey) << "a throw, not a tap on whatever button sits at the centre";
         Push(c.Up);
         Frame();
         ASSERT_EQ(_input.TouchCount(), 1);
@@ -155,6 +156,79 @@ TEST_F(SdlInputTest, BackKeysAreEscape) {
         EXPECT_FALSE(_input.GetKey(Key::Escape));
     }
     EXPECT_EQ(_input.TouchCount(), 0);
+}
+
+// A rebound throw key is a tap and Space as the game reads it; Space itself
+// then does nothing, and the same for the back key and Escape.
+TEST_F(SdlInputTest, BoundKeysActAsThrowAndBackAndTheirOldKeysGoQuiet) {
+    _input.SetBindings({.Throw = Key::Z, .Back = Key::Num1});
+    struct Case {
+        const char* Name;
+        SDL_Scancode Code;
+        Key ActsAs; // Key::Count: nothing
+        bool Taps;
+    } cases[] = {
+        {"the throw key", SDL_SCANCODE_Z, Key::Space, true},
+        {"Space, its action moved", SDL_SCANCODE_SPACE, Key::Count, false},
+        {"the back key", SDL_SCANCODE_1, Key::Escape, false},
+        {"Escape, its action moved", SDL_SCANCODE_ESCAPE, Key::Count, false},
+        {"another letter keeps its own name", SDL_SCANCODE_Q, Key::Q, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Push(KeyEvent(SDL_KEYDOWN, c.Code));
+        Frame();
+        EXPECT_EQ(_input.TouchCount(), c.Taps ? 1 : 0);
+        for (Key k : {Key::Space, Key::Escape, Key::Q})
+            EXPECT_EQ(_input.GetKeyDown(k), k == c.ActsAs) << KeyName(k);
+        Push(KeyEvent(SDL_KEYUP, c.Code));
+        Frame();
+        Frame();
+    }
+}
+
+TEST_F(SdlInputTest, ACapturedKeyReachesNobodyButTheCapture) {
+    _input.BeginKeyCapture();
+    Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
+    Frame();
+    EXPECT_EQ(_input.TouchCount(), 0) << "no throw while a key is being bound";
+    EXPECT_FALSE(_input.GetKeyDown(Key::Space));
+    EXPECT_EQ(_input.TakeCapturedKey(), Key::Space);
+    EXPECT_FALSE(_input.Capturing());
+    EXPECT_EQ(_input.TakeCapturedKey(), std::nullopt) << "taken once";
+}
+
+TEST_F(SdlInputTest, WhileTypingLettersAndDigitsAreTextNotKeys) {
+    _input.SetBindings({.Throw = Key::Z, .Back = Key::Escape});
+    _mapper.SetTextInput(true);
+    Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_Z));
+    Frame();
+    EXPECT_EQ(_input.TouchCount(), 0) << "a name with a z in it throws nothing";
+    EXPECT_FALSE(_input.GetKeyDown(Key::Space));
+}
+
+TEST(KeyBindings, RefusedWhenBothAreOneKeyOrAFocusKey) {
+    Input input;
+    int told = 0;
+    input.SetBindingsListener([&](const KeyBindings&) { ++told; });
+    for (KeyBindings bad : {KeyBindings{.Throw = Key::A, .Back = Key::A}, KeyBindings{.Throw = Key::Return, .Back = Key::Escape},
+                            KeyBindings{.Throw = Key::Space, .Back = Key::Tab}})
+        input.SetBindings(bad);
+    EXPECT_EQ(input.Bindings(), KeyBindings{});
+    EXPECT_EQ(told, 0);
+    input.SetBindings({.Throw = Key::F5, .Back = Key::B});
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(input.Bindings().Throw, Key::F5);
+}
+
+TEST(KeyNames, RoundTripEveryKey) {
+    for (int k = 0; k < int(Key::Count); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(KeyFromName(KeyName(Key(k))), Key(k));
+    }
+    EXPECT_EQ(KeyFromName("space"), Key::Space);
+    EXPECT_EQ(KeyFromName("Spacebar"), Key::Count);
+    EXPECT_EQ(KeyFromName(""), Key::Count);
 }
 
 } // namespace

@@ -21,7 +21,10 @@ protected:
           {"name": "Bob", "components": [{"type": "Tween", "Tweens": [{"Property": "PositionY", "To": [2, 0, 0, 0],
               "Duration": 0.25, "Ease": "Linear", "Loops": 4, "LoopType": "Yoyo", "AutoPlay": true}]}]},
           {"name": "Pop", "components": [{"type": "Tween", "Tweens": [{"Property": "Scale", "To": [2, 2, 2, 0],
-              "Duration": 0.5, "Ease": "Linear", "Id": "pop"}]}]}]})");
+              "Duration": 0.5, "Ease": "Linear", "Id": "pop"}]}]},
+          {"name": "Shake", "id": "s", "components": [{"type": "Probe", "Label": "s"},
+            {"type": "Tween", "Tweens": [{"Property": "PunchPosition", "To": [1, 1, 0, 0], "Duration": 0.5, "Vibrato": 5,
+              "OnComplete": [{"target": "#s", "component": "Probe", "method": "Poke"}]}]}]}]})");
     }
     float X(const char* name) { return E().Find(name)->GetTransform().Position().x; }
     float Y(const char* name) { return E().Find(name)->GetTransform().Position().y; }
@@ -39,6 +42,35 @@ TEST_F(Tweens, CompletionFiresOnceAndTheValueEndsExactly) {
     E().Find("Mover")->GetComponent<TweenComponent>()->Play();
     Step(40);
     EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "m.poke"), 1) << "a completed tween does not play again";
+}
+
+// Reduced motion holds a punch on its start value for its whole length; its
+// completion still fires on time, since the game may wait for it.
+TEST_F(Tweens, ReducedMotionHoldsPunchesStillButKeepsTheirTiming) {
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        Load("t", LoadMode::Single);
+        E().GetAccessibility().ReducedMotion = reduced;
+        Step();
+        GameObject* shake = E().Find("Shake");
+        shake->GetTransform().SetPosition({3, 4, 0});
+        shake->GetComponent<TweenComponent>()->Play();
+        float furthest = 0.0f;
+        for (int i = 0; i < 29; ++i) {
+            Step();
+            furthest = std::max(furthest, glm::distance(shake->GetTransform().Position(), Vec3(3, 4, 0)));
+        }
+        EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "s.poke"), 0);
+        if (reduced) {
+            EXPECT_EQ(furthest, 0.0f);
+        } else {
+            EXPECT_GT(furthest, 0.3f);
+        }
+        Step(2);
+        EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "s.poke"), 1) << "completes at 0.5 s either way";
+        Journal().clear();
+    }
+    E().GetAccessibility().ReducedMotion = false;
 }
 
 TEST_F(Tweens, YoyoLoopsGoForthAndBack) {

@@ -64,6 +64,15 @@ TEST_F(AnimatorTest, TriggerBlendsToTheTargetPoseWithSmoothstep) {
     EXPECT_EQ(_anim->CurrentState(), "play");
 }
 
+TEST_F(AnimatorTest, ReducedMotionCutsToThePoseAtOnce) {
+    E().GetAccessibility().ReducedMotion = true;
+    _anim->SetTrigger("playcam");
+    ExpectNear(Pos(), {0, 2, -6});
+    EXPECT_FLOAT_EQ(_cam->FieldOfView, 40);
+    EXPECT_FALSE(_anim->IsInTransition());
+    E().GetAccessibility().ReducedMotion = false;
+}
+
 TEST_F(AnimatorTest, BlendRunsOnScaledTime) {
     E().GetTime().TimeScale = 0.5f;
     _anim->SetTrigger("playcam");

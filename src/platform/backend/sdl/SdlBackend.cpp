@@ -1,6 +1,10 @@
 #include "platform/backend/sdl/SdlBackend.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
@@ -273,5 +277,23 @@ void SdlBackend::Present(Engine& engine) {
 }
 
 void SdlBackend::WaitForFrame(int targetFrameRate) { _pacer.Wait(targetFrameRate); }
+
+bool SdlBackend::PrefersReducedMotion() const {
+    std::filesystem::path config;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) config = x;
+    else if (const char* home = std::getenv("HOME"); home && *home) config = std::filesystem::path(home) / ".config";
+    else return false;
+    for (const char* version : {"gtk-4.0", "gtk-3.0"}) {
+        std::ifstream in(config / version / "settings.ini");
+        std::string line;
+        while (in && std::getline(in, line)) {
+            std::erase_if(line, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+            if (line.rfind("gtk-enable-animations=", 0) != 0) continue;
+            const std::string v = line.substr(line.find('=') + 1);
+            return v == "false" || v == "0" || v == "FALSE" || v == "False";
+        }
+    }
+    return false;
+}
 
 } // namespace bw

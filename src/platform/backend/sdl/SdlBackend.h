@@ -59,6 +59,9 @@ public:
     void WaitForFrame(int targetFrameRate) override;
     bool HasWindow() const override { return true; }
     bool Focused() const override { return _focused && !_minimised; }
+    // The desktop's animation switch as GTK keeps it ("gtk-enable-animations"
+    // in the settings.ini of gtk-4.0 or gtk-3.0 under the config folder).
+    bool PrefersReducedMotion() const override;
 
     // Sets the window's icon (X11 _NET_WM_ICON) from width x height RGBA pixels, top row first.
     void SetIcon(const std::vector<uint8_t>& rgba, int width, int height);

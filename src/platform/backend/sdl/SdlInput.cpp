@@ -24,8 +24,31 @@ bool MapKey(SDL_Scancode code, Key& key) {
     case SDL_SCANCODE_BACKSPACE: key = Key::Backspace; return true;
     case SDL_SCANCODE_TAB: key = Key::Tab; return true;
     case SDL_SCANCODE_P: key = Key::P; return true;
-    default: return false;
+    case SDL_SCANCODE_0: key = Key::Num0; return true;
+    case SDL_SCANCODE_F12: key = Key::F12; return true;
+    default: break;
     }
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+        static constexpr Key letters[] = {Key::A, Key::B, Key::C, Key::D, Key::E, Key::F, Key::G, Key::H, Key::I,
+                                          Key::J, Key::K, Key::L, Key::M, Key::N, Key::O, Key::P, Key::Q, Key::R,
+                                          Key::S, Key::T, Key::U, Key::V, Key::W, Key::X, Key::Y, Key::Z};
+        key = letters[code - SDL_SCANCODE_A];
+        return true;
+    }
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) {
+        key = Key(int(Key::Num1) + (code - SDL_SCANCODE_1));
+        return true;
+    }
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
+        key = Key(int(Key::F1) + (code - SDL_SCANCODE_F1));
+        return true;
+    }
+    return false;
+}
+
+// Keys that type a character: while a text field has focus they arrive as text only.
+bool Printable(Key key) {
+    return key == Key::Space || (key >= Key::A && key <= Key::Num9) || key == Key::M || key == Key::P;
 }
 
 // Window points (top-left origin) to drawable pixels (bottom-left origin).
@@ -58,7 +81,7 @@ int SdlInput::FreeTouch() const {
 void SdlInput::Tap(Input& input, IVec2 drawable) {
     const int id = FreeTouch();
     const Vec2 centre{float(drawable.x) * 0.5f, float(drawable.y) * 0.5f};
-    input.PushTouchDown(id, centre);
+    input.PushTouchDown(id, centre, 0, true);
     input.PushTouchUp(id, centre);
 }
 
@@ -113,14 +136,14 @@ bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 wi
         Key key = Key::Escape;
         if (!MapKey(e.key.keysym.scancode, key)) return false;
         const bool down = e.type == SDL_KEYDOWN;
-        // Typing: these letters arrive as text, not as the game's keys.
-        if (_textInput && (key == Key::Space || key == Key::M || key == Key::P)) return true;
+        // Typing: these keys arrive as text, not as the game's keys.
+        if (_textInput && Printable(key)) return true;
         if (e.key.repeat) {
             if (_textInput && down && key == Key::Backspace) input.PushText("\b");
             return true;
         }
-        if (key == Key::Space && down) Tap(input, drawable);
-        input.PushKey(key, down);
+        // The bindings decide what the key does (the throw key is a tap, as Space).
+        if (input.PushPhysicalKey(key, down) == Key::Space && down) Tap(input, drawable);
         return true;
     }
     case SDL_TEXTINPUT:

@@ -131,4 +131,10 @@ void WebBackend::Present(Engine& engine) {
     SDL_GL_SwapWindow(_sdlWindow);
 }
 
+bool WebBackend::PrefersReducedMotion() const {
+    return EM_ASM_INT({
+        return (typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches) ? 1 : 0;
+    }) != 0;
+}
+
 } // namespace bw

@@ -41,6 +41,8 @@ public:
     void Present(Engine& engine) override;
     bool HasWindow() const override { return true; }
     bool Focused() const override { return !_hidden; }
+    // The page's prefers-reduced-motion media query.
+    bool PrefersReducedMotion() const override;
 
     // Whether enough time has passed since the last frame for the target rate
     // (frames per second; <= 0 runs every display frame). nowMs: the page clock.
