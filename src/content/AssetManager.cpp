@@ -110,7 +110,8 @@ void RegisterContentTypes() {
         .Data<ColorSchemeScriptable>("ColorSchemeScriptable")
         .Field("ColorR", &ColorSchemeScriptable::ColorR)
         .Field("ColorG", &ColorSchemeScriptable::ColorG)
-        .Field("ColorB", &ColorSchemeScriptable::ColorB);
+        .Field("ColorB", &ColorSchemeScriptable::ColorB)
+        .Field("ColorBlindSafe", &ColorSchemeScriptable::ColorBlindSafe);
 }
 
 } // namespace bladewheel

@@ -1,5 +1,8 @@
 // ColorSchemeScriptable: three colours the menu writes to the wheel material's
-// shader colours "_ColorR", "_ColorG" and "_ColorB". Data only.
+// shader colours "_ColorR", "_ColorG" and "_ColorB". Data only. A scheme
+// marked ColorBlindSafe keeps its three colours apart under protanopia,
+// deuteranopia and tritanopia; with the colour-blind-safe option on, the menu
+// draws only from those.
 #pragma once
 
 #include "platform/core/Assets.h"
@@ -12,6 +15,7 @@ public:
     bw::Color ColorR{1.0f}; // written to "_ColorR"
     bw::Color ColorG{1.0f}; // written to "_ColorG"
     bw::Color ColorB{1.0f}; // written to "_ColorB"
+    bool ColorBlindSafe = false; // distinguishable under the three colour-vision deficiencies
 };
 
 } // namespace bladewheel

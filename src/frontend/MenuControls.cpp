@@ -154,8 +154,17 @@ void MenuControls::ShowHelp() {
 
 void MenuControls::ApplyWheelMaterial(const std::shared_ptr<bw::Material>& material) {
     if (!material) return;
-    const int count = int(ColorSchemes.size());
-    const ColorSchemeScriptable* scheme = count > 0 ? ColorSchemes[size_t(E().GetRandom().Range(count))].get() : nullptr;
+    // The colour-blind-safe option draws only from the schemes marked safe.
+    std::vector<const ColorSchemeScriptable*> pool;
+    const bool safeOnly = StoredSettings::SafeColors();
+    for (const auto& s : ColorSchemes)
+        if (!safeOnly || (s && s->ColorBlindSafe)) pool.push_back(s.get());
+    if (pool.empty() && safeOnly) {
+        bw::Log::Warning("menu: no colour scheme is marked colour-blind safe; drawing from them all");
+        for (const auto& s : ColorSchemes) pool.push_back(s.get());
+    }
+    const int count = int(pool.size());
+    const ColorSchemeScriptable* scheme = count > 0 ? pool[size_t(E().GetRandom().Range(count))] : nullptr;
     if (scheme) {
         // On the catalogue's material itself: every user of the skin sees the scheme.
         material->SetColor("_ColorR", scheme->ColorR);

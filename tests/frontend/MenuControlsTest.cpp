@@ -6,6 +6,8 @@
 // sound levels applied at start on both screens.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <climits>
 #include <functional>
 
@@ -174,6 +176,33 @@ TEST_F(MenuControlsTest, AStepAmongOneItemShowsTheHelpAndAppliesTheItemAgain) {
     const bw::Material& material = *(*AssetManager::WheelMaterials)[0];
     EXPECT_EQ(material.GetColor("_ColorG"), SchemeColor(scheme, 1)) << "a new scheme is drawn";
     EXPECT_EQ(Problems(), 0);
+}
+
+TEST_F(MenuControlsTest, TheColourBlindSafeOptionDrawsOnlyTheSafeSchemes) {
+    for (bool anySafe : {true, false}) {
+        SCOPED_TRACE(anySafe ? "two safe schemes" : "none marked safe");
+        Restart();
+        WriteContent({.Wheels = 2, .Schemes = 4, .SafeSchemes = anySafe ? std::vector<int>{1, 3} : std::vector<int>{}});
+        Store().SetInt("SafeColors", 1);
+        LoadScene("main");
+        LoadScene("menu");
+        Step();
+        MenuControls& menu = *Menu();
+        std::set<int> drawn;
+        for (int i = 0; i < 40; ++i) {
+            menu.WheelChangePressed(1);
+            const bw::Color r = (*AssetManager::WheelMaterials)[size_t(menu.CurrentWheelMaterial())]->GetColor("_ColorR");
+            for (int k = 0; k < 4; ++k)
+                if (r == SchemeColor(k, 0)) drawn.insert(k);
+        }
+        if (anySafe) {
+            EXPECT_EQ(drawn, (std::set<int>{1, 3}));
+            EXPECT_EQ(Problems(), 0);
+        } else {
+            EXPECT_EQ(drawn.size(), 4u) << "with no safe scheme the wheel still gets colours";
+            EXPECT_GE(Problems(), 1);
+        }
+    }
 }
 
 TEST_F(MenuControlsTest, TheSchemeComesFromTheEngineGeneratorAndTintsTheSharedMaterial) {

@@ -1,5 +1,7 @@
 #include "frontend/MenuSupport.h"
 
+#include <algorithm>
+
 #include "frontend/MenuControls.h"
 #include "platform/core/Engine.h"
 
@@ -61,7 +63,8 @@ void MenuFixture::WriteContent(const MenuContent& content) {
         WriteAsset("schemes/s" + std::to_string(k) + ".json", R"({ "kind": "ColorSchemeScriptable", "ColorR": )" +
                                                                    Json3(SchemeColor(k, 0)) + R"(, "ColorG": )" +
                                                                    Json3(SchemeColor(k, 1)) + R"(, "ColorB": )" +
-                                                                   Json3(SchemeColor(k, 2)) + " }");
+                                                                   Json3(SchemeColor(k, 2)) + R"(, "ColorBlindSafe": )" +
+                                                                   (std::count(content.SafeSchemes.begin(), content.SafeSchemes.end(), k) ? "true" : "false") + " }");
         schemes += (k ? ", " : "") + std::string("\"schemes/s") + std::to_string(k) + ".json\"";
     }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "frontend/FrontendFixture.h"
 
@@ -18,6 +19,7 @@ struct MenuContent {
     int Knives = 4;
     int Targets = 4;
     int Schemes = 3;
+    std::vector<int> SafeSchemes{}; // schemes marked colour-blind safe
     bool KnifeUi = true;      // the menu has a "KnifeUI" with a 3D-in-UI view
     bool FullMain = false;    // "main" also carries the game controller and everything it finds
 };

@@ -91,7 +91,11 @@ for name, pattern in WHEELS:
         "_ColorR": "#d55e00", "_ColorG": "#f0e442", "_ColorB": "#0072b2", "_Glossiness": 0.25}}})
 
 # Colour schemes: three colours each, apart in lightness as well as hue so that
-# the pattern reads for colour-blind players too (Okabe-Ito based).
+# the pattern reads for colour-blind players too (Okabe-Ito based). The ones
+# whose colours stay at least 30 apart (CIELAB) under simulated protanopia,
+# deuteranopia and tritanopia are marked safe; Ember's orange and yellow merge
+# for protanopes and tritanopes.
+UNSAFE_SCHEMES = {"Ember"}
 SCHEMES = {
     "Ember":     ("#d55e00", "#f5c542", "#3b1f5c"),
     "Harbour":   ("#0072b2", "#e6f1ff", "#e69f00"),
@@ -103,7 +107,8 @@ SCHEMES = {
     "Glacier":   ("#a8dadc", "#1d3557", "#e63946"),
 }
 for name, (r, g, b) in SCHEMES.items():
-    write(f"schemes/{name}.json", {"kind": "ColorSchemeScriptable", "ColorR": r, "ColorG": g, "ColorB": b})
+    write(f"schemes/{name}.json", {"kind": "ColorSchemeScriptable", "ColorR": r, "ColorG": g, "ColorB": b,
+                                   "ColorBlindSafe": name not in UNSAFE_SCHEMES})
 SCHEME_PATHS = [f"schemes/{n}.json" for n in SCHEMES]
 
 # ---------------------------------------------------------------- knives

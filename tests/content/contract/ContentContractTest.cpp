@@ -28,6 +28,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiModelView.h"
 #include "services/LeaderboardHandler.h"
+#include "support/ColourVision.h"
 #include "support/GameFixture.h"
 
 namespace bw::testing {
@@ -122,6 +123,29 @@ TEST_F(Contract, MainHoldsTheObjectsTheGameFindsByName) {
     EXPECT_TRUE(On<Slider>("BonusSlider"));
     EXPECT_TRUE(On<TweenComponent>("BonusSlider"));
     EXPECT_NE(Any("VisibleOnPlay"), nullptr);
+}
+
+// The schemes marked colour-blind safe keep their three colours apart for
+// viewers with each of the three dichromacies; enough of them for variety.
+TEST_F(Contract, SchemesMarkedColourBlindSafeStayApartUnderEveryDeficiency) {
+    LoadMain();
+    auto* menu = On<MenuControls>("MenuMan");
+    ASSERT_NE(menu, nullptr);
+    int safe = 0;
+    for (const auto& s : menu->ColorSchemes) {
+        if (!s->ColorBlindSafe) continue;
+        ++safe;
+        SCOPED_TRACE(s->Name);
+        const Color c[3] = {s->ColorR, s->ColorG, s->ColorB};
+        for (Deficiency d : AllDeficiencies)
+            for (int a = 0; a < 3; ++a)
+                for (int b = a + 1; b < 3; ++b) {
+                    const Rgb x = Simulate(ToLinear(Rgb{c[a].r, c[a].g, c[a].b}), d);
+                    const Rgb y = Simulate(ToLinear(Rgb{c[b].r, c[b].g, c[b].b}), d);
+                    EXPECT_GE(DeltaE(x, y), SafeSeparation) << Name(d) << ", colours " << a << " and " << b;
+                }
+    }
+    EXPECT_GE(safe, 4);
 }
 
 TEST_F(Contract, TheMenuCarriesItsControlsSchemesHelpAndPreview) {
