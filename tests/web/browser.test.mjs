@@ -3,8 +3,11 @@
 // reaches the menu cleanly, touches play a run, saves survive a reload and a
 // closed browser, back during a run returns to the menu, a reload with the
 // network cut still starts the game, a share without Web Share downloads the GIF,
-// the page's collation gives the catalogue's order, and what comes before the first
-// interactive frame fits the download budget, the music coming after it.
+// the page's collation gives the catalogue's order, what comes before the first
+// interactive frame fits the download budget (the music coming after it), a
+// desktop browser plays by mouse and keyboard, the page plays inside a portal's
+// iframe, the sound is silent until the first tap and sounds after it, and the
+// screens of a 1080 x 2340 phone are written for a look.
 //
 // BW_WEB_SITE: the built site (default build-web/site); BW_WEB_OUT: where the
 // screenshots go (default build-web/test-output); CHROMIUM: the browser.
@@ -45,9 +48,9 @@ const chromiumArgs = [
 let server = null;
 let baseUrl = "";
 
-function startServer() {
+function startServer(dir = site) {
   return new Promise((resolve, reject) => {
-    const child = spawn("python3", [path.join(root, "web/serve.py"), site, "--port", "0", "--quiet"],
+    const child = spawn("python3", [path.join(root, "web/serve.py"), dir, "--port", "0", "--quiet"],
       { stdio: ["ignore", "pipe", "inherit"] });
     const timer = setTimeout(() => reject(new Error("the server did not start in 20 s")), 20000);
     child.stdout.on("data", (chunk) => {
@@ -396,6 +399,219 @@ test("before the first interactive frame the page downloads at most 5 MB compres
     assert.deepEqual(await page.evaluate(() => Bladewheel.later.arrived.sort()), later.map((f) => f.path).sort());
     const s = await state(page);
     assert.ok(s.music > 10, `the music (${s.music} s) replaced its half-second stand-in`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+// ---- desktop, portals, sound, a tall phone
+
+const desktop = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1, isMobile: false, hasTouch: false };
+
+// A key held as a person holds it.
+async function press(page, key) {
+  await page.keyboard.down(key);
+  await page.waitForTimeout(100);
+  await page.keyboard.up(key);
+}
+
+// A named element's centre in the page's coordinates (the canvas is a column on wide screens).
+async function pagePoint(page, name) {
+  const at = await element(page, name);
+  assert.ok(at, `no element "${name}" on screen`);
+  const box = await page.evaluate(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.left, r.top]; });
+  return [box[0] + at[0], box[1] + at[1]];
+}
+
+test("a desktop browser plays by mouse and keyboard as the window does", async () => {
+  const browser = await openBrowser(tempDir("desktop"), desktop);
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+    const s = await loadGame(page);
+    assert.deepEqual(s.css, [450, 800], "a portrait column on a wide screen");
+    assert.deepEqual(s.canvas, [450, 800]);
+    await shot(page, "menu-desktop-1280x800");
+    // Mouse: a click on the settings button opens the popup; Escape closes it.
+    const [sx, sy] = await pagePoint(page, "SettingsButton");
+    await page.mouse.move(sx, sy);
+    await page.mouse.down();
+    await page.waitForTimeout(100);
+    await page.mouse.up();
+    await until(page, "the settings popup", (st) => st.scenes.includes("settings"));
+    await press(page, "Escape");
+    await until(page, "the popup closed by Escape", (st) => !st.scenes.includes("settings"));
+    // Keyboard: Tab moves the focus ring, and Return presses the focused button.
+    const first = (await until(page, "a focused button", (st) => st.focus !== "")).focus;
+    await press(page, "Tab");
+    const second = (await until(page, "the focus moved", (st) => st.focus !== first)).focus;
+    assert.notEqual(second, first);
+    while ((await state(page)).focus !== "PlayButton") {
+      await press(page, "Tab");
+      await page.waitForTimeout(50);
+      assert.notEqual((await state(page)).focus, second, "Tab went round without reaching Play");
+    }
+    await press(page, "Enter");
+    await until(page, "a run started by Return", (st) => st.mode === "Play");
+    // Space throws: knives stick.
+    for (let i = 0; i < 3; ++i) {
+      await press(page, " ");
+      await page.waitForTimeout(400);
+    }
+    const run = await state(page);
+    assert.ok(run.stuck >= 1 && run.score >= 1, `Space threw knives that stuck (${JSON.stringify(run)})`);
+    // A mouse click throws too.
+    const box = await page.evaluate(() => { const r = document.getElementById("canvas").getBoundingClientRect(); return [r.left, r.top]; });
+    await page.mouse.click(box[0] + 225, box[1] + 600, { delay: 100 });
+    await page.waitForTimeout(400);
+    const clicked = await state(page);
+    assert.ok(clicked.mode !== "Play" || clicked.stuck > run.stuck, "a click threw a knife");
+    // Escape during a run: back to the menu.
+    if (clicked.mode === "Play") {
+      await press(page, "Escape");
+      await until(page, "the menu after Escape", (st) => st.mode === "Menu" && st.scenes.includes("menu"));
+    }
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("the page plays inside a portal's iframe on another origin", async () => {
+  // The portal: a page of its own, served from another port (another origin).
+  const portalDir = tempDir("portal");
+  fs.writeFileSync(path.join(portalDir, "index.html"),
+    `<!doctype html><html><head><meta name="viewport" content="width=device-width, initial-scale=1"><link rel="icon" href="data:,"></head><body style="margin:0;background:#222"><h1 style="height:40px;margin:0;color:#fff">Portal</h1>` +
+    `<iframe id="game" src="${baseUrl}" allow="autoplay; fullscreen" style="border:0;width:412px;height:875px"></iframe></body></html>`);
+  const portalServer = await startServer(portalDir);
+  const portal = portalServer.url;
+  const browser = await openBrowser(tempDir("iframe"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+    await page.goto(portal);
+    const frame = await (await page.waitForSelector("#game")).contentFrame();
+    await frame.waitForFunction(() => window.Bladewheel && Bladewheel.ready, null, { timeout: 90000 });
+    const frameState = () => frame.evaluate(() => JSON.parse(Module.ccall("bw_web_state", "string", [], [])));
+    const s = await frameState();
+    assert.deepEqual(s.css, [412, 875], "the canvas fills the frame");
+    assert.equal(await frame.evaluate(() => Bladewheel.savesOn), true, "saves work in a third-party frame");
+    // A touch on the frame's Play button, in the portal page's coordinates.
+    const at = await frame.evaluate(() => JSON.parse(Module.ccall("bw_web_element", "string", ["string"], ["PlayButton"])));
+    const box = await (await page.$("#game")).boundingBox();
+    await touch(page, box.x + at[0], box.y + at[1]);
+    const end = Date.now() + 30000;
+    while ((await frameState()).mode !== "Play") {
+      assert.ok(Date.now() < end, "the run did not start in the frame");
+      await page.waitForTimeout(100);
+    }
+    await touch(page, box.x + 206, box.y + 650);
+    await page.waitForTimeout(500);
+    await shot(page, "run-in-iframe-412x915");
+    assert.equal(page.url(), portal, "the portal page was not left");
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+    portalServer.child.removeAllListeners("exit");
+    portalServer.child.kill("SIGTERM");
+  }
+});
+
+// Taps the output of the page's audio: every node that SDL connects to the speakers
+// goes through an AnalyserNode first (window.bwTap), read by peak(). Headless Chromium
+// lets every page play sound at once; a phone's browser keeps an audio context
+// suspended until the first tap or key, which is what the tap enforces here too.
+// (The page's own activation flag cannot tell: DevTools' evaluations count as gestures.)
+function tapAudio() {
+  let tapped = false;
+  for (const type of ["pointerdown", "touchend", "keydown", "mousedown"])
+    window.addEventListener(type, (e) => { if (e.isTrusted) tapped = true; }, { capture: true });
+  const Context = window.AudioContext;
+  window.AudioContext = class extends Context {
+    constructor(...args) {
+      super(...args);
+      if (!tapped) super.suspend();
+    }
+    resume() { return tapped ? super.resume() : Promise.resolve(); }
+  };
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (target instanceof AudioDestinationNode) {
+      const tap = this.context.createAnalyser();
+      tap.fftSize = 2048;
+      connect.call(this, tap);
+      connect.call(tap, target);
+      window.bwTap = tap;
+      return target;
+    }
+    return connect.call(this, target, ...rest);
+  };
+}
+
+// The loudest sample the tap sees over ms milliseconds, and the context's state.
+async function peak(page, ms) {
+  return page.evaluate((ms) => new Promise((done) => {
+    const buf = new Float32Array(2048);
+    let max = 0;
+    const t = setInterval(() => {
+      if (!window.bwTap) return;
+      window.bwTap.getFloatTimeDomainData(buf);
+      for (const v of buf) max = Math.max(max, Math.abs(v));
+    }, 20);
+    setTimeout(() => { clearInterval(t); done({ max, state: Module.SDL2 && Module.SDL2.audioContext.state }); }, ms);
+  }), ms);
+}
+
+test("the sound is silent until the first tap, then the music plays without clipping", async () => {
+  const browser = await openBrowser(tempDir("audio"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    await page.addInitScript(tapAudio);
+    const errors = watch(page);
+    await loadGame(page);
+    await page.waitForFunction(() => Bladewheel.later.done, null, { timeout: 30000 });
+    assert.ok(await page.evaluate(() => !!window.bwTap), "the game's output was tapped");
+    const before = await peak(page, 1500);
+    assert.equal(before.state, "suspended", "no sound before the first tap");
+    assert.equal(before.max, 0);
+    // The first tap, on no button.
+    await touch(page, 206, 40);
+    await page.waitForFunction(() => Module.SDL2.audioContext.state === "running", null, { timeout: 10000 });
+    const after = await peak(page, 3000);
+    const s = await state(page);
+    assert.ok(s.musicPlaying && s.music > 10, `the music plays (${JSON.stringify(s)})`);
+    assert.ok(after.max > 0.02, `the music sounds after the first tap (peak ${after.max})`);
+    assert.ok(after.max <= 1, `no clipping (peak ${after.max})`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+// PNG width and height from the file's header.
+function pngSize(file) {
+  const b = fs.readFileSync(file);
+  return [b.readUInt32BE(16), b.readUInt32BE(20)];
+}
+
+test("a 1080 x 2340 phone: the canvas at its device pixels, menu and run written for a look", async () => {
+  const tall = { viewport: { width: 360, height: 780 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+  const browser = await openBrowser(tempDir("tall"), tall);
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+    const s = await loadGame(page);
+    assert.deepEqual(s.canvas, [1080, 2340]);
+    await page.waitForTimeout(1500);
+    await shot(page, "menu-1080x2340");
+    assert.deepEqual(pngSize(path.join(out, "menu-1080x2340.png")), [1080, 2340]);
+    await startRun(page);
+    for (let i = 0; i < 4; ++i) {
+      await touch(page, 180, 600);
+      await page.waitForTimeout(350);
+    }
+    await shot(page, "run-1080x2340");
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();

@@ -29,7 +29,9 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/SqliteDatabase.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 
 namespace {
 
@@ -193,6 +195,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
         auto* source = music ? music->GetComponent<bw::AudioSource>() : nullptr;
         j["music"] = source && source->Clip ? source->Clip->Length() : 0.0;
         j["musicPlaying"] = source && source->IsPlaying();
+        // The button that keyboard and controller focus are on ("" when none).
+        const auto* ui = engine.GetSystem<bw::UiSystem>();
+        const bw::Button* focused = ui ? ui->Focus().Focused() : nullptr;
+        j["focus"] = focused ? focused->GetGameObject()->Name : "";
     }
     text = j.dump();
     return text.c_str();
