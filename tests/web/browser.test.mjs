@@ -443,15 +443,15 @@ test("a desktop browser plays by mouse and keyboard as the window does", async (
     await press(page, "Escape");
     await until(page, "the popup closed by Escape", (st) => !st.scenes.includes("settings"));
     // Keyboard: Tab moves the focus ring, and Return presses the focused button.
-    const first = (await until(page, "a focused button", (st) => st.focus !== "")).focus;
-    await press(page, "Tab");
-    const second = (await until(page, "the focus moved", (st) => st.focus !== first)).focus;
-    assert.notEqual(second, first);
-    while ((await state(page)).focus !== "PlayButton") {
+    let focus = (await until(page, "a focused button", (st) => st.focus !== "")).focus;
+    const seen = [focus];
+    do {
       await press(page, "Tab");
-      await page.waitForTimeout(50);
-      assert.notEqual((await state(page)).focus, second, "Tab went round without reaching Play");
-    }
+      const from = focus;
+      focus = (await until(page, `the focus moving on from ${from}`, (st) => st.focus !== from)).focus;
+      seen.push(focus);
+    } while (focus !== "PlayButton" && seen.length < 30);
+    assert.equal(focus, "PlayButton", `Tab reaches Play (${seen})`);
     await press(page, "Enter");
     await until(page, "a run started by Return", (st) => st.mode === "Play");
     // Space throws: knives stick.
