@@ -1,6 +1,7 @@
 #include "gameplay/GameplayTypes.h"
 
 #include "gameplay/Failure.h"
+#include "gameplay/HitFeedback.h"
 #include "gameplay/Launcher.h"
 #include "gameplay/StartGame.h"
 #include "gameplay/WheelHandler.h"
@@ -30,6 +31,16 @@ void RegisterGameplayTypes() {
         .Field("WheelStarted", &WheelHandler::WheelStarted)
         .Method("StartWheel", &WheelHandler::StartWheel)
         .Method("StopWheel", &WheelHandler::StopWheel);
+    r.Component<HitFeedback>("HitFeedback")
+        .Field("Kick", &HitFeedback::Kick)
+        .Field("Flash", &HitFeedback::Flash)
+        .Field("Chips", &HitFeedback::Chips)
+        .Field("StickClip", &HitFeedback::StickClip)
+        .Field("FlashTime", &HitFeedback::FlashTime)
+        .Field("FlashSize", &HitFeedback::FlashSize)
+        .Field("ChipTime", &HitFeedback::ChipTime)
+        .Field("ChipSpeed", &HitFeedback::ChipSpeed)
+        .Field("Gravity", &HitFeedback::Gravity);
     r.Component<HitRegister>("HitRegister").Field("GameOver", &HitRegister::GameOver);
     r.Component<Exploder>("Exploder")
         .Field("Force", &Exploder::Force)

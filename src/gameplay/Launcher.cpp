@@ -1,6 +1,7 @@
 #include "gameplay/Launcher.h"
 
 #include "gameplay/Failure.h"
+#include "gameplay/HitFeedback.h"
 #include "gameplay/StartGame.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -92,6 +93,7 @@ void Reparent::ReparentGameObject() {
     E().Destroy(self->GetComponent<bw::TweenComponent>(), 2.0f);
     E().Destroy(self->GetComponent<bw::BoxCollider>(), 2.0f);
     if (auto* hit = self->GetComponentInChildren<HitRegister>(true)) hit->Disarm();
+    if (auto* feedback = _newParent->GetComponent<HitFeedback>()) feedback->Hit(GetTransform().Position());
     StartGame::AddScore();
 }
 

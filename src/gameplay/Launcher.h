@@ -1,6 +1,7 @@
 // Launcher (on "Launcher"), KnifePool and Reparent: taps throw pooled knives;
 // a knife's throw tween carries it into the wheel, where Reparent attaches it,
-// removes its tween and box collider 2 s later and scores the hit.
+// removes its tween and box collider 2 s later, shows the wheel's hit feedback
+// and scores the hit.
 #pragma once
 
 #include <memory>
@@ -64,7 +65,6 @@ public:
     void ReparentGameObject();
 
 private:
-    bw::Transform* NewParent() const;
     bw::Ref<bw::GameObject> _newParent;
 };
 

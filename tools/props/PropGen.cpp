@@ -1,4 +1,5 @@
-// bw_gen_props: the launcher pedestal and the splash title plate.
+// bw_gen_props: the launcher pedestal, the splash title plate and the hit
+// effects (the flash and a chip).
 //
 // The launcher is a small round pedestal standing on y: its top face at y = 0
 // (where the ready knife waits), radius 0.15 at the foot, 0.12 tall. The title
@@ -6,6 +7,11 @@
 // frame with a raised coral panel, front face at z = 0.125), looking along +Z; its front UV is planar (u = x / 2.4 + 0.5,
 // v = 0.5 - y / 0.7) so a texture would show upright. The game draws the
 // title text over it.
+//
+// The hit flash is a flat star in the x-y plane facing +Z, radius 0.5: a soft
+// disc and eight rays, white at the centre and fading to transparent at the
+// edge through the vertex alpha (drawn additive). The chip is a small
+// flat-shaded shard about 0.08 across, white (its material gives the colour).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -89,6 +95,50 @@ Mesh TitlePlate() {
     return Mesh{"title_plate", {Weld(soup)}};
 }
 
+Mesh HitFlash() {
+    Soup soup;
+    const glm::vec4 hot{1.0f, 0.96f, 0.85f, 1.0f}, warm{1.0f, 0.8f, 0.45f, 0.55f}, edge{1.0f, 0.7f, 0.3f, 0.0f};
+    const int segments = 24;
+    const float core = 0.2f, halo = 0.34f;
+    for (int i = 0; i < segments; ++i) {
+        float a0 = 2.0f * kPi * float(i) / float(segments), a1 = 2.0f * kPi * float(i + 1) / float(segments);
+        glm::vec3 c0(std::cos(a0), std::sin(a0), 0.0f), c1(std::cos(a1), std::sin(a1), 0.0f);
+        Triangle inner{{{glm::vec3(0.0f), {0, 0, 1}, {}, hot}, {c0 * core, {0, 0, 1}, {}, warm}, {c1 * core, {0, 0, 1}, {}, warm}}};
+        soup.push_back(inner);
+        Triangle outA{{{c0 * core, {0, 0, 1}, {}, warm}, {c0 * halo, {0, 0, 1}, {}, edge}, {c1 * halo, {0, 0, 1}, {}, edge}}};
+        Triangle outB{{{c0 * core, {0, 0, 1}, {}, warm}, {c1 * halo, {0, 0, 1}, {}, edge}, {c1 * core, {0, 0, 1}, {}, warm}}};
+        soup.push_back(outA);
+        soup.push_back(outB);
+    }
+    // Rays a little off the diagonals, long and short by turns.
+    const int rays = 8;
+    for (int i = 0; i < rays; ++i) {
+        float a = 2.0f * kPi * (float(i) + 0.3f) / float(rays);
+        float len = i % 2 == 0 ? 0.5f : 0.36f, half = 0.05f;
+        glm::vec3 dir(std::cos(a), std::sin(a), 0.0f), side(-dir.y, dir.x, 0.0f);
+        Triangle ray{{{side * half, {0, 0, 1}, {}, hot}, {dir * len, {0, 0, 1}, {}, edge}, {-side * half, {0, 0, 1}, {}, hot}}};
+        soup.push_back(ray);
+    }
+    MapUv(soup, [](glm::vec3 p) { return glm::vec2(p.x + 0.5f, 0.5f - p.y); });
+    return Mesh{"hit_flash", {Weld(soup)}};
+}
+
+Mesh HitChip() {
+    // A wedge: a triangle in front, a smaller one behind, joined by three faces.
+    const glm::vec3 f[3] = {{-0.045f, -0.025f, 0.015f}, {0.04f, -0.03f, 0.015f}, {0.005f, 0.045f, 0.015f}};
+    const glm::vec3 b[3] = {{-0.03f, -0.02f, -0.015f}, {0.03f, -0.022f, -0.015f}, {0.0f, 0.03f, -0.015f}};
+    const glm::vec4 white{1.0f};
+    Soup soup;
+    AddTriangle(soup, f[0], f[1], f[2], white);
+    AddTriangle(soup, b[0], b[2], b[1], white);
+    for (int i = 0; i < 3; ++i) {
+        int j = (i + 1) % 3;
+        AddQuad(soup, f[i], b[i], b[j], f[j], white);
+    }
+    FlatNormals(soup);
+    return Mesh{"hit_chip", {Weld(soup)}};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -99,7 +149,7 @@ int main(int argc, char** argv) {
     }
     const std::string root = argv[1];
     std::string error;
-    for (const Mesh& mesh : {Launcher(), TitlePlate()})
+    for (const Mesh& mesh : {Launcher(), TitlePlate(), HitFlash(), HitChip()})
         if (!WriteGltf(JoinPath(root, "meshes/" + mesh.Name + ".gltf"), mesh, error)) return ReportFailure(tool, error);
     return 0;
 }

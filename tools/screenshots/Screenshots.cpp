@@ -1,7 +1,7 @@
 // bw_screenshots: builds the game on a window as the program does, plays it
 // through its own operations and taps, and saves a PNG of each state a player
 // meets: the splash, the menu, the settings popup, a run with stuck knives,
-// the burst in slow motion and the game-over overlay.
+// the moment a knife sticks, the burst in slow motion and the game-over overlay.
 //   bw_screenshots OUTDIR [WIDTHxHEIGHT ...]   (default 540x960 1080x2340)
 // Files are OUTDIR/<state>-<w>x<h>.png. The clock advances 1/60 s per frame,
 // so the pictures do not depend on how fast the renderer is.
@@ -17,6 +17,7 @@
 #include "frontend/MenuControls.h"
 #include "frontend/PopupMenuScripts.h"
 #include "gameplay/GameModeEnum.h"
+#include "gameplay/HitFeedback.h"
 #include "gameplay/StartGame.h"
 #include "gameplay/WheelHandler.h"
 #include "platform/core/Engine.h"
@@ -111,6 +112,15 @@ bool Play(Engine& e, const fs::path& dir, IVec2 size) {
         s.Frames(42);
     }
     if (!s.Shot("run")) return false;
+
+    // The moment a knife goes in: the flash, the chips and the wheel's kick.
+    auto* feedback = s.Find<bladewheel::HitFeedback>("Wheel");
+    if (!feedback) return false;
+    const int hits = feedback->Hits();
+    s.Tap();
+    if (!s.Until("the next hit", [&] { return feedback->Hits() > hits; }, 30)) return false;
+    s.Frames(2);
+    if (!s.Shot("hit")) return false;
 
     // The burst: a still wheel and two knives into one spot.
     auto* wheel = s.Find<bladewheel::WheelHandler>("Wheel");

@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawOffset.h"
 #include "platform/render/GltfLoader.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
@@ -24,6 +25,7 @@ void RegisterRenderTypes() {
     Camera::Register();
     Light::Register();
     Animator::Register();
+    DrawOffset::Register();
 }
 
 void RegisterRenderLoaders(Assets& assets, std::filesystem::path shaderDir) {

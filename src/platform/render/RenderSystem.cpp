@@ -9,6 +9,7 @@
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ColorSpace.h"
+#include "platform/render/DrawOffset.h"
 #include "platform/render/FrameCapture.h"
 #include "platform/render/GlContext.h"
 #include "platform/render/Light.h"
@@ -78,6 +79,39 @@ void RenderSystem::Enlist(Light* l) { _lights.emplace_back(l); }
 void RenderSystem::Delist(Light* l) { RemoveKeepingOrder(_lights, l); }
 void RenderSystem::Enlist(Animator* a) { _animators.emplace_back(a); }
 void RenderSystem::Delist(Animator* a) { RemoveFast(_animators, a); }
+void RenderSystem::Enlist(DrawOffset* d) { _offsets.emplace_back(d); }
+void RenderSystem::Delist(DrawOffset* d) { RemoveFast(_offsets, d); }
+
+void RenderSystem::CollectShifts() {
+    _shifts.clear();
+    for (const Ref<DrawOffset>& ref : _offsets) {
+        const DrawOffset* d = ref.Get();
+        if (!d || !d->IsActive()) continue;
+        const GameObject* target = d->TargetObject();
+        const Vec3 by = d->Offset();
+        if (target && by != Vec3(0.0f)) _shifts.push_back({target, by});
+    }
+}
+
+Vec3 RenderSystem::DrawOffsetOf(const GameObject& object) const {
+    Vec3 sum(0.0f);
+    for (const Ref<DrawOffset>& ref : _offsets) {
+        const DrawOffset* d = ref.Get();
+        if (!d || !d->IsActive() || !d->TargetObject()) continue;
+        for (const Transform* t = &object.GetTransform(); t; t = t->Parent())
+            if (t->GetGameObject() == d->TargetObject()) sum += d->Offset();
+    }
+    return sum;
+}
+
+Mat4 RenderSystem::DrawMatrix(const GameObject& object) const {
+    Mat4 world = object.GetTransform().WorldMatrix();
+    // Offsets are rare and brief (a kick): without one this is the plain placement.
+    for (const Shift& s : _shifts)
+        for (const Transform* t = &object.GetTransform(); t; t = t->Parent())
+            if (t->GetGameObject() == s.Target) world[3] += Vec4(s.By, 0.0f);
+    return world;
+}
 
 void RenderSystem::ScanExisting(Engine& engine) {
     // Components created before this system was added never enlisted; pick them up once.
@@ -91,6 +125,7 @@ void RenderSystem::ScanExisting(Engine& engine) {
     for (auto& r : _cameras) known.insert(r.Slot());
     for (auto& r : _lights) known.insert(r.Slot());
     for (auto& r : _animators) known.insert(r.Slot());
+    for (auto& r : _offsets) known.insert(r.Slot());
     engine.ForEachObject(
         [&](GameObject& o) {
             for (int i = 0; i < o.ComponentCount(); ++i) {
@@ -99,6 +134,7 @@ void RenderSystem::ScanExisting(Engine& engine) {
                 else if (auto* cam = dynamic_cast<Camera*>(c)) add(_cameras, cam);
                 else if (auto* l = dynamic_cast<Light*>(c)) add(_lights, l);
                 else if (auto* a = dynamic_cast<Animator*>(c)) add(_animators, a);
+                else if (auto* d = dynamic_cast<DrawOffset*>(c)) add(_offsets, d);
             }
         },
         false);
@@ -211,6 +247,7 @@ void RenderSystem::OnRender(Engine& engine) {
     const Transform& t = cam->GetTransform();
     ViewSetup view{cam->ViewMatrix(), cam->ProjectionMatrix(aspect), t.Position(), cam->LayerMask(), encode, size.y};
     _renderer->Begin(view, Lighting());
+    CollectShifts();
     bool dead = false;
     for (const Ref<MeshRenderer>& ref : _renderers) {
         MeshRenderer* r = ref.Get();
@@ -220,8 +257,9 @@ void RenderSystem::OnRender(Engine& engine) {
         }
         if (!r->Enabled || !r->IsActive()) continue;
         GameObject* o = r->GetGameObject();
-        _renderer->Add(*r, o->GetTransform().WorldMatrix(), o->Layer);
+        _renderer->Add(*r, DrawMatrix(*o), o->Layer);
     }
+    _shifts.clear();
     Renderer3D::Background bg{clear, cam->GradientTop};
     _renderer->Draw(_stats, cam->GradientTop.a > 0 ? &bg : nullptr);
     if (dead) Compact(_renderers);

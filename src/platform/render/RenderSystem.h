@@ -34,6 +34,7 @@ namespace bw {
 class Animator;
 class GameObject;
 class Camera;
+class DrawOffset;
 class FrameCapture;
 class Light;
 class MeshRenderer;
@@ -116,7 +117,13 @@ public:
     void Delist(Light* l);
     void Enlist(Animator* a);
     void Delist(Animator* a);
+    void Enlist(DrawOffset* d);
+    void Delist(DrawOffset* d);
     const std::vector<Ref<MeshRenderer>>& Renderers() const { return _renderers; }
+
+    // How far object is drawn from its real placement: the sum of the active
+    // DrawOffsets whose target is object or one of its ancestors (world units).
+    Vec3 DrawOffsetOf(const GameObject& object) const;
 
 private:
     RenderDef _def;
@@ -126,6 +133,12 @@ private:
     std::vector<Ref<Camera>> _cameras;
     std::vector<Ref<Light>> _lights;
     std::vector<Ref<Animator>> _animators;
+    std::vector<Ref<DrawOffset>> _offsets;
+    struct Shift {
+        const GameObject* Target = nullptr;
+        Vec3 By{0.0f};
+    };
+    std::vector<Shift> _shifts; // this frame's non-zero offsets
     Ref<Camera> _mainCamera;
     bool _scanned = false;
     uint32_t _glGen = 0;
@@ -147,6 +160,8 @@ private:
     void PickCamera();
     ViewLighting Lighting() const;
     void AddSubtree(GameObject& object);
+    void CollectShifts();
+    Mat4 DrawMatrix(const GameObject& object) const;
 };
 
 } // namespace bw

@@ -106,6 +106,34 @@ TEST_F(RenderGlTest, AColourSetByNameChangesEveryRendererSharingTheMaterial) {
     EXPECT_TRUE(ColorNear(At(f, {-1, -1, 0}), {255, 0, 0})) << "a different material keeps its colour";
 }
 
+TEST_F(RenderGlTest, ADrawOffsetMovesThePictureOfItsTargetNotTheObject) {
+    // "A" (red) with a green child is drawn shifted right by the offset object's
+    // position; "B" (blue) is not its target and stays put.
+    WriteAsset("materials/red.json", Unlit("#ff0000"));
+    WriteAsset("materials/green.json", Unlit("#00ff00"));
+    WriteAsset("materials/blue.json", Unlit("#0000ff"));
+    std::string a = Object("A", {-1.0f, 0.0f, 0.0f}, "materials/red.json",
+                           R"("children": [ )" + Object("Child", {0.0f, 1.2f, 0.0f}, "materials/green.json") + " ], ");
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + ",\n" + a + ",\n" +
+                                    Object("B", {-1.0f, -1.5f, 0.0f}, "materials/blue.json") + ",\n" +
+                                    R"({ "name": "Kick", "position": [1.6, 0, 0],
+                                         "components": [ { "type": "DrawOffset", "Target": "A" } ] } ] })");
+    ASSERT_NE(Load("s"), nullptr);
+    Frame f = Grab();
+    EXPECT_TRUE(ColorNear(At(f, {0.6f, 0.0f, 0.0f}), {255, 0, 0})) << "the target is drawn where the offset puts it";
+    EXPECT_TRUE(ColorNear(At(f, {0.6f, 1.2f, 0.0f}), {0, 255, 0})) << "and its children with it";
+    EXPECT_TRUE(ColorNear(At(f, {-1.0f, 0.0f, 0.0f}), {0x20, 0x30, 0x40})) << "nothing is left where it stands";
+    EXPECT_TRUE(ColorNear(At(f, {-1.0f, -1.5f, 0.0f}), {0, 0, 255})) << "other objects are drawn as they are";
+    EXPECT_EQ(E().Find("A")->GetTransform().Position(), Vec3(-1.0f, 0.0f, 0.0f)) << "the object has not moved";
+    EXPECT_EQ(Render().DrawOffsetOf(*E().Find("Child")), Vec3(1.6f, 0.0f, 0.0f));
+    EXPECT_EQ(Render().DrawOffsetOf(*E().Find("B")), Vec3(0.0f));
+
+    E().Find("Kick")->SetActive(false);
+    f = Grab();
+    EXPECT_TRUE(ColorNear(At(f, {-1.0f, 0.0f, 0.0f}), {255, 0, 0})) << "an inactive offset shifts nothing";
+    EXPECT_EQ(Log::CapturedProblems(), 0);
+}
+
 TEST_F(RenderGlTest, WheelShaderMixesItsThreeColoursByThePattern) {
     // Left half of the pattern weighs _ColorR, right half _ColorG.
     const int w = 8, h = 8;
