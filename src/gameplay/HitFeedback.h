@@ -34,7 +34,7 @@ public:
     float FlashTime = 0.14f;  // seconds the flash lasts
     float FlashSize = 0.9f;   // scale the flash grows to
     float ChipTime = 0.5f;    // seconds a chip flies
-    float ChipSpeed = 2.6f;   // units per second, on average
+    float ChipSpeed = 3.4f;   // units per second, on average
     float Gravity = 9.0f;     // units per second squared, pulling chips down
 
     // A knife stuck with its tip at point (world space): flash, chips, sound, kick.

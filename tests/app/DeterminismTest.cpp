@@ -26,7 +26,7 @@ namespace {
 // seed 3). It changes whenever the simulation does. When a change to the game
 // is meant to change it, run this test, copy the value it prints here, and
 // say in the commit message why the game plays differently now.
-constexpr const char* kRecordedBotGame = "30946fade9021551";
+constexpr const char* kRecordedBotGame = "5d65eabee9d83955";
 
 struct BotGame {
     std::vector<uint64_t> Frames; // the state's fingerprint after each frame

@@ -97,7 +97,7 @@ Mesh TitlePlate() {
 
 Mesh HitFlash() {
     Soup soup;
-    const glm::vec4 hot{1.0f, 0.96f, 0.85f, 1.0f}, warm{1.0f, 0.8f, 0.45f, 0.55f}, edge{1.0f, 0.7f, 0.3f, 0.0f};
+    const glm::vec4 hot{1.0f, 0.96f, 0.85f, 1.0f}, warm{1.0f, 0.82f, 0.5f, 0.4f}, edge{1.0f, 0.7f, 0.3f, 0.0f};
     const int segments = 24;
     const float core = 0.2f, halo = 0.34f;
     for (int i = 0; i < segments; ++i) {
