@@ -104,7 +104,7 @@ Mesh Chef() {
     AppendBezier(handle, {-0.02f, -0.74f}, {-0.046f, -0.735f}, {-0.046f, -0.70f}, 4);
     handle.push_back({-0.046f, heel - 0.03f});
     std::reverse(handle.begin(), handle.end());
-    const glm::vec4 red = Linear(0xE0303F), redSide = Linear(0xB01F2E);
+    const glm::vec4 red = Linear(0xFF5C68), redSide = Linear(0xE0404E); // bright enough to read on the dark backdrop
     Append(soup, Slab(handle, 0.021f, 0.011f, red, redSide));
     for (float y : {-0.47f, -0.575f, -0.675f}) Append(soup, Rivet({-0.008f, y}, 0.0085f, 0.0225f, kBright.Edge));
     return Finish("knife_chef", soup);
@@ -246,7 +246,7 @@ Mesh Katana() {
     tsuba.Around = Axis::Y;
     tsuba.Scale = {1.0f, 0.38f};
     Soup guard = Lathe(tsuba);
-    const glm::vec4 black = Linear(0x8C8CA6); // the fittings: light enough to read on a dark wheel
+    const glm::vec4 black = Linear(0xC8C8E2); // the fittings: light enough to read on a dark wheel
     PaintByCentroid(guard, [&](glm::vec3 p) {
         return glm::length(glm::vec2(p.x, p.z / 0.38f)) > 0.05f ? gold : black;
     });
@@ -254,14 +254,14 @@ Mesh Katana() {
     // Wrapped hilt: white diamonds between red cords.
     const float g0 = base - 0.04f, g1 = -0.725f;
     Soup grip = Grip(g0, g1, 0.0f, [](float t) { return 0.027f + 0.002f * std::sin(kPi * t); }, 0.8f, 64, 24, black);
-    const glm::vec4 red = Linear(0xF0384F), white = Linear(0xFFF8EE);
+    const glm::vec4 red = Linear(0xFF8296), white = Linear(0xFFF8EE);
     PaintByCentroid(grip, [&](glm::vec3 p) {
         float t = (g0 - p.y) / (g0 - g1);
         if (t < 0.04f || t > 0.93f) return black;
         float a = std::atan2(p.z, p.x) / (2.0f * kPi) * 4.0f;
         float q = (g0 - p.y) / 0.036f;
         float du = std::abs(q - std::floor(q) - 0.5f), dv = std::abs(a - std::floor(a) - 0.5f);
-        return du + dv < 0.28f ? white : red;
+        return du + dv < 0.34f ? white : red;
     });
     Append(soup, grip);
     Append(soup, Ellipsoid({0.0f, -0.73f, 0.0f}, {0.03f, 0.018f, 0.024f}, 16, 8, black));
