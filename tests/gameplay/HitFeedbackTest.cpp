@@ -108,6 +108,17 @@ TEST_F(HitFeedbackTest, KnivesStickWhereTheyWouldWithoutTheKick) {
     }
 }
 
+TEST_F(HitFeedbackTest, UnderReducedMotionTheWheelDoesNotKickButTheHitStillShows) {
+    StartRun(true);
+    E().GetAccessibility().ReducedMotion = true;
+    ThrowUntilStuck();
+    EXPECT_TRUE(Flash()->ActiveSelf());
+    for (int f = 0; f < 12; ++f) {
+        Step();
+        EXPECT_EQ(DrawnOffset(*WheelObject()), Vec3(0.0f)) << "frame " << f;
+    }
+}
+
 TEST_F(HitFeedbackTest, EachHitThrowsItsChipsItsOwnWayWithoutTheGamesRandomNumbers) {
     StartRun(true);
     const Vec3 point(0.0f, 10.2f, 0.0f);
