@@ -6,6 +6,8 @@
 //   runChanged(inRun)  a run started or ended: push or drop the back-button entry
 //   takeBack()         whether the back gesture was used during a run (once)
 //   shareFile(path)    hand a written GIF to the share sheet, or download it
+//   firstFrame()       the game's first frame is on the canvas (the splash): the
+//                      loading bar goes
 //   gameReady()        the first interactive frame: the menu is up (the content that
 //                      comes after it, later.json, is fetched then)
 //   log(level, text)   a line of the game's log, to the console
@@ -159,7 +161,11 @@
     }
   };
 
-  // ---- the first interactive frame
+  // ---- the first frame on the canvas, and the first interactive one
+  B.firstFrame = function () {
+    B.firstFrameAt = performance.now();
+    loading.hidden = true;
+  };
   B.gameReady = function () {
     B.ready = true;
     B.readyAt = performance.now();

@@ -1,14 +1,25 @@
 // Browser performance of the web build, in headless Chromium with SwiftShader at a
-// phone's viewport (412 x 915, DPR 2.625): the first interactive frame after a
-// cold navigation on loopback, frame times from requestAnimationFrame on the menu
-// and during a live run (knives thrown every 300 ms), and the wasm heap. Prints one
-// line per figure; asserts nothing (figures go in notes, never in tests).
+// phone's viewport (412 x 915, DPR 2.625, touch), on loopback:
+//   - the first frame on the canvas and the first interactive frame (the menu taking
+//     taps) after a cold navigation, over several fresh profiles;
+//   - frame times from requestAnimationFrame timestamps on the menu and in a live run
+//     with 100 knives stuck in the wheel (a benchmark build fills the wheel; another
+//     build gets whatever knives stick in six seconds of throws);
+//   - the wasm heap after the run, and the download before and after the first
+//     interactive frame, gzip-compressed.
+// Prints one line per figure next to its goal; asserts nothing (figures go in notes,
+// never in tests).
 //
-// Usage: node bench/web/perf.mjs [SITE_DIR]   (run `npm ci` in tests/web first)
+// Usage: node bench/web/perf.mjs [SITE_DIR] [--loads N]   (run `npm ci` in tests/web first)
+//   SITE_DIR defaults to build-web-bench/site when it exists, else build-web/site. The
+//   benchmark build:  emcmake cmake -S . -B build-web-bench -C build-web/deps.cmake \
+//                       -DCMAKE_BUILD_TYPE=Release -DBW_WEB_ASSETS=$PWD/build/assets -DBW_WEB_BENCH=ON
+//                     cmake --build build-web-bench
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
+import zlib from "node:zlib";
 import { fileURLToPath } from "node:url";
 import { createRequire } from "node:module";
 
@@ -16,8 +27,13 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../..");
 const require = createRequire(path.join(root, "tests/web/package.json"));
 const { chromium } = require("playwright-core");
-const site = process.argv[2] || path.join(root, "build-web/site");
+const args = process.argv.slice(2);
+const loadsAt = args.indexOf("--loads");
+const loads = loadsAt >= 0 ? Number(args.splice(loadsAt, 2)[1]) : 3;
+const benchSite = path.join(root, "build-web-bench/site");
+const site = args[0] || (fs.existsSync(path.join(benchSite, "index.html")) ? benchSite : path.join(root, "build-web/site"));
 const chromiumPath = process.env.CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+const phone = { viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
 
 const server = spawn("python3", [path.join(root, "web/serve.py"), site, "--port", "0", "--quiet"], { stdio: ["ignore", "pipe", "inherit"] });
 const url = await new Promise((resolve, reject) => {
@@ -25,56 +41,96 @@ const url = await new Promise((resolve, reject) => {
   server.stdout.on("data", (d) => { const m = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(String(d)); if (m) { clearTimeout(t); resolve(m[1]); } });
 });
 
-const stats = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))];
-  return { n: s.length, median: q(0.5), p99: q(0.99) };
-};
-const fmt = (x) => x.toFixed(1);
+const sorted = (xs) => [...xs].sort((a, b) => a - b);
+const quantile = (xs, p) => { const s = sorted(xs); return s[Math.min(s.length - 1, Math.floor(p * s.length))]; };
+const ms = (x) => `${x.toFixed(1)} ms`;
+const mb = (x) => `${(x / 1e6).toFixed(2)} MB`;
 
-const browser = await chromium.launchPersistentContext(fs.mkdtempSync(path.join(os.tmpdir(), "bw-perf-")), {
-  executablePath: chromiumPath, headless: true,
-  args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", "--no-first-run"],
-  viewport: { width: 412, height: 915 }, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true,
-});
+function open() {
+  return chromium.launchPersistentContext(fs.mkdtempSync(path.join(os.tmpdir(), "bw-perf-")), {
+    executablePath: chromiumPath, headless: true,
+    args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-background-networking",
+      "--disable-component-update", "--disable-sync", "--no-first-run"],
+    ...phone,
+  });
+}
+const state = (page) => page.evaluate(() => JSON.parse(Module.ccall("bw_web_state", "string", [], [])));
+// Gaps between requestAnimationFrame timestamps over a span of milliseconds.
+const frameGaps = (page, span) => page.evaluate((span) => new Promise((done) => {
+  const times = [];
+  const tick = (t) => { times.push(t); if (t - times[0] < span) requestAnimationFrame(tick); else done(times.slice(1).map((x, i) => x - times[i])); };
+  requestAnimationFrame(tick);
+}), span);
+const report = (what, gaps, goal) =>
+  console.log(`${what}: median ${ms(quantile(gaps, 0.5))}, p99 ${ms(quantile(gaps, 0.99))} over ${gaps.length} frames (goal ${goal})`);
+
+console.log(`site ${path.relative(root, site)}, Chromium ${execFileSync(chromiumPath, ["--version"], { encoding: "utf8" }).trim()}, load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores`);
 try {
-  const page = browser.pages()[0] || (await browser.newPage());
-  await page.goto(url);
-  await page.waitForFunction(() => window.Bladewheel && Bladewheel.ready, null, { timeout: 120000 });
-  const ready = await page.evaluate(() => Bladewheel.readyAt);
-  console.log(`first interactive frame: ${fmt(ready)} ms after navigation (cold cache)`);
+  // Cold loads: a fresh profile each time (no HTTP cache, no service worker).
+  const first = [], ready = [];
+  let downloads = null;
+  for (let i = 0; i < loads; ++i) {
+    const browser = await open();
+    try {
+      const page = browser.pages()[0] || (await browser.newPage());
+      await page.goto(url);
+      await page.waitForFunction(() => window.Bladewheel && Bladewheel.ready, null, { timeout: 120000 });
+      const t = await page.evaluate(() => ({ first: Bladewheel.firstFrameAt, ready: Bladewheel.readyAt }));
+      first.push(t.first);
+      ready.push(t.ready);
+      if (!downloads) {
+        await page.waitForFunction(() => Bladewheel.later.done, null, { timeout: 60000 });
+        downloads = await page.evaluate(() => [...performance.getEntriesByType("navigation"), ...performance.getEntriesByType("resource")]
+          .map((e) => ({ path: new URL(e.name).pathname, start: e.startTime, before: e.startTime < Bladewheel.readyAt })));
+      }
+    } finally {
+      await browser.close();
+    }
+  }
+  console.log(`first frame on the canvas (the splash): median ${ms(quantile(first, 0.5))} after navigation [${first.map((x) => x.toFixed(0))}]`);
+  console.log(`first interactive frame (the menu): median ${ms(quantile(ready, 0.5))} after navigation [${ready.map((x) => x.toFixed(0))}] (goal 3000 ms; the splash alone is 2.5 s of game time)`);
+  const gz = { before: 0, after: 0 };
+  for (const d of downloads) {
+    const file = path.join(site, d.path === "/" ? "index.html" : d.path.slice(1));
+    if (fs.existsSync(file)) gz[d.before ? "before" : "after"] += zlib.gzipSync(fs.readFileSync(file), { level: 9 }).length;
+  }
+  console.log(`download, gzip: ${mb(gz.before)} before the first interactive frame (goal 5 MB), ${mb(gz.after)} after it`);
 
-  const frames = (ms) => page.evaluate((ms) => new Promise((done) => {
-    const times = [];
-    const tick = (t) => { times.push(t); if (t - times[0] < ms) requestAnimationFrame(tick); else done(times); };
-    requestAnimationFrame(tick);
-  }), ms);
-  const gaps = (ts) => ts.slice(1).map((t, i) => t - ts[i]);
-  let s = stats(gaps(await frames(5000)));
-  console.log(`menu frames: median ${fmt(s.median)} ms, p99 ${fmt(s.p99)} ms over ${s.n}`);
+  const browser = await open();
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    await page.goto(url);
+    await page.waitForFunction(() => window.Bladewheel && Bladewheel.ready && Bladewheel.later.done, null, { timeout: 120000 });
+    await page.waitForTimeout(1000);
+    report("menu frames", await frameGaps(page, 5000), "16.7 ms");
 
-  const play = await page.evaluate(() => JSON.parse(Module.ccall("bw_web_element", "string", ["string"], ["PlayButton"])));
-  const cdp = await browser.newCDPSession(page);
-  const tap = async (x, y) => {
-    await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y, id: 1 }] });
-    await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
-  };
-  await tap(play[0], play[1]);
-  await page.waitForFunction(() => JSON.parse(Module.ccall("bw_web_state", "string", [], [])).mode === "Play", null, { timeout: 30000 });
-  const thrower = setInterval(() => { tap(206, 700).catch(() => {}); }, 300);
-  s = stats(gaps(await frames(6000)));
-  clearInterval(thrower);
-  const st = await page.evaluate(() => JSON.parse(Module.ccall("bw_web_state", "string", [], [])));
-  console.log(`run frames: median ${fmt(s.median)} ms, p99 ${fmt(s.p99)} ms over ${s.n} (${st.stuck} knives stuck, ${st.mode})`);
-  const heap = await page.evaluate(() => Module.HEAP8 ? Module.HEAP8.length : (typeof HEAP8 !== "undefined" ? HEAP8.length : 0));
-  console.log(`wasm heap: ${fmt(heap / 1048576)} MB`);
-  for (const f of ["bladewheel.wasm", "content.data", "bladewheel.js", "content.js"]) {
-    const raw = fs.readFileSync(path.join(site, f));
-    const gz = (await import("node:zlib")).gzipSync(raw, { level: 9 }).length;
-    console.log(`${f}: ${fmt(raw.length / 1048576)} MB, gzip ${fmt(gz / 1048576)} MB`);
+    const cdp = await browser.newCDPSession(page);
+    const tap = async (x, y) => {
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y, id: 1 }] });
+      await new Promise((r) => setTimeout(r, 100));
+      await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+    };
+    const play = await page.evaluate(() => JSON.parse(Module.ccall("bw_web_element", "string", ["string"], ["PlayButton"])));
+    await tap(play[0], play[1]);
+    await page.waitForFunction(() => JSON.parse(Module.ccall("bw_web_state", "string", [], [])).mode === "Play", null, { timeout: 30000 });
+    const canFill = await page.evaluate(() => typeof Module._bw_web_bench_stick_knives === "function");
+    let gaps;
+    if (canFill) {
+      await page.evaluate(() => Module._bw_web_bench_stick_knives(100));
+      await page.waitForTimeout(2500); // the stuck knives' colliders and tweens go after 2 s
+      gaps = await frameGaps(page, 10000);
+    } else {
+      const thrower = setInterval(() => { tap(206, 700).catch(() => {}); }, 300);
+      gaps = await frameGaps(page, 6000);
+      clearInterval(thrower);
+    }
+    const s = await state(page);
+    report(`run frames, ${s.stuck} knives stuck (${s.mode}${canFill ? "" : "; not a benchmark build, so no full wheel"})`, gaps, "median 16.7 ms, p99 33 ms");
+    const heap = await page.evaluate(() => HEAP8.length);
+    console.log(`wasm heap: ${mb(heap)} after the run (goal at most 256 MB, also the build's limit)`);
+  } finally {
+    await browser.close();
   }
 } finally {
-  await browser.close();
   server.kill();
 }

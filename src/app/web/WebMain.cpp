@@ -19,6 +19,11 @@
 #include "app/GameInstall.h"
 #include "app/PauseOverlay.h"
 #include "gameplay/StartGame.h"
+#ifdef BW_WEB_BENCH
+#include "gameplay/Launcher.h"
+#include "platform/tween/TweenComponent.h"
+#include "platform/physics/BoxCollider.h"
+#endif
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
@@ -53,6 +58,7 @@ EM_JS(int, PageTakeBack, (), { return Bladewheel.takeBack() ? 1 : 0; });
 EM_JS(void, PageRunChanged, (int inRun), { Bladewheel.runChanged(inRun != 0); });
 EM_JS(void, PageShareFile, (const char* path), { Bladewheel.shareFile(UTF8ToString(path)); });
 EM_JS(void, PageGameReady, (), { Bladewheel.gameReady(); });
+EM_JS(void, PageFirstFrame, (), { Bladewheel.firstFrame(); });
 EM_JS(void, PageFatal, (const char* text), { Bladewheel.fatal(UTF8ToString(text)); });
 
 void ToConsole(bw::Log::Level level, std::string_view text) {
@@ -68,6 +74,7 @@ struct WebApp {
     bw::WebBackend* Web = nullptr;
     bool InRun = false;
     bool Ready = false;
+    bool Shown = false; // the first frame is on the canvas
     int BackRelease = 0; // frames until the injected Escape is let go
 };
 WebApp* g_app = nullptr;
@@ -86,6 +93,10 @@ void Frame() {
         app.BackRelease = 1;
     }
     engine.Frame();
+    if (!app.Shown) {
+        app.Shown = true;
+        PageFirstFrame();
+    }
     if (engine.GetInput().GetKeyDown(bw::Key::M))
         if (auto* audio = engine.GetSystem<bw::AudioSystem>()) audio->SetMuted(!audio->Muted());
     if (const bool inRun = InRun(); inRun != app.InRun) {
@@ -228,6 +239,36 @@ extern "C" EMSCRIPTEN_KEEPALIVE int bw_web_store_int(const char* key, int fallba
     auto* store = g_app->Engine->Find<bw::KeyValueStore>();
     return store ? store->GetInt(key, fallback) : fallback;
 }
+
+#ifdef BW_WEB_BENCH
+// Benchmark builds only (cmake -DBW_WEB_BENCH=ON; bench/web/perf.mjs): sticks count
+// pooled knives into the turning wheel of a live run as Reparent does, 30 to a ring
+// and rings 0.08 apart along the wheel's axis so that none touch. The knives stuck.
+extern "C" EMSCRIPTEN_KEEPALIVE int bw_web_bench_stick_knives(int count) {
+    if (!g_app || StartGame::Mode != GameModeEnum::Play) return 0;
+    bw::Engine& engine = *g_app->Engine;
+    bw::GameObject* wheel = engine.Find("Wheel");
+    bw::GameObject* launcherObject = engine.Find("Launcher");
+    auto* launcher = launcherObject ? launcherObject->GetComponent<bladewheel::Launcher>() : nullptr;
+    if (!wheel || !launcher) return 0;
+    const bw::Vec3 at = launcher->GetTransform().Position();
+    bw::Transform& wt = wheel->GetTransform();
+    const bw::Vec3 euler = wt.EulerAngles();
+    int stuck = 0;
+    for (; stuck < count; ++stuck) {
+        bw::GameObject* knife = launcher->Pool.Get();
+        if (!knife) break;
+        wt.SetEulerAngles({euler.x, euler.y, euler.z + float(stuck % 30) * 12.0f});
+        knife->GetTransform().SetPosition({at.x, 10.2f, at.z + 0.08f * float(stuck / 30 - 5)});
+        knife->GetTransform().SetParent(&wt, true);
+        engine.Destroy(knife->GetComponent<bw::TweenComponent>(), 2.0f);
+        engine.Destroy(knife->GetComponent<bw::BoxCollider>(), 2.0f);
+        StartGame::AddScore();
+    }
+    wt.SetEulerAngles(euler);
+    return stuck;
+}
+#endif
 
 int main() {
     bw_runtime_helpers();
