@@ -25,11 +25,13 @@
   B.ready = false;       // the menu is up
   B.savesOn = false;     // IndexedDB holds the saves
   B.shares = [];         // what each share did: {name, bytes, how}
+  B.notices = [];        // every message shown to the player
   B.startedAt = performance.now();
 
   // ---- messages
   let noticeTimer = 0;
   B.notice = function (text, seconds) {
+    B.notices.push(text);
     notice.textContent = text;
     notice.hidden = false;
     clearTimeout(noticeTimer);

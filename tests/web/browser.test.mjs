@@ -617,3 +617,27 @@ test("a 1080 x 2340 phone: the canvas at its device pixels, menu and run written
     await browser.close();
   }
 });
+
+test("with storage refused (private mode), one clear message and the game runs on its defaults", async () => {
+  const browser = await openBrowser(tempDir("private"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    await page.addInitScript(() => { Object.defineProperty(window, "indexedDB", { get: () => undefined }); });
+    const errors = watch(page);
+    await loadGame(page);
+    const notices = await page.evaluate(() => Bladewheel.notices);
+    assert.equal(notices.length, 1, JSON.stringify(notices));
+    assert.match(notices[0], /keeps no saves/);
+    assert.equal(await page.evaluate(() => Bladewheel.savesOn), false);
+    assert.equal(await storeInt(page, "SoundOn"), -1, "nothing stored: the defaults");
+    // Choices still work for the session, kept in memory.
+    await touchElement(page, "KnifeNext");
+    const end = Date.now() + 5000;
+    while ((await storeInt(page, "Knife")) !== 1 && Date.now() < end) await page.waitForTimeout(100);
+    assert.equal(await storeInt(page, "Knife"), 1, "the choice is kept for the session");
+    await startRun(page);
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
