@@ -116,6 +116,40 @@ TEST_F(SdlBackendGlTest, ClosingTheWindowAsksToQuit) {
     EXPECT_TRUE(E().QuitRequested());
 }
 
+TEST_F(SdlBackendGlTest, F11WithoutAWindowManagerCoversTheDisplayAndComesBack) {
+    // The private X server runs no window manager, so nobody answers SDL's
+    // fullscreen request: the window must really cover the display, as the X
+    // server has it, and be drawn at that size.
+    SDL_Window* w = Window().Window();
+    auto before = ReadX11Geometry(w);
+    if (!before) GTEST_SKIP() << "not an X11 window";
+    SDL_Rect display{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+    ASSERT_EQ(IVec2(before->Width, before->Height), IVec2(270, 480));
+
+    Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F11));
+    Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_F11));
+    Step(2);
+    EXPECT_TRUE(Window().IsFullscreen());
+    auto full = ReadX11Geometry(w);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(IVec2(full->X, full->Y), IVec2(display.x, display.y));
+    EXPECT_EQ(IVec2(full->Width, full->Height), IVec2(display.w, display.h)) << "the X window kept its size";
+    EXPECT_EQ(E().ScreenSize(), IVec2(display.w, display.h));
+    Frame f = Grab();
+    EXPECT_EQ(IVec2(f.Width, f.Height), IVec2(display.w, display.h)) << "the frame is drawn at the new size";
+
+    Push(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_F11));
+    Push(KeyEvent(SDL_KEYUP, SDL_SCANCODE_F11));
+    Step(2);
+    EXPECT_FALSE(Window().IsFullscreen());
+    auto back = ReadX11Geometry(w);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(IVec2(back->Width, back->Height), IVec2(270, 480)) << "the second press gives the window back";
+    EXPECT_EQ(IVec2(back->X, back->Y), IVec2(before->X, before->Y));
+    EXPECT_EQ(E().ScreenSize(), IVec2(270, 480));
+}
+
 TEST(SdlBackendNoDisplay, IsUnavailable) {
     const char* old = std::getenv("DISPLAY");
     std::string saved = old ? old : "";

@@ -35,4 +35,20 @@ std::optional<X11WindowFacts> ReadX11WindowFacts(SDL_Window* window) {
     return facts;
 }
 
+std::optional<X11Geometry> ReadX11Geometry(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    Display* display = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    XSync(display, False); // every request SDL made is through before the server is asked
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, xwindow, &root, &x, &y, &w, &h, &border, &depth)) return std::nullopt;
+    int rx = 0, ry = 0;
+    if (!XTranslateCoordinates(display, xwindow, root, 0, 0, &rx, &ry, &child)) return std::nullopt;
+    return X11Geometry{rx, ry, int(w), int(h)};
+}
+
 } // namespace bw::testing
