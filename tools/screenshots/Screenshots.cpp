@@ -61,7 +61,10 @@ public:
             ok = r.Ok();
             if (!ok) Log::Error(r.GetError().Message);
         });
-        for (int i = 0; i < 5 && !done; ++i) _e.Frame();
+        // A screenshot is of a presented frame: while the engine holds the
+        // picture (a scene load, up to 30 frames) none is presented.
+        for (int i = 0; i < 40 && !done; ++i) _e.Frame();
+        if (!done) Log::Error("screenshots: no frame was presented for " + file.string());
         if (ok) Log::Info("wrote " + file.string());
         return ok;
     }
