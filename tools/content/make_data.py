@@ -76,6 +76,11 @@ def pop(id=None, amount=0.25, duration=0.3):
 # ---------------------------------------------------------------- materials
 write("materials/knife.json", {"material": {"shader": "lit", "properties": {"_Color": "#ffffff", "_Glossiness": 0.7}}})
 write("materials/launcher.json", {"material": {"shader": "lit", "properties": {"_Color": "#7c82b8", "_Glossiness": 0.55}}})
+# The hit feedback: an additive flash and the chips (tinted from the wheel's colours in the game).
+write("materials/hit_flash.json", {"material": {"shader": "unlit", "blend": "additive", "cull": "off", "queue": 10,
+                                                "properties": {"_Color": "#ffffff"}}})
+write("materials/hit_chip.json", {"material": {"shader": "lit", "cull": "off",
+                                               "properties": {"_Color": "#f2e6d0", "_Glossiness": 0.2}}})
 write("materials/title.json", {"material": {"shader": "lit", "properties": {"_Color": "#ffb347", "_Glossiness": 0.4}}})
 
 TARGETS = [("Cat", "cat", 15), ("Chick", "chick", 14), ("Frog", "frog", 12),
@@ -183,7 +188,23 @@ main = {"objects": [
         {"type": "WheelHandler", "WheelSpeed": 45, "Interval": 12, "TimeToSpeedUp": 8},
         {"type": "Exploder", "Force": 3.2, "Radius": 3, "UpwardForce": 0.8},
         {"type": "SlowdownEffect"},
-        {"type": "RigidBody", "IsKinematic": True, "UseGravity": False}]},
+        {"type": "RigidBody", "IsKinematic": True, "UseGravity": False},
+        {"type": "HitFeedback", "Kick": "#wheelkick", "Flash": "#hitflash", "Chips": "#hitchips",
+         "StickClip": "audio/stick.wav"},
+        {"type": "AudioSource", "PlayOnCreate": False, "Output": "SFX"}]},
+    # What a stuck knife shows; at the origin, so the kick's and the chips' local positions are world ones.
+    {"name": "HitFx", "children": [
+        # The wheel drawn kicked away from the blade (a punch of this object's position: the picture only).
+        {"name": "WheelKick", "id": "wheelkick", "components": [
+            {"type": "DrawOffset", "Target": "Wheel"},
+            {"type": "Tween", "Tweens": [{"Property": "PunchPosition", "To": [0, 0.08, 0, 0], "Duration": 0.16,
+                                           "Vibrato": 2, "Elasticity": 0.4, "Id": "kick"}]}]},
+        {"name": "HitFlash", "id": "hitflash", "active": False, "components": [
+            {"type": "MeshRenderer", "Mesh": "meshes/hit_flash.gltf", "Material": "materials/hit_flash.json"}]},
+        {"name": "HitChips", "id": "hitchips", "children": [
+            {"name": "Chip%d" % i, "active": False, "scale": [1.5, 1.5, 1.5], "components": [
+                {"type": "MeshRenderer", "Mesh": "meshes/hit_chip.gltf", "Material": "materials/hit_chip.json"}]}
+            for i in range(6)]}]},
     {"name": "Launcher", "position": [0, LAUNCHER_Y, 0], "components": [
         {"type": "Launcher", "ThrowClip": "audio/throw.wav"},
         {"type": "AudioSource", "Output": "SFX"},
