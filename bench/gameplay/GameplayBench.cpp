@@ -1,13 +1,18 @@
 // A live run over the real content, headless (the whole game installed, no
 // window):
 // - FrameWith300StuckKnives: one frame of a run in Play with 300 knives stuck in
-//   the turning wheel (pooled knives attached to the wheel as Reparent does, at
-//   spots where they do not touch, and 2.5 s later, once their throw tweens and
-//   box colliders are gone). Goal: 0.3 ms.
+//   the turning wheel, placed as the game places them: each thrown from the
+//   launcher's spot into the bottom of the wheel as the wheel stood then, stuck
+//   by its own Reparent (so on the stuck knives' layer), in no order round the
+//   rim; measured 2.5 s later, once their throw tweens and box colliders are
+//   gone. Goal: 0.3 ms.
+// - FrameInWhichAKnifeSticks: the same run, one frame in which a thrown knife
+//   arrives and sticks (its Reparent, the score, the meter, the multiplier).
 // - FillKnifePool: the pool filled with 512 copies of the real knife template,
-//   as a run starts. Goal: 2 ms.
-// - FillKnifePoolHiddenCopies: the same copies made inactive from the start
-//   (what the fill would cost if the copies' components were created when shown).
+//   as a run starts (copies hidden from the start). Goal: 2 ms.
+// - CopyKnifeTemplate: 512 shown copies of the real knife template, each with
+//   its components created (physics bodies, renderers, tweens), then hidden.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,6 +29,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/schedule/Scheduler.h"
 #include "platform/tween/TweenComponent.h"
 
 namespace {
@@ -82,23 +88,32 @@ public:
         Require(StartGame::Mode == GameModeEnum::Play, "the run did not start");
         Step(1);
     }
-    // Attaches count pooled knives to the wheel as Reparent does, 30 to a ring of
-    // the wheel and rings 0.08 apart along its axis, so that no two touch.
+    // Where a thrown knife's tween leaves it: the launcher's spot, at the top of the throw.
+    bw::Vec3 Arrival(bw::GameObject& knife) const {
+        bw::Vec3 at = TheLauncher()->GetTransform().Position();
+        if (auto* t = knife.GetComponent<bw::TweenComponent>())
+            for (const bw::TweenRun& run : t->Tweens)
+                if (run.Def.Property == bw::TweenProperty::PositionY) at.y = run.Def.To.x;
+        return at;
+    }
+    // Sticks count pooled knives as throws do: the wheel turned to a fresh angle
+    // (evenly round the rim, in a shuffled order), the knife at its arrival spot,
+    // then its own Reparent.
     void StickKnives(int count) {
-        bw::GameObject* wheel = Engine->Find("Wheel");
-        Launcher* launcher = TheLauncher();
-        const bw::Vec3 at = launcher->GetTransform().Position();
-        bw::Transform& wt = wheel->GetTransform();
+        bw::Transform& wt = Engine->Find("Wheel")->GetTransform();
         const bw::Vec3 wheelEuler = wt.EulerAngles();
-        for (int i = 0; i < count; ++i) {
-            bw::GameObject* knife = launcher->Pool.Get();
+        std::vector<int> slots(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) slots[size_t(i)] = i;
+        std::shuffle(slots.begin(), slots.end(), std::mt19937(7));
+        for (int slot : slots) {
+            bw::GameObject* knife = TheLauncher()->Pool.Get();
             Require(knife != nullptr, "the pool ran dry");
-            wt.SetEulerAngles({wheelEuler.x, wheelEuler.y, wheelEuler.z + float(i % 30) * 12.0f});
-            knife->GetTransform().SetPosition({at.x, 10.2f, at.z + 0.08f * float(i / 30 - 5)});
-            knife->GetTransform().SetParent(&wt, true);
-            Engine->Destroy(knife->GetComponent<bw::TweenComponent>(), 2.0f);
-            Engine->Destroy(knife->GetComponent<bw::BoxCollider>(), 2.0f);
-            StartGame::AddScore();
+            wt.SetEulerAngles({wheelEuler.x, wheelEuler.y, wheelEuler.z + 360.0f * float(slot) / float(count)});
+            knife->GetTransform().SetPosition(Arrival(*knife));
+            auto* reparent = knife->GetComponent<bladewheel::Reparent>();
+            Require(reparent != nullptr, "the knife template has no Reparent");
+            Step(1); // the copy starts (its Reparent finds the wheel)
+            reparent->ReparentGameObject();
         }
         wt.SetEulerAngles(wheelEuler);
     }
@@ -128,6 +143,36 @@ void FrameWith300StuckKnives(benchmark::State& state) {
 }
 BENCHMARK(FrameWith300StuckKnives)->Unit(benchmark::kMicrosecond);
 
+void FrameInWhichAKnifeSticks(benchmark::State& state) {
+    Game game;
+    game.StartRun();
+    game.StickKnives(300);
+    game.Step(150);
+    for (auto _ : state) {
+        state.PauseTiming();
+        bw::GameObject* knife = game.TheLauncher()->Pool.Get();
+        Require(knife != nullptr, "the pool ran dry");
+        knife->GetTransform().SetPosition(game.Arrival(*knife));
+        game.Step(1);
+        auto* reparent = knife->GetComponent<bladewheel::Reparent>();
+        const int score = StartGame::Score;
+        // The throw's completion, as the tween's end calls it, lands in the measured frame.
+        game.Engine->GetScheduler().After(reparent, 0.0f, bw::Segment::GameTime, [reparent] { reparent->ReparentGameObject(); });
+        state.ResumeTiming();
+        game.Engine->Frame();
+        state.PauseTiming();
+        Require(StartGame::Score == score + 1, "the knife did not stick");
+        if (game.StuckKnives() > 420) { // keep the wheel as full as in the 300-knife frame
+            bw::GameObject* w = game.Engine->Find("Wheel");
+            for (int i = w->ChildCount() - 1; i >= 0 && game.StuckKnives() > 300; --i)
+                if (w->Child(i)->Tag == "Knife") game.Engine->DestroyImmediate(w->Child(i));
+        }
+        state.ResumeTiming();
+    }
+    Require(StartGame::Mode == GameModeEnum::Play, "the run ended while measuring");
+}
+BENCHMARK(FrameInWhichAKnifeSticks)->Unit(benchmark::kMicrosecond);
+
 void FillKnifePool(benchmark::State& state) {
     Game game;
     Launcher* launcher = game.TheLauncher();
@@ -142,28 +187,25 @@ void FillKnifePool(benchmark::State& state) {
 }
 BENCHMARK(FillKnifePool)->Unit(benchmark::kMillisecond);
 
-// For comparison: the same 512 copies made from the template while it is hidden,
-// so each copy is inactive from the start and its components (physics bodies,
-// renderers) are created only when the pool hands it out, not created and then
-// removed again at the fill.
-void FillKnifePoolHiddenCopies(benchmark::State& state) {
+void CopyKnifeTemplate(benchmark::State& state) {
     Game game;
-    Launcher* launcher = game.TheLauncher();
-    bw::GameObject& fab = *launcher->LaunchFab.Get();
+    const bw::GameObject& fab = *game.TheLauncher()->LaunchFab.Get();
     std::vector<bw::Ref<bw::GameObject>> copies;
     copies.reserve(512);
     for (auto _ : state) {
-        fab.SetActive(false);
-        for (int i = 0; i < 512; ++i) copies.emplace_back(game.Engine->Instantiate(fab));
-        fab.SetActive(true);
+        for (int i = 0; i < 512; ++i) {
+            bw::GameObject* copy = game.Engine->Instantiate(fab);
+            copy->SetActive(false);
+            copies.emplace_back(copy);
+        }
         state.PauseTiming();
         for (const bw::Ref<bw::GameObject>& k : copies)
             if (bw::GameObject* o = k.Get()) game.Engine->DestroyImmediate(o);
         copies.clear();
         state.ResumeTiming();
     }
-    state.counters["knives"] = 512;
+    state.counters["copies/s"] = benchmark::Counter(double(state.iterations()) * 512, benchmark::Counter::kIsRate);
 }
-BENCHMARK(FillKnifePoolHiddenCopies)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyKnifeTemplate)->Unit(benchmark::kMillisecond);
 
 } // namespace

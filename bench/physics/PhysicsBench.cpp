@@ -3,10 +3,15 @@
 // of a burst target tumbling against the wheel and the floor.
 //   BM_StuckBoxes/N      N body-less box colliders riding the wheel's kinematic body
 //   BM_StuckKnifeParts/N N knives as a knife template builds them: a box on the
-//                        knife, and a thin part with a kinematic body and a trigger
-//                        (neighbours' triggers start to overlap beyond ~780 knives)
+//                        knife, and a thin part with a kinematic body and a trigger,
+//                        moved to "StuckKnifeHit" as the game does when a knife
+//                        sticks (neighbours' triggers overlap beyond ~780 knives,
+//                        but that layer meets only the flying knife's "KnifeHit")
 //   BM_TouchingKnifeParts/N  the same with 4 cm triggers that overlap their
-//                        neighbours: every overlap reports a trigger stay each step
+//                        neighbours. Goal: 150 us at 1,000 knives.
+//   BM_TouchingKnifePartsOneLayer/N  for comparison: stuck parts left on "KnifeHit",
+//                        which meets itself, so every overlap reports a stay each step
+// Every run checks first that the flying knife still hears the stuck ones.
 // The pieces are thrown again every 50 steps so that they never settle.
 #include <benchmark/benchmark.h>
 
@@ -74,11 +79,13 @@ public:
 class LateRun {
 public:
     // hitWidth: the width of a knife's trigger part (m); 0 for body-less boxes only.
-    LateRun(int knives, float hitWidth) {
+    // stuckLayer: the layer of the stuck knives' trigger parts.
+    LateRun(int knives, float hitWidth, const char* stuckLayer = "StuckKnifeHit") {
         bool parts = hitWidth > 0;
         _root = std::filesystem::temp_directory_path() / ("bw-physics-bench-" + std::to_string(::getpid()));
-        Write(_root / "physics.json", R"({"layers": ["Default", "KnifeHit", "KnifeBody", "Pieces"],
-            "collisions": [["Default", "Default"], ["KnifeHit", "KnifeHit"], ["Pieces", "Pieces"], ["Pieces", "Default"]]})");
+        Write(_root / "physics.json", R"({"layers": ["Default", "KnifeHit", "KnifeBody", "Pieces", "StuckKnifeHit"],
+            "collisions": [["Default", "Default"], ["KnifeHit", "KnifeHit"], ["KnifeHit", "StuckKnifeHit"],
+                           ["Pieces", "Pieces"], ["Pieces", "Default"]]})");
         for (int i = 0; i < 4; ++i) Write(_root / ("meshes/piece" + std::to_string(i) + ".gltf"), PieceMesh(i));
 
         std::string stuck;
@@ -93,7 +100,7 @@ public:
             } else {
                 stuck += R"({"name": "Knife", "layer": "KnifeBody", "position": [)" + at + R"(], "rotation": [)" + turn +
                          R"(], "components": [{"type": "BoxCollider", "Size": [0.08, 0.6, 0.02]}], "children": [
-                    {"name": "Hit", "layer": "KnifeHit", "position": [0, 0.2, 0], "components": [{"type": "RigidBody", "IsKinematic": true},
+                    {"name": "Hit", "layer": ")" + std::string(stuckLayer) + R"(", "position": [0, 0.2, 0], "components": [{"type": "RigidBody", "IsKinematic": true},
                         {"type": "BoxCollider", "Size": [)" + std::to_string(hitWidth) + R"(, 0.2, 0.012], "IsTrigger": true},
                         {"type": "Listener"}]}]})";
             }
@@ -108,7 +115,7 @@ public:
             {"name": "Wheel", "position": [0, 1, 0], "components": [{"type": "RigidBody", "IsKinematic": true},
                 {"type": "SphereCollider", "Radius": 1.2}], "children": [)" + stuck + R"(]},
             {"name": "Flying", "layer": "KnifeHit", "position": [0, -4, 0], "components": [{"type": "RigidBody", "IsKinematic": true},
-                {"type": "BoxCollider", "Size": [0.04, 0.2, 0.02], "IsTrigger": true}]},
+                {"type": "BoxCollider", "Size": [0.04, 0.2, 0.02], "IsTrigger": true}, {"type": "Listener"}]},
             {"name": "Fractured", "position": [0, 1, 0.8], "children": [)" + pieces + R"(]}]})");
 
         RegisterCoreTypes();
@@ -123,7 +130,20 @@ public:
         _flying = _engine->Find("Flying");
         GameObject* fractured = _engine->Find("Fractured");
         for (int i = 0; i < fractured->ChildCount(); ++i) _pieces.push_back(fractured->Child(i));
+        if (parts) CheckTheFlyingKnifeHearsAStuckOne();
         Burst();
+    }
+
+    // The failure still works: the flying knife put onto the first stuck knife's hit part hears it.
+    void CheckTheFlyingKnifeHearsAStuckOne() {
+        GameObject* hit = _wheel->Child(0)->Child(0);
+        _world->Step(0.0f);
+        _flying->GetTransform().SetPosition(hit->GetTransform().Position());
+        _flying->GetTransform().SetRotation(hit->GetTransform().Rotation());
+        _world->Step(0.02f);
+        if (_flying->GetComponent<Listener>()->Heard == 0) throw std::runtime_error("the flying knife no longer meets stuck knives");
+        _flying->GetTransform().SetPosition({0, -4, 0});
+        _world->Step(0.02f);
     }
     ~LateRun() {
         _engine.reset();
@@ -169,8 +189,8 @@ private:
     int _step = 0;
 };
 
-void Run(benchmark::State& state, float hitWidth) {
-    LateRun run(int(state.range(0)), hitWidth);
+void Run(benchmark::State& state, float hitWidth, const char* stuckLayer = "StuckKnifeHit") {
+    LateRun run(int(state.range(0)), hitWidth, stuckLayer);
     for (auto _ : state) {
         run.Advance();
         if (run.StepIndex() % 50 == 0) {
@@ -186,6 +206,7 @@ void Run(benchmark::State& state, float hitWidth) {
 void BM_StuckBoxes(benchmark::State& state) { Run(state, 0.0f); }
 void BM_StuckKnifeParts(benchmark::State& state) { Run(state, 0.012f); }
 void BM_TouchingKnifeParts(benchmark::State& state) { Run(state, 0.04f); }
+void BM_TouchingKnifePartsOneLayer(benchmark::State& state) { Run(state, 0.04f, "KnifeHit"); }
 
 // Building the late run and tearing it down again (a continue destroys every knife).
 void BM_LoadAndUnload(benchmark::State& state) {
@@ -195,6 +216,7 @@ void BM_LoadAndUnload(benchmark::State& state) {
 BENCHMARK(BM_StuckBoxes)->Arg(100)->Arg(200)->Arg(512)->Arg(600)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StuckKnifeParts)->Arg(100)->Arg(200)->Arg(512)->Arg(600)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TouchingKnifeParts)->Arg(512)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TouchingKnifePartsOneLayer)->Arg(512)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAndUnload)->Arg(512)->Unit(benchmark::kMillisecond);
 
 } // namespace

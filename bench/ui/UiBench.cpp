@@ -113,10 +113,7 @@ struct HeadlessMenu {
     }
 };
 
-HeadlessMenu& Headless() {
-    static HeadlessMenu m;
-    return m;
-}
+HeadlessMenu& Headless();
 
 void BM_LayoutAndMeshes(benchmark::State& state) {
     HeadlessMenu& m = Headless();
@@ -184,8 +181,40 @@ struct WindowedMenu {
     }
 };
 
+// One engine at a time: the headless and the windowed benchmarks each take it
+// over from the other. The content folder outlives both.
+struct Engines {
+    std::unique_ptr<HeadlessMenu> Headless;
+    std::unique_ptr<WindowedMenu> Windowed;
+    ~Engines();
+};
+Engines& Held() {
+    Files();
+    static Engines e;
+    return e;
+}
+
+HeadlessMenu& Headless() {
+    Engines& e = Held();
+    e.Windowed.reset();
+    if (!e.Headless) e.Headless = std::make_unique<HeadlessMenu>();
+    return *e.Headless;
+}
+
+Engines::~Engines() {
+    Windowed.reset();
+    Headless.reset();
+}
+
+WindowedMenu& Windowed() {
+    Engines& e = Held();
+    e.Headless.reset();
+    if (!e.Windowed) e.Windowed = std::make_unique<WindowedMenu>();
+    return *e.Windowed;
+}
+
 void BM_MenuFrameWindowed(benchmark::State& state) {
-    static WindowedMenu w;
+    WindowedMenu& w = Windowed();
     if (!w.Problem.empty()) {
         state.SkipWithError(("no window: " + w.Problem).c_str());
         return;

@@ -97,10 +97,15 @@ int RunGame(const Options& o) {
         if (o.Width && o.Height) def.ScreenSize = {*o.Width, *o.Height};
         backend = std::make_unique<HeadlessBackend>(def);
     } else {
-        auto sdl = SdlBackend::Create(SdlBackendDef{.Width = ws.Width, .Height = ws.Height, .Fullscreen = ws.Fullscreen,
-                                                      .AppId = BW_APP_ID,
-                                                      // a size asked for on the command line is taken as it is
-                                                      .FitDisplay = !(o.Width && o.Height)});
+        // Until the game sets a frame cap the window runs at the display's refresh, not unpaced.
+        auto sdl = SdlBackend::Create(SdlBackendDef{.Width = ws.Width,
+                                                    .Height = ws.Height,
+                                                    .Fullscreen = ws.Fullscreen,
+                                                    .AppId = BW_APP_ID,
+                                                    .VSync = o.VSync,
+                                                    .DefaultFrameRate = 0,
+                                                    // a size asked for on the command line is taken as it is
+                                                    .FitDisplay = !(o.Width && o.Height)});
         if (!sdl) {
             std::fprintf(stderr, "bladewheel: %s\n", sdl.GetError().Message.c_str());
             return 1;
@@ -141,18 +146,29 @@ int RunGame(const Options& o) {
 
     int frames = 0;
     bool screenshotFailed = false;
+    bool screenshotPending = false;
     while (!engine.QuitRequested() && (o.Frames <= 0 || frames < o.Frames)) {
         if (bot) bot->BeforeFrame(engine);
         if (o.Frames > 0 && frames == o.Frames - 1 && !o.Screenshot.empty())
-            if (auto* render = engine.GetSystem<RenderSystem>())
+            if (auto* render = engine.GetSystem<RenderSystem>()) {
+                screenshotPending = true;
                 render->RequestScreenshot(o.Screenshot, [&](Result<void> r) {
                     if (!r) Log::Error(r.GetError().Message);
                     screenshotFailed = !r;
+                    screenshotPending = false;
                 });
+            }
         engine.Frame();
         ++frames;
         if (engine.GetInput().GetKeyDown(Key::M))
             if (auto* audio = engine.GetSystem<AudioSystem>()) audio->SetMuted(!audio->Muted());
+    }
+    // A frame that was not presented (a picture held while a screen builds, or
+    // the first scene still loading) takes no screenshot: wait for the next one.
+    for (int extra = 0; screenshotPending && extra < 600 && !engine.QuitRequested(); ++extra) engine.Frame();
+    if (screenshotPending) {
+        Log::Error(o.Screenshot.string() + ": no frame was presented to take the screenshot of");
+        screenshotFailed = true;
     }
     if (engine.Fatal() || screenshotFailed) return 1;
     if (window)

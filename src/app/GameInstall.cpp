@@ -99,10 +99,12 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
 
     if (def.Window) {
         GifRecorder* recorder = engine.Find<GifRecorder>();
+        // Frames reach the recorder already at its clip width, in buffers it hands back.
         render.SetFrameCapture([recorder](double t) { return recorder->WantsFrame(t); },
                                [recorder](std::vector<uint8_t> rgba, int w, int h, bool bottomUp, double t) {
                                    recorder->SubmitFrame(std::move(rgba), w, h, bottomUp, t);
-                               });
+                               },
+                               recorder->Def().Width, [recorder] { return recorder->TakeBuffer(); });
     }
     return {};
 }

@@ -29,6 +29,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     auto* h = cli.add_option("--height", height, "Window height in pixels (200 to 16384)")->check(CLI::Range(200, 16384))->option_text("H");
     w->needs(h);
     h->needs(w);
+    cli.add_flag("--vsync", o.VSync, "Present in step with the display's refresh where it offers that");
     // An empty path would mean the current folder (or nothing) without saying so.
     const CLI::Validator notEmpty(
         [](const std::string& v) { return v.empty() ? std::string("an empty path is not a folder or a file") : std::string(); },

@@ -11,6 +11,7 @@ namespace bw::app {
 
 struct Options {
     bool Fullscreen = false;
+    bool VSync = false;                 // present on the display's refresh (else frames are paced by sleeping)
     std::optional<int> Width;           // window size in pixels (overrides the remembered one)
     std::optional<int> Height;
     std::filesystem::path DataDir;      // store, local services, logs (empty: XDG folders)

@@ -77,10 +77,22 @@ bw::Sequence SlowdownEffect::BackToNormal() {
 // ---------------------------------------------------------------- splash
 
 void ExplodeOnContact::OnStart() {
+    _main = E().LoadScene("main", bw::LoadMode::Single);
+    _main->AllowSceneActivation = false;
     E().GetScheduler().After(this, 2.5f, bw::Segment::GameTime, [this] { ChangeScene(); });
 }
 
-void ExplodeOnContact::ChangeScene() { E().LoadScene("main", bw::LoadMode::Single); }
+void ExplodeOnContact::OnUpdate() {
+    bw::Input& input = E().GetInput();
+    for (int i = 0; i < input.TouchCount(); ++i)
+        if (input.GetTouch(i).Phase == bw::TouchPhase::Began) _skip = true;
+    if (_skip && _main && _main->IsReady) ChangeScene();
+}
+
+void ExplodeOnContact::ChangeScene() {
+    if (_main) _main->AllowSceneActivation = true;
+    else E().LoadScene("main", bw::LoadMode::Single);
+}
 
 void ExplodeOnContact::OnCollisionEnter(const bw::Contact& other) {
     if (_collided) return;

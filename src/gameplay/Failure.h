@@ -1,9 +1,13 @@
 // The failure sequence: HitRegister (on a part of every knife) detects a
 // flying knife touching a stuck one; Exploder (on "Wheel") bursts the current
 // target; SlowdownEffect (on "Wheel") runs the slow-motion curve on real time;
-// ExplodeOnContact (splash scene) spins what hits it and moves on to "main".
+// ExplodeOnContact (splash scene) spins what hits it and moves on to "main":
+// it starts loading "main" as the splash starts, spread over the splash's
+// frames and held back, and lets it in after 2.5 s, or at once when the
+// player taps (a tap while "main" is still loading counts as soon as it is ready).
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -12,6 +16,7 @@
 
 namespace bw {
 class RigidBody;
+struct AsyncOperation;
 }
 
 namespace bladewheel {
@@ -63,11 +68,14 @@ public:
     float Power = 1; // set in the scene; not read
 
     void OnStart() override;
+    void OnUpdate() override;
     void OnCollisionEnter(const bw::Contact& other) override;
     void ChangeScene();
 
 private:
     bool _collided = false;
+    bool _skip = false; // the player tapped: move on once "main" is ready
+    std::shared_ptr<bw::AsyncOperation> _main;
 };
 
 } // namespace bladewheel

@@ -59,6 +59,10 @@ private:
 
 class Reparent : public bw::Component {
 public:
+    // The physics layer a stuck knife's hit part moves to: it meets only the
+    // flying knife's "KnifeHit", never another stuck knife.
+    static constexpr const char* StuckLayer = "StuckKnifeHit";
+
     std::string ParentName; // the object stuck knives are attached to (the wheel)
 
     void OnStart() override;

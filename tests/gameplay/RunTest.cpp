@@ -165,6 +165,10 @@ TEST_F(Run, AKnifeSticksTurnsWithTheWheelAndScores) {
     Throw();
     ASSERT_TRUE(k);
     EXPECT_EQ(k->Parent(), E().Find("Wheel"));
+    // Its hit part now meets only knives in flight, never its stuck neighbours.
+    auto* hit = k->GetComponentInChildren<bladewheel::HitRegister>(true);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->GetGameObject()->Layer, E().LayerIndex(bladewheel::Reparent::StuckLayer));
     EXPECT_EQ(StartGame::Score, 1);
     EXPECT_EQ(StartGame::GameScore->GetText(), "1");
     float meter = StartGame::BonusSlider()->Value();

@@ -227,6 +227,9 @@ main = {"objects": [
                 {"type": "Tween", "Tweens": [dict(pop(id="motivation", amount=0.4, duration=0.35)),
                     {"Property": "Alpha", "To": [0, 0, 0, 0], "Duration": 0.6, "Delay": 0.7, "Id": "motivation", "Ease": "InQuad"}]}]}]}]},
 ]}
+# Read ahead while the splash plays: the menu that main loads as it starts, and
+# the catalogue's folders, so neither stalls a frame when it arrives.
+main["preload"] = ["scenes/menu.json", "resources/Knives", "resources/Targets", "resources/WheelMaterials"]
 write("scenes/main.json", main)
 
 # ---------------------------------------------------------------- menu
@@ -266,7 +269,7 @@ menu = {"objects": [
         {"name": "KnifePanel", "components": [rect((0.5, 0.3), (0.5, 0.3), (480, 220)), image("#ffffff14", 40, raycast=False)],
          "children": [{"name": "KnifeUI", "components": [rect((0, 0), (1, 1), (-24, -24)),
             {"type": "UiModelView", "ViewAngles": [8, -18, 0], "FieldOfView": 30, "Padding": 0.08, "ClearColor": "#00000000",
-             "Resolution": 512}]}]},
+             "Resolution": 1}]}]},
         *carousel("Wheel", "WHEEL", 0.44, "WheelChangePressed"),
         *carousel("Knife", "KNIFE", 0.3, "KnifeChangePressed", caption=True),
         *carousel("Target", "TARGET", 0.16, "TargetChangePressed"),

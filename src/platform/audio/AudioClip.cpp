@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "platform/core/FileRead.h"
 #include "platform/audio/Resampler.h"
@@ -43,6 +44,25 @@ Error CheckFormat(const std::string& relPath, int channels, int rate) {
         return MakeError(ErrorCode::InvalidValue,
                          relPath + ": sample rate " + std::to_string(rate) + " Hz is out of range");
     return {};
+}
+
+// A long 48 kHz file streams. Anything else is decoded whole, and so is a file
+// the streaming reader does not take (a WAV encoding only SDL reads, or damage,
+// which the whole decode then reports in its own words).
+std::optional<Result<std::shared_ptr<AudioClip>>> TryStream(Result<std::shared_ptr<EncodedClip>> parsed,
+                                                            std::vector<unsigned char>& bytes,
+                                                            const std::string& relPath) {
+    if (!parsed) return std::nullopt;
+    EncodedClip& e = *parsed.Value();
+    if (Error err = CheckFormat(relPath, e.Channels, e.Rate); err.Code != ErrorCode::None)
+        return Result<std::shared_ptr<AudioClip>>(err);
+    if (double(e.Frames) / e.Rate > MaxSeconds)
+        return Result<std::shared_ptr<AudioClip>>(MakeError(ErrorCode::InvalidValue, relPath + ": longer than 20 minutes"));
+    if (e.Rate != AudioClip::SampleRate || double(e.Frames) / e.Rate < AudioClip::StreamSeconds) {
+        bytes = std::move(e.Bytes); // back to the whole decode
+        return std::nullopt;
+    }
+    return Result<std::shared_ptr<AudioClip>>(AudioClip::FromEncoded(parsed.Value()));
 }
 
 Result<std::shared_ptr<AudioClip>> DecodeWav(const std::vector<unsigned char>& bytes, const std::string& relPath) {
@@ -141,6 +161,14 @@ Result<std::shared_ptr<AudioClip>> DecodeOgg(const std::vector<unsigned char>& b
 
 } // namespace
 
+std::shared_ptr<AudioClip> AudioClip::FromEncoded(std::shared_ptr<const EncodedClip> encoded) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->_sourceRate = encoded->Rate;
+    clip->_sourceChannels = encoded->Channels;
+    clip->_encoded = std::move(encoded);
+    return clip;
+}
+
 std::shared_ptr<AudioClip> AudioClip::FromPcm(const float* interleaved, int64_t frames, int channels, int rate) {
     auto clip = std::make_shared<AudioClip>();
     clip->_sourceRate = rate;
@@ -163,12 +191,20 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(const float* interleaved, int64_t 
 }
 
 Result<std::shared_ptr<AudioClip>> DecodeAudioFile(const std::filesystem::path& full, const std::string& relPath) {
-    auto bytes = ReadBytes(full, relPath);
+    Result<std::vector<unsigned char>> bytes = ReadBytes(full, relPath);
     if (!bytes) return bytes.GetError();
     std::string ext = full.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".wav") return DecodeWav(bytes.Value(), relPath);
-    if (ext == ".ogg") return DecodeOgg(bytes.Value(), relPath);
+    if (ext == ".wav") {
+        // Only a long file is worth a second look at its header.
+        if (bytes.Value().size() >= size_t(AudioClip::StreamSeconds * AudioClip::SampleRate * 2))
+            if (auto streamed = TryStream(ParseStreamableWav(bytes.Value(), relPath), bytes.Value(), relPath)) return *streamed;
+        return DecodeWav(bytes.Value(), relPath);
+    }
+    if (ext == ".ogg") {
+        if (auto streamed = TryStream(ParseStreamableVorbis(bytes.Value(), relPath), bytes.Value(), relPath)) return *streamed;
+        return DecodeOgg(bytes.Value(), relPath);
+    }
     return MakeError(ErrorCode::ParseError, relPath + ": not a WAV or Ogg Vorbis file");
 }
 

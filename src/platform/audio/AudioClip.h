@@ -1,9 +1,12 @@
-// AudioClip: a sound decoded once, at load, to the mixer's format: interleaved
-// stereo 32-bit float at 48 kHz. Mono files play on both sides; files at other
-// rates are resampled (Resampler.h). Loaded through the engine's Assets from
-// ".wav" (PCM, float, ADPCM: whatever SDL reads) and ".ogg" (Ogg Vorbis) files.
-// Immutable once loaded, so the audio thread reads it without locks; a playing
-// voice keeps its clip alive.
+// AudioClip: a sound in the mixer's format: interleaved stereo 32-bit float at
+// 48 kHz. Short clips are decoded once, at load; mono files play on both
+// sides, files at other rates are resampled (Resampler.h). A long clip at
+// 48 kHz (music: StreamSeconds or more) is streamed instead: the clip keeps the
+// file's bytes and each voice decodes it in blocks as it plays (ClipStream.h),
+// so 72 s of music costs its file size, not 27 MB of floats. Loaded through the
+// engine's Assets from ".wav" (PCM, float, ADPCM: whatever SDL reads; 16-bit
+// and float PCM stream) and ".ogg" (Ogg Vorbis) files. Immutable once loaded,
+// so the audio thread reads it without locks; a playing voice keeps its clip alive.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/ClipStream.h"
 #include "platform/core/Assets.h"
 
 namespace bw {
@@ -19,14 +23,24 @@ class AudioClip : public Asset {
   public:
     static constexpr int SampleRate = 48000; // frames per second of every clip
     static constexpr int Channels = 2;
+    static constexpr double StreamSeconds = 10.0; // clips this long or longer are streamed
 
     // A clip from interleaved frames of 1 or 2 channels at any rate (Hz);
     // resampled to 48 kHz stereo.
     static std::shared_ptr<AudioClip> FromPcm(const float* interleaved, int64_t frames, int channels, int rate);
 
-    // Interleaved stereo samples (2 per frame).
+    // A streamed clip over a file's bytes (at 48 kHz).
+    static std::shared_ptr<AudioClip> FromEncoded(std::shared_ptr<const EncodedClip> encoded);
+
+    // Interleaved stereo samples (2 per frame); empty when the clip is streamed.
     const std::vector<float>& Samples() const { return _samples; }
-    int64_t Frames() const { return int64_t(_samples.size() / 2); }
+    int64_t Frames() const { return _encoded ? _encoded->Frames : int64_t(_samples.size() / 2); }
+    // Whether voices decode the clip as they play (OpenStream) instead of reading Samples.
+    bool Streamed() const { return _encoded != nullptr; }
+    // A stream from the clip's start for one voice (game thread); null when not streamed.
+    std::unique_ptr<ClipStream> OpenStream() const { return OpenClipStream(_encoded); }
+    // Memory the clip holds (samples or file bytes).
+    size_t HeldBytes() const { return _encoded ? _encoded->Bytes.size() : _samples.size() * sizeof(float); }
     // Length in seconds.
     double Length() const { return double(Frames()) / SampleRate; }
     // Rate (Hz) and channel count of the file it was decoded from.
@@ -35,6 +49,7 @@ class AudioClip : public Asset {
 
   private:
     std::vector<float> _samples;
+    std::shared_ptr<const EncodedClip> _encoded;
     int _sourceRate = SampleRate;
     int _sourceChannels = Channels;
 };

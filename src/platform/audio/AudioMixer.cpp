@@ -118,6 +118,7 @@ void AudioMixer::Pump() {
         v.Busy = false;
         v.Stopped = false;
         v.Clip.reset();
+        v.Stream.reset();
         _warnedFull = false;
     }
 }
@@ -149,6 +150,11 @@ VoiceId AudioMixer::Play(const std::shared_ptr<const AudioClip>& clip, const Aud
         }
         return {};
     }
+    std::unique_ptr<ClipStream> stream;
+    if (clip->Streamed() && !(stream = clip->OpenStream())) {
+        Log::Warning("audio mixer: cannot open a stream of " + clip->Path + "; it does not play");
+        return {};
+    }
     _nextSlot = (slot + 1) % _voices.size();
     GameVoice& v = _voices[slot];
     v.Gen = _nextGen++;
@@ -165,6 +171,8 @@ VoiceId AudioMixer::Play(const std::shared_ptr<const AudioClip>& clip, const Aud
     c.Loop = loop;
     c.Samples = clip->Samples().data();
     c.Frames = clip->Frames();
+    c.Stream = stream.get();
+    v.Stream = std::move(stream);
     Send(c);
     return VoiceId{uint32_t(slot), v.Gen};
 }

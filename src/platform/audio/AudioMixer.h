@@ -98,6 +98,7 @@ class AudioMixer {
         bool Busy = false;    // the audio side may still hold it
         bool Stopped = false; // stop sent; plays out its fade
         std::shared_ptr<const AudioClip> Clip;
+        std::unique_ptr<ClipStream> Stream; // a streamed clip's decoder, freed once the audio side lets go
     };
 
     MixerDef _def;

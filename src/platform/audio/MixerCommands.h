@@ -11,6 +11,8 @@
 
 namespace bw {
 
+class ClipStream;
+
 struct MixerCommand {
     enum class Kind : uint8_t { Start, Stop, SetVolume };
     Kind Type = Kind::Start;
@@ -21,6 +23,7 @@ struct MixerCommand {
     float Volume = 1.0f;
     const float* Samples = nullptr; // interleaved stereo; kept alive by the game side
     int64_t Frames = 0;
+    ClipStream* Stream = nullptr;   // a streamed clip's decoder instead of Samples; owned by the game side
 };
 
 struct MixerEvent {

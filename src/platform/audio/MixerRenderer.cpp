@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio/ClipStream.h"
+
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #define BW_AUDIO_FTZ 1
@@ -36,6 +38,7 @@ MixerRenderer::MixerRenderer(const MixerDef& def, int maxVoices, float sampleRat
         _groups.push_back(std::move(g));
     }
     _voices.resize(size_t(maxVoices));
+    _streamBlock.assign(size_t(2 * BlockFrames), 0.0f);
     _mute.Reset(controls.Muted.load() ? 0.0f : 1.0f);
     _pause.Reset(controls.Paused.load() ? 0.0f : 1.0f);
 }
@@ -73,6 +76,7 @@ void MixerRenderer::ApplyCommands() {
             v.Group = std::clamp(c.Group, 0, int(_groups.size()) - 1);
             v.Samples = c.Samples;
             v.Frames = c.Frames;
+            v.Stream = c.Stream;
             v.Position = 0;
             v.Gain.Reset(c.Volume);
             break;
@@ -111,12 +115,55 @@ void MixerRenderer::ReadControls() {
 void MixerRenderer::EndVoice(Voice& v, int slot) {
     v.Active = false;
     v.Samples = nullptr;
+    v.Stream = nullptr;
     // Never fails: a slot is reused only after its event was taken, so at most
     // one event per slot is ever waiting and the queue holds one per slot.
     _events.Push(MixerEvent{uint16_t(slot), v.Gen});
 }
 
+void MixerRenderer::AddScaled(Voice& v, const float* src, float* dst, int m) {
+    if (!v.Gain.Gliding()) {
+        const float g = v.Gain.Current;
+        for (int k = 0; k < 2 * m; ++k)
+            dst[k] += src[k] * g;
+        return;
+    }
+    for (int k = 0; k < m; ++k) {
+        const float g = v.Gain.Next();
+        dst[2 * k] += src[2 * k] * g;
+        dst[2 * k + 1] += src[2 * k + 1] * g;
+    }
+}
+
+void MixerRenderer::MixStream(Voice& v, int slot, float* buf, int n) {
+    bool rewound = false; // a stream that yields nothing right after a rewind is empty: end it
+    int i = 0;
+    while (i < n) {
+        const int got = v.Stream->Read(_streamBlock.data(), n - i);
+        if (got <= 0) {
+            if (!v.Loop || rewound) {
+                EndVoice(v, slot);
+                return;
+            }
+            v.Stream->Rewind();
+            rewound = true;
+            continue;
+        }
+        rewound = false;
+        AddScaled(v, _streamBlock.data(), buf + 2 * i, got);
+        i += got;
+        if (v.Stopping && !v.Gain.Gliding()) {
+            EndVoice(v, slot);
+            return;
+        }
+    }
+}
+
 void MixerRenderer::MixVoice(Voice& v, int slot, float* buf, int n) {
+    if (v.Stream) {
+        MixStream(v, slot, buf, n);
+        return;
+    }
     int i = 0;
     while (i < n) {
         if (v.Position >= v.Frames) {
@@ -127,19 +174,7 @@ void MixerRenderer::MixVoice(Voice& v, int slot, float* buf, int n) {
             v.Position = 0;
         }
         const int m = int(std::min<int64_t>(n - i, v.Frames - v.Position));
-        const float* src = v.Samples + 2 * v.Position;
-        float* dst = buf + 2 * i;
-        if (!v.Gain.Gliding()) {
-            const float g = v.Gain.Current;
-            for (int k = 0; k < 2 * m; ++k)
-                dst[k] += src[k] * g;
-        } else {
-            for (int k = 0; k < m; ++k) {
-                const float g = v.Gain.Next();
-                dst[2 * k] += src[2 * k] * g;
-                dst[2 * k + 1] += src[2 * k + 1] * g;
-            }
-        }
+        AddScaled(v, v.Samples + 2 * v.Position, buf + 2 * i, m);
         i += m;
         v.Position += m;
         if (v.Stopping && !v.Gain.Gliding()) {

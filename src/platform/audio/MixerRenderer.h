@@ -4,8 +4,9 @@
 // from the leaves up (effects, then gain) into their parents, Master into the
 // output, then the mute and pause stages and a final clamp to [-1, 1].
 // Every change of level glides over 256 frames (about 5 ms); a stopped voice
-// fades out over the same time. Nothing here allocates, locks or logs after
-// construction.
+// fades out over the same time. A streamed clip's voice decodes a block at a
+// time into a scratch buffer shared by every voice. Nothing here allocates,
+// locks or logs after construction.
 #pragma once
 
 #include <vector>
@@ -47,6 +48,7 @@ class MixerRenderer {
         int Group = 0;
         const float* Samples = nullptr;
         int64_t Frames = 0;
+        ClipStream* Stream = nullptr;
         int64_t Position = 0;
         GainRamp Gain;
     };
@@ -60,11 +62,14 @@ class MixerRenderer {
     Limiter _limiter; // the master output stays under full scale
     GainRamp _mute;
     GainRamp _pause;
+    std::vector<float> _streamBlock; // BlockFrames stereo frames decoded from a stream
 
     void ApplyCommands();
     void ReadControls();
     void RenderBlock(float* out, int n);
     void MixVoice(Voice& v, int slot, float* buf, int n);
+    void MixStream(Voice& v, int slot, float* buf, int n);
+    static void AddScaled(Voice& v, const float* src, float* dst, int frames);
     void EndVoice(Voice& v, int slot);
 };
 

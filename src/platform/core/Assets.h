@@ -66,6 +66,10 @@ public:
     // Registers a loader for files with one of the extensions (".wav"), or for
     // ".json" files of a kind ("material") when extension is ".json".
     void RegisterLoader(const std::string& extensionOrKind, LoaderFn loader);
+    // Whether a loader is registered for this extension (".wav") or JSON kind.
+    bool HasLoader(const std::string& extensionOrKind) const { return _loaders.count(extensionOrKind) != 0; }
+    // Whether the asset is in the cache.
+    bool IsCached(std::string_view relPath) const { return _cache.count(std::string(relPath)) != 0; }
 
     // Finds a file of one extension (".ttf") outside the assets folder; its
     // error (MissingAsset, naming relPath) becomes the load's error.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
@@ -15,7 +18,12 @@ Engine* g_current = nullptr;
 
 Engine::Engine(EngineDef def, std::unique_ptr<Backend> backend)
     : _def(std::move(def)), _backend(std::move(backend)), _random(_def.Seed), _assets(_def.AssetsRoot) {
-    assert(!g_current && "only one Engine may exist at a time: destroy the previous one first");
+    // Checked in every build: a second engine would silently take over Get()
+    // from the first, and the first's systems would reach the wrong one.
+    if (g_current) {
+        std::fputs("bw::Engine: only one Engine may exist at a time: destroy the previous one first\n", stderr);
+        std::abort();
+    }
     assert(_backend && "an Engine needs a backend (HeadlessBackend for tests)");
     g_current = this;
     LoadPhysicsLayers();
@@ -165,7 +173,8 @@ void Engine::Frame() {
     // 9. Render, present, wait
     for (auto& s : _systems) s->OnRender(*this);
     if (_holdFrames > 0) --_holdFrames;
-    else _backend->Present(*this);
+    else if (SceneCount() > 0 || _sceneOps.empty()) _backend->Present(*this);
+    // else: the first scene is still preparing; there is nothing to show yet
     _backend->WaitForFrame(_time.TargetFrameRate);
 }
 
@@ -461,14 +470,14 @@ std::shared_ptr<AsyncOperation> Engine::LoadScene(const std::string& name, LoadM
                                                   std::function<void(const AsyncOperation&)> done) {
     auto op = std::make_shared<AsyncOperation>();
     op->SceneName = name;
-    _sceneOps.push_back({true, name, mode, std::move(done), op, _time.FrameCount});
+    _sceneOps.push_back({true, name, mode, std::move(done), op, _time.FrameCount, nullptr});
     return op;
 }
 
 std::shared_ptr<AsyncOperation> Engine::UnloadScene(const std::string& name) {
     auto op = std::make_shared<AsyncOperation>();
     op->SceneName = name;
-    _sceneOps.push_back({false, name, LoadMode::Additive, {}, op, _time.FrameCount});
+    _sceneOps.push_back({false, name, LoadMode::Additive, {}, op, _time.FrameCount, nullptr});
     return op;
 }
 
@@ -523,28 +532,51 @@ void Engine::UnloadNow(Scene* scene) {
         }
 }
 
+namespace {
+double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+} // namespace
+
+bool Engine::PrepareLoad(SceneOp& op, bool budgeted, double started) {
+    if (!op.Preload)
+        op.Preload = std::make_shared<ScenePreload>(_assets, "scenes/" + op.Name + ".json", [this](const std::shared_ptr<Asset>& a) {
+            for (auto& s : _systems) s->OnAssetPreloaded(*this, *a);
+        });
+    // At least one piece a frame, so a load always moves on.
+    do {
+        op.Preload->Step();
+    } while (!op.Preload->Done() && (!budgeted || Seconds() - started < _def.SceneLoadBudget));
+    AsyncOperation& a = *op.Op;
+    a.IsReady = op.Preload->Done();
+    // The known work grows as files are read: the share shown never goes back.
+    a.Progress = a.IsReady ? 1.0f
+                           : std::max(a.Progress, float(op.Preload->Finished()) / float(std::max<size_t>(op.Preload->Known(), 1)));
+    return a.IsReady && a.AllowSceneActivation;
+}
+
 void Engine::StepSceneOps() {
-    // Operations requested in an earlier frame complete now, in request order;
-    // those requested during this step (completion callbacks) wait a frame.
-    std::vector<SceneOp> ready;
-    for (size_t i = 0; i < _sceneOps.size();) {
-        if (_sceneOps[i].RequestFrame < _time.FrameCount) {
-            ready.push_back(std::move(_sceneOps[i]));
-            _sceneOps.erase(_sceneOps.begin() + long(i));
-        } else {
-            ++i;
-        }
-    }
-    for (SceneOp& op : ready) {
-        if (op.Load) {
+    // Operations complete in request order; those requested during this step
+    // (completion callbacks) wait a frame, and every operation waits behind a
+    // load that is still preparing or held. In a window, preparing and
+    // completing stop for the frame once the budget is spent.
+    const double started = Seconds();
+    // With nothing on screen yet (the first scene) there is nothing to keep smooth.
+    const bool budgeted = _backend->HasWindow() && _def.SceneLoadBudget > 0 && SceneCount() > 0;
+    while (!_sceneOps.empty() && _sceneOps.front().RequestFrame < _time.FrameCount) {
+        if (_sceneOps.front().Load) {
+            if (!PrepareLoad(_sceneOps.front(), budgeted, started)) return;
+            SceneOp op = std::move(_sceneOps.front());
+            _sceneOps.erase(_sceneOps.begin());
             CompleteLoad(op);
             if (_quit && Fatal()) return;
         } else {
+            SceneOp op = std::move(_sceneOps.front());
+            _sceneOps.erase(_sceneOps.begin());
             Scene* s = GetSceneByName(op.Name);
             if (s) UnloadNow(s);
             else Log::Warning("unload of scene \"" + op.Name + "\": it is not loaded");
             op.Op->IsDone = true;
         }
+        if (budgeted && Seconds() - started >= _def.SceneLoadBudget) return;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Result.h"
 #include "platform/core/Scene.h"
+#include "platform/core/ScenePreload.h"
 #include "platform/core/System.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
@@ -35,10 +36,17 @@ namespace bw {
 enum class LoadMode { Single, Additive };
 
 // An asynchronous scene load or unload; IsDone turns true at frame step 7.
+// A load first reads the assets its scene needs into the cache, a few each
+// frame within EngineDef::SceneLoadBudget (ScenePreload.h); then, once
+// AllowSceneActivation is true, it builds the scene and runs its create
+// callbacks at step 7. Later operations wait behind one that is not done.
 struct AsyncOperation {
     std::string SceneName;
     bool IsDone = false;
     bool Failed = false;
+    bool IsReady = false;              // a load's assets are all in the cache: it waits only for activation
+    float Progress = 0;                // 0 to 1: share of the load's known work done
+    bool AllowSceneActivation = true;  // false holds a prepared load until it is set true
 };
 
 struct EngineDef {
@@ -46,6 +54,10 @@ struct EngineDef {
     std::filesystem::path DataDir;    // store, local services (empty: nothing is written)
     uint64_t Seed = 1;
     int MaxPhysicsStepsPerFrame = 8;
+    // Real time (s) that preparing scene loads may take each frame in a window
+    // while a scene is on screen; the first scene, and every load headless,
+    // prepares and completes in one frame (headless runs repeat exactly).
+    double SceneLoadBudget = 0.012;
 };
 
 class Engine {
@@ -129,8 +141,9 @@ public:
     void SetLayerNames(std::vector<std::string> names) { _layers = std::move(names); }
 
     // ---- scenes
-    // Starts loading scenes/<name>.json; it completes at step 7 of the next frame,
-    // then done runs. Single mode first unloads every loaded scene.
+    // Starts loading scenes/<name>.json; it completes at step 7 of a later frame
+    // (the next one when nothing is left to read, or headless), then done runs.
+    // Single mode first unloads every loaded scene.
     std::shared_ptr<AsyncOperation> LoadScene(const std::string& name, LoadMode mode,
                                               std::function<void(const AsyncOperation&)> done = {});
     // Starts unloading a loaded scene; it completes at step 7 of the next frame.
@@ -206,6 +219,7 @@ private:
         std::function<void(const AsyncOperation&)> Done;
         std::shared_ptr<AsyncOperation> Op;
         int64_t RequestFrame = 0;
+        std::shared_ptr<ScenePreload> Preload;
     };
     std::vector<SceneOp> _sceneOps;
 
@@ -228,6 +242,8 @@ private:
     void StepSceneOps();
     void StepDestruction();
     void CompleteLoad(SceneOp& op);
+    // Advances a load's preparation; true when it may complete now.
+    bool PrepareLoad(SceneOp& op, bool budgeted, double started);
     void UnloadNow(Scene* scene);
     void LoadPhysicsLayers();
     std::vector<Ref<Component>> SnapshotComponents() const;

@@ -267,10 +267,24 @@ Result<std::vector<std::unique_ptr<GameObject>>> BuildSceneObjects(Assets& asset
         const Json& d = doc.Value();
         ctx.ExpectObject(d);
         for (auto it = d.begin(); it != d.end(); ++it)
-            if (it.key() != "objects" && it.key() != "scene") {
+            if (it.key() != "objects" && it.key() != "scene" && it.key() != "preload") {
                 LoadContext::Scope s(ctx, it.key());
                 ctx.Fail(ErrorCode::UnknownField, "unknown field \"" + it.key() + "\" of a scene file");
             }
+        if (d.contains("preload")) {
+            // Files and folders read ahead while the scene loads (ScenePreload.h).
+            LoadContext::Scope s(ctx, "preload");
+            ctx.ExpectArray(d["preload"]);
+            for (size_t i = 0; i < d["preload"].size(); ++i) {
+                LoadContext::Scope si(ctx, i);
+                ctx.ExpectString(d["preload"][i]);
+                const std::string entry = d["preload"][i].get<std::string>();
+                const std::filesystem::path p = assets.Resolve(entry);
+                std::error_code ec;
+                if (p.empty() || !std::filesystem::exists(p, ec))
+                    ctx.Fail(ErrorCode::MissingAsset, "preload entry \"" + entry + "\" is not a file or folder of the content");
+            }
+        }
         std::vector<std::unique_ptr<GameObject>> roots;
         if (d.contains("objects")) {
             LoadContext::Scope s(ctx, "objects");

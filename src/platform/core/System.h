@@ -4,10 +4,13 @@
 // input, measures time, presents and paces frames.
 #pragma once
 
+#include <memory>
+
 #include "platform/core/Math.h"
 
 namespace bw {
 
+class Asset;
 class Engine;
 class Scene;
 
@@ -27,6 +30,10 @@ public:
     virtual void OnRender(Engine&) {}
     // The engine is about to destroy every object of a scene.
     virtual void OnSceneUnloading(Engine&, Scene&) {}
+    // Frame step 7, while a scene load prepares: an asset it needs has just been
+    // loaded (the renderer uploads meshes and textures and builds shaders here,
+    // so the scene's first frame does not).
+    virtual void OnAssetPreloaded(Engine&, Asset&) {}
 };
 
 class Backend {

@@ -13,7 +13,8 @@ struct Time {
     double RealClock = 0;         // unscaled time since the engine started (s)
     float TimeScale = 1;          // multiplies real time into game time
     float FixedDeltaTime = 0.02f; // physics step (s)
-    int TargetFrameRate = -1;     // frames per second the loop waits for; -1 = as fast as possible
+    int TargetFrameRate = -1;     // frames per second the loop waits for; <= 0: the backend's default (the
+                                  // program's window: the display's refresh; headless: as fast as possible)
     int64_t FrameCount = 0;       // frames run so far
 
     // The game clock as the game reads it (32-bit float seconds).

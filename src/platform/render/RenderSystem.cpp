@@ -13,12 +13,15 @@
 #include "platform/render/FrameCapture.h"
 #include "platform/render/GlContext.h"
 #include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderTarget.h"
 #include "platform/render/Renderer3D.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/ShaderLibrary.h"
 #include "platform/render/ShaderProgram.h"
+#include "platform/render/Texture.h"
 
 namespace bw {
 
@@ -192,6 +195,13 @@ void RenderSystem::DetectSrgbFramebuffer() {
     if (!_srgbFramebuffer) Log::Info("render: the window has no sRGB framebuffer; shaders encode sRGB themselves");
 }
 
+void RenderSystem::OnAssetPreloaded(Engine& engine, Asset& asset) {
+    if (!EnsureGl(engine)) return;
+    if (auto* mesh = dynamic_cast<Mesh*>(&asset)) mesh->Upload();
+    else if (auto* texture = dynamic_cast<Texture*>(&asset)) texture->GlName();
+    else if (auto* material = dynamic_cast<Material*>(&asset)) _shaders->Get(material->Shader(), !_srgbFramebuffer);
+}
+
 bool RenderSystem::EnsureGl(Engine& engine) {
     if (!engine.GetBackend().HasWindow() || !GlContext::Live()) return false;
     if (_renderer && _glGen == GlContext::Generation()) return true;
@@ -204,7 +214,7 @@ bool RenderSystem::EnsureGl(Engine& engine) {
     _shaders = std::make_unique<ShaderLibrary>(dir);
     _renderer = std::make_unique<Renderer3D>(*_shaders);
     _capture = std::make_unique<FrameCapture>();
-    _capture->Set(_wants, _submit);
+    _capture->Set(_wants, _submit, _captureWidth, _captureBuffer);
     DetectSrgbFramebuffer();
     float detail = _def.DetailScale;
     if (detail <= 0) {
@@ -336,10 +346,12 @@ Result<std::shared_ptr<ShaderProgram>> RenderSystem::CompileShader(const std::st
     return CompileProgram(name, vertexSource, fragmentSource);
 }
 
-void RenderSystem::SetFrameCapture(CaptureWants wants, CaptureSubmit submit) {
+void RenderSystem::SetFrameCapture(CaptureWants wants, CaptureSubmit submit, int width, CaptureBuffer buffer) {
     _wants = std::move(wants);
     _submit = std::move(submit);
-    if (_capture) _capture->Set(_wants, _submit);
+    _captureWidth = width;
+    _captureBuffer = std::move(buffer);
+    if (_capture) _capture->Set(_wants, _submit, _captureWidth, _captureBuffer);
 }
 
 void RenderSystem::RequestScreenshot(std::filesystem::path file, std::function<void(Result<void>)> done) {
@@ -369,6 +381,9 @@ Result<void> RenderSystem::SaveScreenshot(const std::filesystem::path& file) {
     for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
     return WritePngFile(file, size.x, size.y, flipped);
 }
+
+int RenderSystem::CapturedFrames() const { return _capture ? _capture->Captured() : 0; }
+double RenderSystem::CaptureSeconds() const { return _capture ? _capture->Seconds() : 0.0; }
 
 void RenderSystem::FinishFrame(Engine& engine) {
     if (!HasGl()) {

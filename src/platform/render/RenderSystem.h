@@ -65,12 +65,16 @@ public:
     using CaptureWants = std::function<bool(double realTime)>;
     using CaptureSubmit = std::function<void(std::vector<uint8_t> rgba, int width, int height, bool bottomUp,
                                              double realTime)>;
+    using CaptureBuffer = std::function<std::vector<uint8_t>()>;
 
     explicit RenderSystem(RenderDef def = {});
     ~RenderSystem() override;
 
     void OnAnimate(Engine& engine, float dt) override;
     void OnRender(Engine& engine) override;
+    // While a scene loads: uploads a mesh or texture and builds a material's
+    // shader now, a few per frame, instead of in the scene's first frame.
+    void OnAssetPreloaded(Engine& engine, Asset& asset) override;
 
     // Whether a GL context is live (a window exists); false headless.
     bool HasGl() const;
@@ -94,10 +98,12 @@ public:
     Result<std::shared_ptr<ShaderProgram>> CompileShader(const std::string& name, const std::string& vertexSource,
                                                          const std::string& fragmentSource);
 
-    // GIF capture: after a frame is complete, when wants(realTime) is true, its
-    // pixels are read back asynchronously and handed to submit one or two frames
-    // later (RGBA, rows bottom-up). Empty functions stop capturing.
-    void SetFrameCapture(CaptureWants wants, CaptureSubmit submit);
+    // GIF capture: after a frame is complete, when wants(realTime) is true, it is
+    // scaled on the GPU to width pixels across (0: as it is; the height by aspect),
+    // read back asynchronously and handed to submit two frames later (RGBA, rows
+    // bottom-up), in a buffer from buffer() when given (one submit handed on, for
+    // reuse). Empty functions stop capturing.
+    void SetFrameCapture(CaptureWants wants, CaptureSubmit submit, int width = 0, CaptureBuffer buffer = {});
     // Writes the next complete frame as a PNG of the drawable size; done gets the result.
     void RequestScreenshot(std::filesystem::path file, std::function<void(Result<void>)> done = {});
     // Writes the default framebuffer as it is now (after drawing, before present) as a PNG.
@@ -107,6 +113,9 @@ public:
 
     // Counts of the last frame's main pass.
     const RenderStats& Stats() const { return _stats; }
+    // GIF capture so far: frames read back and the game thread's time for it (s).
+    int CapturedFrames() const;
+    double CaptureSeconds() const;
 
     // ---- components enlist while created
     void Enlist(MeshRenderer* r);
@@ -145,6 +154,8 @@ private:
     bool _srgbFramebuffer = true;
     CaptureWants _wants;
     CaptureSubmit _submit;
+    CaptureBuffer _captureBuffer;
+    int _captureWidth = 0;
     std::unique_ptr<ShaderLibrary> _shaders;
     std::unique_ptr<Renderer3D> _renderer;
     std::unique_ptr<FrameCapture> _capture;

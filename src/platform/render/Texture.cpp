@@ -1,11 +1,17 @@
 #include "platform/render/Texture.h"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
+#include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "platform/render/Gl.h"
 #include <stb_image.h>
 
 #include "platform/core/FileRead.h"
+#include "platform/render/ColorSpace.h"
 #include "platform/render/GlContext.h"
 
 namespace bw {
@@ -35,6 +41,48 @@ void Texture::FreeGpu() {
     _gen = 0;
 }
 
+namespace {
+
+// The next mip level of an RGBA image: each pixel the mean of the 2x2 below it
+// (the last row or column repeated at an odd edge), colour averaged in linear
+// light when the image is sRGB, as the GPU's own mipmaps would be.
+std::vector<uint8_t> HalfSize(const std::vector<uint8_t>& src, int w, int h, bool srgb, int& outW, int& outH) {
+    static const std::array<float, 256> toLinear = [] {
+        std::array<float, 256> t{};
+        for (int i = 0; i < 256; ++i) t[size_t(i)] = SrgbToLinear(float(i) / 255.0f);
+        return t;
+    }();
+    static const std::array<uint8_t, 4096> toSrgb = [] {
+        std::array<uint8_t, 4096> t{};
+        for (int i = 0; i < 4096; ++i) t[size_t(i)] = uint8_t(std::lround(LinearToSrgb(float(i) / 4095.0f) * 255.0f));
+        return t;
+    }();
+    outW = std::max(1, w / 2);
+    outH = std::max(1, h / 2);
+    std::vector<uint8_t> dst(size_t(outW) * size_t(outH) * 4);
+    for (int y = 0; y < outH; ++y) {
+        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+        for (int x = 0; x < outW; ++x) {
+            const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+            const uint8_t* p[4] = {&src[(size_t(y0) * size_t(w) + size_t(x0)) * 4], &src[(size_t(y0) * size_t(w) + size_t(x1)) * 4],
+                                   &src[(size_t(y1) * size_t(w) + size_t(x0)) * 4], &src[(size_t(y1) * size_t(w) + size_t(x1)) * 4]};
+            uint8_t* d = &dst[(size_t(y) * size_t(outW) + size_t(x)) * 4];
+            for (int c = 0; c < 3; ++c) {
+                if (srgb) {
+                    const float l = 0.25f * (toLinear[p[0][c]] + toLinear[p[1][c]] + toLinear[p[2][c]] + toLinear[p[3][c]]);
+                    d[c] = toSrgb[size_t(std::lround(std::clamp(l, 0.0f, 1.0f) * 4095.0f))];
+                } else {
+                    d[c] = uint8_t((p[0][c] + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
+                }
+            }
+            d[3] = uint8_t((p[0][3] + p[1][3] + p[2][3] + p[3][3] + 2) / 4);
+        }
+    }
+    return dst;
+}
+
+} // namespace
+
 unsigned Texture::GlName(bool srgb) {
     if (!GlContext::Live()) return 0;
     if (_gen != GlContext::Generation()) {
@@ -53,7 +101,22 @@ unsigned Texture::GlName(bool srgb) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     if (_def.Mipmaps) {
-        glGenerateMipmap(GL_TEXTURE_2D);
+        // The levels are made here rather than by glGenerateMipmap: Mesa's software
+        // rasteriser builds a shader for that the first time it is asked (hundreds of ms).
+        std::vector<uint8_t> level;
+        const std::vector<uint8_t>* from = &_pixels;
+        int w = _width, h = _height, lvl = 0;
+        while (w > 1 || h > 1) {
+            int nw = 0, nh = 0;
+            std::vector<uint8_t> next = HalfSize(*from, w, h, srgb, nw, nh);
+            level.swap(next);
+            from = &level;
+            w = nw;
+            h = nh;
+            glTexImage2D(GL_TEXTURE_2D, ++lvl, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         level.data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, lvl);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _def.Nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _def.Nearest ? GL_NEAREST : GL_LINEAR);

@@ -93,6 +93,14 @@ bool GifRecorder::WantsFrame(double unscaledTime) const {
     return _recording && unscaledTime + 1e-6 >= _nextSlot;
 }
 
+std::vector<uint8_t> GifRecorder::TakeBuffer() {
+    std::lock_guard lock(_mutex);
+    if (_spare.empty()) return {};
+    std::vector<uint8_t> b = std::move(_spare.back());
+    _spare.pop_back();
+    return b;
+}
+
 void GifRecorder::SubmitFrame(std::vector<uint8_t> rgba, int width, int height, bool bottomUp, double unscaledTime) {
     if (!WantsFrame(unscaledTime)) return;
     if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * size_t(height) * 4) {
@@ -254,6 +262,11 @@ void GifRecorder::EncodeFrame(Job& job) {
     }
     _scaled.resize(size_t(size.Width) * size.Height * 4);
     GifDownscale(job.Rgba.data(), job.Width, job.Height, job.BottomUp, _scaled.data(), size.Width, size.Height);
+    {
+        // Back to the capture for the next frame (a few at most: the pending frames are bounded).
+        std::lock_guard lock(_mutex);
+        if (_spare.size() < size_t(_def.MaxPendingFrames) + 1) _spare.push_back(std::move(job.Rgba));
+    }
     job.Rgba = {};
 
     Result<GifEncodedFrame> frame = _encoder->Encode(_scaled.data());

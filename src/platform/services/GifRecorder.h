@@ -80,6 +80,10 @@ public:
 
     // Whether the renderer should read back this frame: recording and a capture slot is due (seconds).
     bool WantsFrame(double unscaledTime) const;
+    // A buffer for the next SubmitFrame: one the worker is done with (holding its
+    // old pixels, of its old size), or an empty one. Any thread.
+    std::vector<uint8_t> TakeBuffer();
+    const GifRecorderDef& Def() const { return _def; }
     // Hands a read-back frame (width x height RGBA, rows bottom-up when bottomUp) to the worker; cheap.
     void SubmitFrame(std::vector<uint8_t> rgba, int width, int height, bool bottomUp, double unscaledTime);
 
@@ -118,6 +122,7 @@ private:
     bool _busy = false;
     bool _stopping = false;
     std::vector<std::pair<GifShareDone, Result<std::filesystem::path>>> _finished;
+    std::vector<std::vector<uint8_t>> _spare; // frame buffers the worker is done with, for TakeBuffer
     std::thread _worker;
 
     // Worker-only state.

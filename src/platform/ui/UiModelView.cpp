@@ -167,7 +167,15 @@ void UiModelView::RenderOffscreen(RenderSystem& render, IVec2 pixels) {
         SetTarget(nullptr);
         return;
     }
-    IVec2 size = glm::max(IVec2(Vec2(pixels) * float(Resolution)), IVec2(1));
+    const float scale = float(Resolution);
+    if (!(scale > 0.0f && scale <= RenderScale::Max) && !_warnedScale) {
+        // Set from code past what a file may hold: the target would only cost memory.
+        Log::Warning("UiModelView on " + Name() + ": Resolution " + std::to_string(scale) +
+                     " is out of range; the offscreen image is held to " + std::to_string(int(RenderScale::Max)) +
+                     "x the element's pixels");
+        _warnedScale = true;
+    }
+    IVec2 size = OffscreenSize(pixels, scale, render.FramebufferSize());
     RenderTarget& output = entry->Output();
     output.Resize(size);
     Frame(*entry, float(output.Size().x) / float(output.Size().y));
@@ -180,6 +188,13 @@ void UiModelView::RenderOffscreen(RenderSystem& render, IVec2 pixels) {
                  .ClearColor = ClearColor};
     render.RenderView(view, output);
     SetTarget(entry->SharedOutput());
+}
+
+IVec2 UiModelView::OffscreenSize(IVec2 pixels, float scale, IVec2 screen) {
+    const float s = scale > 0.0f ? std::min(scale, RenderScale::Max) : 1.0f; // NaN and below 0: 1
+    const IVec2 bound = screen.x > 0 && screen.y > 0 ? glm::min(pixels, screen) : pixels;
+    const IVec2 limit = glm::max(bound * int(RenderScale::Max), IVec2(1));
+    return glm::clamp(IVec2(Vec2(pixels) * s), IVec2(1), limit);
 }
 
 void UiModelView::Register() {

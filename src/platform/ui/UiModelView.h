@@ -35,7 +35,7 @@ public:
     PositiveFloat FieldOfView{30.0f};  // vertical, degrees (below 180)
     NonNegativeFloat Padding{0.1f};    // space left around the object, as a fraction of its size
     bw::Color ClearColor{0.0f, 0.0f, 0.0f, 0.0f}; // sRGB; transparent shows the UI behind
-    PositiveFloat Resolution{1.0f};    // offscreen pixels per screen pixel
+    RenderScale Resolution{1.0f};      // offscreen pixels per screen pixel (0 to 2; larger is clamped)
 
     // Shows target (null shows nothing). Moves it under its entry, made on first use.
     void Show(GameObject* target);
@@ -54,8 +54,14 @@ public:
     // The container root in the loaded scenes, or null.
     static GameObject* FindContainer();
 
+    // The offscreen size for an element of pixels on a screen of screen pixels at
+    // scale: each side at least 1 and at most RenderScale::Max times the element's
+    // and the screen's (an element may reach past the screen's edges).
+    static IVec2 OffscreenSize(IVec2 pixels, float scale, IVec2 screen);
+
 private:
     Ref<UiModelEntry> _entry;
+    bool _warnedScale = false;
 
     UiModelEntry* EntryFor(GameObject& target);
     void Frame(UiModelEntry& entry, float aspect) const;

@@ -26,4 +26,26 @@ struct FieldTraits<PositiveVec2> {
     static void Remap(PositiveVec2&, const Remapper&) {}
 };
 
+// An offscreen render scale: offscreen pixels per screen pixel, above 0 and at
+// most RenderScale::Max (a larger target only costs memory: the image is shown
+// at the element's size).
+struct RenderScale {
+    static constexpr float Max = 2.0f;
+    float Value = 1.0f;
+    RenderScale(float v = 1.0f) : Value(v) {}
+    operator float() const { return Value; }
+};
+
+template <>
+struct FieldTraits<RenderScale> {
+    static void Read(const Json& j, RenderScale& v, LoadContext& ctx) {
+        float f = 0;
+        FieldTraits<float>::Read(j, f, ctx);
+        if (!(f > 0.0f && f <= RenderScale::Max))
+            ctx.Fail(ErrorCode::InvalidValue, "expected offscreen pixels per screen pixel above 0 and at most 2, found " + j.dump());
+        v.Value = f;
+    }
+    static void Remap(RenderScale&, const Remapper&) {}
+};
+
 } // namespace bw

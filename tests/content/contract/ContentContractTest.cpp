@@ -252,7 +252,22 @@ TEST_F(Contract, EveryKnifeTemplateCarriesItsThrowStickAndHitParts) {
         SCOPED_TRACE(root->Name);
         EXPECT_EQ(KnifeRuleBreach(*root, E().LayerNames(), layers), "");
         int hitParts = 0;
-        Below<HitRegister>(root, [&](GameObject&, HitRegister&) { ++hitParts; });
+        Below<HitRegister>(root, [&](GameObject& part, HitRegister&) {
+            ++hitParts;
+            auto* trigger = part.GetComponent<BoxCollider>();
+            ASSERT_NE(trigger, nullptr);
+            EXPECT_TRUE(trigger->IsTrigger);
+            EXPECT_TRUE(part.GetComponent<RigidBody>());
+            // In flight it meets stuck knives only; once stuck, flying knives only.
+            const int stuck = E().LayerIndex(Reparent::StuckLayer);
+            ASSERT_GE(stuck, 0) << "physics.json names the stuck knives' layer";
+            EXPECT_NE(part.Layer, stuck);
+            for (int other = 0; other < int(E().LayerNames().size()); ++other) {
+                SCOPED_TRACE(E().LayerNames()[other]);
+                EXPECT_EQ(layers.Touch(part.Layer, other), other == stuck);
+                EXPECT_EQ(layers.Touch(stuck, other), other == part.Layer);
+            }
+        });
         EXPECT_EQ(hitParts, 1);
     }
     EXPECT_EQ(Problems(), 0) << "the knife templates load with every binding resolved";

@@ -8,6 +8,7 @@
 
 #include "AudioTestSupport.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/audio/Resampler.h"
 #include "support/EngineFixture.h"
 
@@ -160,6 +161,157 @@ TEST_F(AudioClipTest, DamagedFilesAreRefusedNamingTheFile) {
         EXPECT_EQ(clip.GetError().Code, c.Code);
         EXPECT_EQ(clip.GetError().Message.rfind(std::string(c.File) + ": ", 0), 0u) << clip.GetError().Message;
     }
+}
+
+// Long clips stream: the clip keeps the file's bytes, and a voice decodes
+// what it plays in blocks, looping back to the start without a seam.
+class StreamedClipTest : public AudioClipTest {
+  protected:
+    static constexpr int Rate = 48000;
+    static constexpr int64_t Frames = int64_t(AudioClip::StreamSeconds * Rate) + 4321; // just past the threshold
+    // Left and right of a recognisable signal: a ramp of 1/4096 per frame with a sine on the right.
+    static float Left(int64_t i) { return float(i % 4096) / 4096.0f - 0.5f; }
+    static float Right(int64_t i) { return 0.25f * float(std::sin(double(i) * 0.01)); }
+    static std::string Wav(int channels, WavFormat format, int64_t frames = Frames, int rate = Rate) {
+        std::vector<float> s;
+        for (int64_t i = 0; i < frames; ++i) {
+            s.push_back(Left(i));
+            if (channels == 2) s.push_back(Right(i));
+        }
+        return WavBytes(s, channels, rate, format);
+    }
+    // Everything a fresh stream of the clip gives, read in uneven blocks.
+    static std::vector<float> ReadAll(const AudioClip& clip) {
+        std::unique_ptr<ClipStream> stream = clip.OpenStream();
+        EXPECT_TRUE(stream);
+        std::vector<float> out;
+        if (!stream) return out;
+        std::vector<float> block(2 * 777);
+        for (int got; (got = stream->Read(block.data(), 777)) > 0;) out.insert(out.end(), block.begin(), block.begin() + 2 * got);
+        return out;
+    }
+};
+
+TEST_F(StreamedClipTest, LongWavFilesStreamTheSamplesTheyHold) {
+    struct Case {
+        const char* Name;
+        int Channels;
+        WavFormat Format;
+        float Tolerance;
+    } cases[] = {
+        {"s16 stereo", 2, WavFormat::S16, 1.0f / 30000.0f},
+        {"s16 mono", 1, WavFormat::S16, 1.0f / 30000.0f},
+        {"f32 stereo", 2, WavFormat::F32, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string bytes = Wav(c.Channels, c.Format);
+        auto clip = LoadFile(std::string("audio/long ") + c.Name + ".wav", bytes);
+        ASSERT_TRUE(clip.Ok()) << clip.GetError().Message;
+        const AudioClip& k = **clip;
+        ASSERT_TRUE(k.Streamed());
+        EXPECT_TRUE(k.Samples().empty()) << "no decoded copy is held";
+        EXPECT_EQ(k.HeldBytes(), bytes.size());
+        EXPECT_EQ(k.Frames(), Frames);
+        std::vector<float> all = ReadAll(k);
+        ASSERT_EQ(int64_t(all.size()), 2 * Frames);
+        float worst = 0.0f;
+        for (int64_t i = 0; i < Frames; ++i) {
+            worst = std::max(worst, std::fabs(all[size_t(2 * i)] - Left(i)));
+            worst = std::max(worst, std::fabs(all[size_t(2 * i + 1)] - (c.Channels == 2 ? Right(i) : Left(i))));
+        }
+        EXPECT_LE(worst, c.Tolerance);
+    }
+}
+
+TEST_F(StreamedClipTest, ShortOrOtherRateClipsAreDecodedWhole) {
+    auto shortClip = LoadFile("audio/short.wav", Wav(2, WavFormat::S16, Rate * 2));
+    ASSERT_TRUE(shortClip.Ok());
+    EXPECT_FALSE((*shortClip)->Streamed());
+    EXPECT_EQ((*shortClip)->Frames(), Rate * 2);
+    auto u8 = LoadFile("audio/long-u8.wav", Wav(1, WavFormat::U8));
+    ASSERT_TRUE(u8.Ok()) << u8.GetError().Message;
+    EXPECT_FALSE((*u8)->Streamed()) << "8-bit files go through SDL's decoder";
+    EXPECT_EQ((*u8)->Frames(), Frames);
+    auto other = LoadFile("audio/long-32k.wav", Wav(1, WavFormat::S16, 32000 * 11, 32000));
+    ASSERT_TRUE(other.Ok()) << other.GetError().Message;
+    EXPECT_FALSE((*other)->Streamed()) << "other rates are resampled at load";
+    EXPECT_EQ((*other)->Frames(), Rate * 11);
+}
+
+TEST_F(StreamedClipTest, DamagedLongWavFilesAreRefused) {
+    const std::string good = Wav(2, WavFormat::S16);
+    std::string lying = good; // the data chunk claims more than the file holds
+    const size_t data = lying.find("data");
+    ASSERT_NE(data, std::string::npos);
+    lying[data + 7] = '\x7f';
+    struct Case {
+        const char* File;
+        std::string Bytes;
+    } cases[] = {
+        {"audio/cut.wav", good.substr(0, good.size() - 1000)},
+        {"audio/lying.wav", lying},
+        {"audio/no-wave.wav", std::string("RIFF\x10\0\0\0JUNK", 12) + good.substr(12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        auto clip = LoadFile(c.File, c.Bytes);
+        ASSERT_FALSE(clip.Ok());
+        EXPECT_EQ(clip.GetError().Code, ErrorCode::ParseError);
+        EXPECT_EQ(clip.GetError().Message.rfind(std::string(c.File) + ": ", 0), 0u) << clip.GetError().Message;
+    }
+}
+
+TEST_F(StreamedClipTest, LongOggVorbisStreamsAndRewinds) {
+    const std::string source = BW_TEST_LONG_OGG;
+    if (source.empty()) GTEST_SKIP() << "ffmpeg was not found at build time; no Ogg test file";
+    std::ifstream in(source, std::ios::binary);
+    ASSERT_TRUE(in) << source;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto clip = LoadFile("audio/long.ogg", bytes);
+    ASSERT_TRUE(clip.Ok()) << clip.GetError().Message;
+    const AudioClip& k = **clip;
+    ASSERT_TRUE(k.Streamed());
+    EXPECT_EQ(k.HeldBytes(), bytes.size());
+    EXPECT_EQ(k.SourceChannels(), 1);
+    std::vector<float> all = ReadAll(k);
+    EXPECT_EQ(int64_t(all.size()), 2 * k.Frames());
+    EXPECT_NEAR(double(k.Frames()), 11.0 * Rate, 48.0) << "eleven seconds";
+    // ffmpeg's test sine has an amplitude of 1/8; mono plays on both sides.
+    EXPECT_NEAR(LevelDb(all, Rate, 10 * Rate), 20.0 * std::log10(0.125 / std::sqrt(2.0)), 0.5);
+    for (int64_t i = Rate; i < Rate + 1000; ++i) ASSERT_EQ(all[size_t(2 * i)], all[size_t(2 * i + 1)]);
+
+    std::unique_ptr<ClipStream> stream = k.OpenStream();
+    std::vector<float> first(2 * 500), again(2 * 500), skip(2 * 4000);
+    ASSERT_EQ(stream->Read(first.data(), 500), 500);
+    ASSERT_EQ(stream->Read(skip.data(), 4000), 4000);
+    stream->Rewind();
+    ASSERT_EQ(stream->Read(again.data(), 500), 500);
+    EXPECT_EQ(first, again);
+}
+
+TEST_F(StreamedClipTest, AStreamedLoopPlaysOnWithoutASeam) {
+    Assets assets(std::filesystem::path(SourceMixerFile()).parent_path());
+    auto def = LoadMixerFile(assets, "mixer.json");
+    ASSERT_TRUE(def.Ok()) << def.GetError().Message;
+    AudioMixer mixer(def.Value());
+    auto clip = LoadFile("audio/loop.wav", Wav(2, WavFormat::F32));
+    ASSERT_TRUE(clip.Ok() && (*clip)->Streamed());
+    ASSERT_TRUE(mixer.Play(*clip, mixer.Master(), 1.0f, true).Valid());
+    std::vector<float> out = RenderSeconds(mixer, 2.0 * double(Frames) / Rate + 0.5);
+    // Past the 5 ms fade-in the output is the file, frame for frame, round and round.
+    for (int64_t i = 512; i < int64_t(out.size() / 2); ++i) {
+        const int64_t at = i % Frames;
+        ASSERT_NEAR(out[size_t(2 * i)], Left(at), 1e-6f) << "frame " << i;
+        ASSERT_NEAR(out[size_t(2 * i + 1)], Right(at), 1e-6f) << "frame " << i;
+    }
+    auto once = LoadFile("audio/once.wav", Wav(2, WavFormat::F32));
+    ASSERT_TRUE(once.Ok());
+    AudioMixer fresh(def.Value());
+    VoiceId v = fresh.Play(*once, fresh.Master(), 1.0f, false);
+    RenderSeconds(fresh, double(Frames) / Rate + 0.1);
+    EXPECT_FALSE(fresh.IsPlaying(v)) << "a one-shot ends with its stream";
+    EXPECT_TRUE(Silent(RenderSeconds(fresh, 0.1)));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // the shown object's name, found again, and removed with their object.
 #include "UiTesting.h"
 
+#include <limits>
+
 #include "platform/ui/UiModelEntry.h"
 #include "platform/ui/UiModelView.h"
 
@@ -105,6 +107,31 @@ TEST_F(ModelViewTest, AReloadedSceneGetsAFreshContainer) {
     view->Show(Preview("UIKnife_1"));
     ASSERT_NE(Container(), nullptr);
     EXPECT_EQ(Container()->ChildCount(), 1);
+}
+
+TEST(ModelViewSize, TheOffscreenImageIsHeldToTwiceTheElementAndTheScreen) {
+    struct Case {
+        const char* Name;
+        IVec2 Pixels;
+        float Scale;
+        IVec2 Screen;
+        IVec2 Expected;
+    };
+    const Case cases[] = {
+        {"one to one", {400, 300}, 1.0f, {540, 960}, {400, 300}},
+        {"twice as sharp", {400, 300}, 2.0f, {540, 960}, {800, 600}},
+        {"half", {400, 300}, 0.5f, {540, 960}, {200, 150}},
+        {"a scale set past 2 from code", {400, 300}, 512.0f, {540, 960}, {800, 600}},
+        {"an element wider than the screen", {4000, 300}, 2.0f, {540, 960}, {1080, 600}},
+        {"no screen size yet", {400, 300}, 2.0f, {0, 0}, {800, 600}},
+        {"a collapsed element", {0, 0}, 1.0f, {540, 960}, {1, 1}},
+        {"a negative scale", {400, 300}, -3.0f, {540, 960}, {400, 300}},
+        {"not a number", {400, 300}, std::numeric_limits<float>::quiet_NaN(), {540, 960}, {400, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(UiModelView::OffscreenSize(c.Pixels, c.Scale, c.Screen), c.Expected);
+    }
 }
 
 } // namespace

@@ -132,6 +132,10 @@ TEST_F(WidgetTest, BadWidgetDataFailsTheFile) {
         {"missing font file", R"({ "type": "Text", "Font": "fonts/Missing.ttf" })", ErrorCode::MissingAsset},
         {"fill without a rect", R"({ "type": "Slider", "Fill": "#self" })", ErrorCode::UnresolvedBinding},
         {"slider value not a number", R"({ "type": "Slider", "Value": "full" })", ErrorCode::WrongType},
+        // An offscreen preview past twice the element's pixels only costs memory.
+        {"preview resolution of 512", R"({ "type": "UiModelView", "Resolution": 512 })", ErrorCode::InvalidValue},
+        {"preview resolution just past 2", R"({ "type": "UiModelView", "Resolution": 2.01 })", ErrorCode::InvalidValue},
+        {"zero preview resolution", R"({ "type": "UiModelView", "Resolution": 0 })", ErrorCode::InvalidValue},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,9 +1,13 @@
 #include "platform/backend/sdl/FramePacer.h"
 
+#include <algorithm>
+
 namespace bw {
 
-FramePacer::FramePacer(std::function<uint64_t()> now, uint64_t frequency, std::function<void(uint32_t ms)> sleep)
+FramePacer::FramePacer(std::function<uint64_t()> now, uint64_t frequency, std::function<void(uint32_t us)> sleep)
     : _now(std::move(now)), _frequency(frequency ? frequency : 1), _sleep(std::move(sleep)) {}
+
+uint32_t FramePacer::SpinMicroseconds() const { return _slackUs + MarginMicroseconds; }
 
 void FramePacer::Wait(int targetFps) {
     const uint64_t now = _now();
@@ -24,17 +28,20 @@ void FramePacer::Wait(int targetFps) {
         _deadline = now; // late: no catching up
         return;
     }
-    // Sleep while more than about a millisecond and a half remains, then spin.
-    const uint64_t spin = _frequency / 1000 * 3 / 2;
     for (;;) {
         const uint64_t t = _now();
-        if (t >= _deadline || _deadline - t <= spin) break;
-        const uint32_t ms = uint32_t((_deadline - t - spin) * 1000 / _frequency);
-        if (ms == 0) break;
-        _sleep(ms);
+        const uint64_t guard = Ticks(SpinMicroseconds());
+        if (t >= _deadline || _deadline - t <= guard) break;
+        const uint64_t request = std::min<uint64_t>(Micros(_deadline - t - guard), 1'000'000);
+        if (request == 0) break;
+        _sleep(uint32_t(request));
+        // Learn the overshoot at once; let it fade by an eighth a sleep once sleeps are punctual again.
+        const uint64_t slept = Micros(_now() - t);
+        const uint64_t over = slept > request ? slept - request : 0;
+        _slackUs = uint32_t(std::min<uint64_t>(std::max<uint64_t>(over, _slackUs - _slackUs / 8), MaxSlackMicroseconds));
     }
     while (_now() < _deadline) {
-        // spin: the last stretch is too short for the scheduler to hit
+        // spin: the last stretch is shorter than a sleep can hit
     }
 }
 

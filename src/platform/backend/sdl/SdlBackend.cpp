@@ -1,10 +1,12 @@
 #include "platform/backend/sdl/SdlBackend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL.h>
@@ -56,7 +58,7 @@ IVec2 FitInside(IVec2 size, IVec2 usable) {
 SdlBackend::SdlBackend(const SdlBackendDef& def)
     : _def(def),
       _pacer([] { return uint64_t(SDL_GetPerformanceCounter()); }, uint64_t(SDL_GetPerformanceFrequency()),
-             [](uint32_t ms) { SDL_Delay(ms); }) {}
+             [](uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }) {}
 
 Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def) {
     // A touch is reported once, as a finger; SDL's mouse copy of it is dropped by SdlInput.
@@ -116,6 +118,13 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def)
     SDL_StopTextInput();
     b->_fullscreen = def.Fullscreen;
     b->RefreshSizes();
+    b->_defaultFps = def.DefaultFrameRate;
+    if (def.DefaultFrameRate == 0) {
+        SDL_DisplayMode mode{};
+        const int display = SDL_GetWindowDisplayIndex(b->_sdlWindow);
+        const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0;
+        b->_defaultFps = known ? std::clamp(mode.refresh_rate, 30, 240) : 60;
+    }
     Log::Info(std::string("window ") + std::to_string(b->_drawable.x) + " x " + std::to_string(b->_drawable.y) +
               " px, " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     return b;
@@ -276,7 +285,7 @@ void SdlBackend::Present(Engine& engine) {
     SDL_GL_SwapWindow(_sdlWindow);
 }
 
-void SdlBackend::WaitForFrame(int targetFrameRate) { _pacer.Wait(targetFrameRate); }
+void SdlBackend::WaitForFrame(int targetFrameRate) { _pacer.Wait(targetFrameRate > 0 ? targetFrameRate : _defaultFps); }
 
 bool SdlBackend::PrefersReducedMotion() const {
     std::filesystem::path config;

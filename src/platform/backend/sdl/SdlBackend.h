@@ -33,7 +33,9 @@ struct SdlBackendDef {
     bool Fullscreen = false;          // desktop fullscreen at start
     std::string Title = "Bladewheel";
     std::string AppId{};              // window class (X11 WM_CLASS) and Wayland app id; empty: SDL's default
-    bool VSync = false;               // frames are paced by WaitForFrame instead
+    bool VSync = false;               // present on the display's refresh where it offers that (else WaitForFrame paces alone)
+    int DefaultFrameRate = -1;        // frames per second while the game sets no cap: 0 = the display's refresh
+                                      // (60 when unknown), -1 = unpaced (tests, benchmarks)
     bool Hidden = false;              // no visible window (tests, benchmarks, screenshots)
     int MsaaSamples = 0;              // multisampling of the default framebuffer (0 = off)
     bool FitDisplay = false;          // shrink the window (same aspect) to fit the display's usable area
@@ -58,6 +60,8 @@ public:
     void Present(Engine& engine) override;
     void WaitForFrame(int targetFrameRate) override;
     bool HasWindow() const override { return true; }
+    // Frames per second WaitForFrame holds to when given no cap (<= 0), -1 when unpaced.
+    int DefaultFrameRate() const { return _defaultFps; }
     bool Focused() const override { return _focused && !_minimised; }
     // The desktop's animation switch as GTK keeps it ("gtk-enable-animations"
     // in the settings.ini of gtk-4.0 or gtk-3.0 under the config folder).
@@ -90,6 +94,7 @@ private:
     bool _initialised = false;
     bool _textInput = false; // SDL's text input is on (a text field has focus)
     uint64_t _lastCounter = 0;
+    int _defaultFps = -1;
     SdlInput _input;
     FramePacer _pacer;
 
