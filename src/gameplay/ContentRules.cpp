@@ -71,9 +71,22 @@ std::string KnifeRuleBreach(const bw::GameObject& root, const std::vector<std::s
             return "the knife's HitRegister part \"" + part->Name + "\" needs a trigger collider and a kinematic RigidBody";
         if (LayerName(part->Layer, layerNames) != "KnifeHit")
             return "the knife's HitRegister part \"" + part->Name + "\" must be on the layer \"KnifeHit\"";
-        for (int other = 0; other < int(layerNames.size()); ++other)
-            if (layers.Touch(part->Layer, other) != (other == part->Layer))
-                return "the layer \"KnifeHit\" must meet only itself (stuck knives), not \"" + layerNames[size_t(other)] + "\"";
+        // In flight the hit part meets stuck knives only; once stuck (Reparent moves it), knives in flight only.
+        const std::string stuckName = Reparent::StuckLayer;
+        int stuck = -1;
+        for (int i = 0; i < int(layerNames.size()); ++i)
+            if (layerNames[size_t(i)] == stuckName) stuck = i;
+        if (stuck < 0) return "the physics settings need the layer \"" + stuckName + "\" (stuck knives' hit parts)";
+        if (!layers.Touch(part->Layer, stuck))
+            return "the layer \"KnifeHit\" must meet \"" + stuckName + "\" (a knife in flight hits the stuck ones)";
+        for (int other = 0; other < int(layerNames.size()); ++other) {
+            if (other != stuck && layers.Touch(part->Layer, other))
+                return "the layer \"KnifeHit\" must meet only \"" + stuckName + "\", not \"" +
+                       layerNames[size_t(other)] + "\"";
+            if (other != part->Layer && layers.Touch(stuck, other))
+                return "the layer \"" + stuckName + "\" must meet only \"KnifeHit\", not \"" +
+                       layerNames[size_t(other)] + "\"";
+        }
     }
     return {};
 }

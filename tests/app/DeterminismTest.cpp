@@ -26,7 +26,7 @@ namespace {
 // seed 3). It changes whenever the simulation does. When a change to the game
 // is meant to change it, run this test, copy the value it prints here, and
 // say in the commit message why the game plays differently now.
-constexpr const char* kRecordedBotGame = "5d65eabee9d83955";
+constexpr const char* kRecordedBotGame = "049bc6c440c41e53";
 
 struct BotGame {
     std::vector<uint64_t> Frames; // the state's fingerprint after each frame

@@ -8,7 +8,7 @@
 namespace bw::testing {
 namespace {
 
-class Splash : public GameFixture {
+class SplashHandover : public GameFixture {
 protected:
     // Frames from the splash's start until main has replaced it, tapping at frame tapAt (-1: never).
     int FramesToMain(int tapAt) {
@@ -27,19 +27,19 @@ protected:
     }
 };
 
-TEST_F(Splash, WithoutATapMainArrivesAfterTwoAndAHalfSeconds) {
+TEST_F(SplashHandover, WithoutATapMainArrivesAfterTwoAndAHalfSeconds) {
     const int frames = FramesToMain(-1);
     EXPECT_GE(frames, 145) << "2.5 s at 60 frames a second";
     EXPECT_LE(frames, 155);
 }
 
-TEST_F(Splash, ATapMovesOnAsSoonAsMainIsReady) {
+TEST_F(SplashHandover, ATapMovesOnAsSoonAsMainIsReady) {
     const int frames = FramesToMain(10);
     EXPECT_GE(frames, 10);
     EXPECT_LE(frames, 15) << "the tap skips the rest of the splash";
 }
 
-TEST_F(Splash, ATapOnTheVeryFirstFrameStillCounts) {
+TEST_F(SplashHandover, ATapOnTheVeryFirstFrameStillCounts) {
     const int frames = FramesToMain(0);
     EXPECT_GE(frames, 0);
     EXPECT_LE(frames, 5);

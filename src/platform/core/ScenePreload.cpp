@@ -16,11 +16,21 @@ std::string Extension(const std::string& path) {
     return ext;
 }
 
-// Every string value of a JSON document, depth first.
-void Strings(const Json& j, std::vector<std::string>& out) {
-    if (j.is_string()) out.push_back(j.get<std::string>());
-    else if (j.is_array() || j.is_object())
-        for (const Json& v : j) Strings(v, out);
+// Every string value of a JSON document, depth first. Walked with a stack of its
+// own: a damaged file may nest far deeper than the call stack goes (its load reports it).
+void Strings(const Json& root, std::vector<std::string>& out) {
+    std::vector<const Json*> todo{&root};
+    while (!todo.empty()) {
+        const Json& j = *todo.back();
+        todo.pop_back();
+        if (j.is_string()) out.push_back(j.get<std::string>());
+        else if (j.is_array() || j.is_object()) {
+            // Pushed in reverse so they come off in document order.
+            const size_t mark = todo.size();
+            for (const Json& v : j) todo.push_back(&v);
+            std::reverse(todo.begin() + long(mark), todo.end());
+        }
+    }
 }
 
 } // namespace

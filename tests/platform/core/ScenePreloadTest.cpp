@@ -62,6 +62,22 @@ TEST(ScenePreload, AMissingOrDamagedFileIsLeftForTheLoadToReport) {
     EXPECT_FALSE(assets.IsCached("resources/Bad/y.json"));
 }
 
+TEST(ScenePreload, ASceneNestedFarPastTheCallStackIsStillReadForWhatItNames) {
+    TempDir dir;
+    dir.Write("resources/Things/plain.json", R"({"template": {"name": "Plain"}})");
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += "[";
+    deep += "\"resources/Things/plain.json\"";
+    for (int i = 0; i < 200000; ++i) deep += "]";
+    dir.Write("scenes/deep.json", R"({"objects": [], "deep": )" + deep + "}");
+    Assets assets(dir.Path());
+    ScenePreload preload(assets, "scenes/deep.json");
+    for (int i = 0; i < 20 && preload.Step(); ++i) {
+    }
+    EXPECT_TRUE(preload.Done());
+    EXPECT_TRUE(assets.IsCached("resources/Things/plain.json"));
+}
+
 class SceneLoadTest : public EngineFixture {
 protected:
     void SetUp() override {
