@@ -186,6 +186,11 @@ const BadFile BadFiles[] = {
      "\"name\": \"Broken\""},
     {"WheelMaterialWithoutAColour", "resources/WheelMaterials/Dots.json", Damage::Replace, "\"_ColorB\"",
      "\"_ColorX\""},
+    // Stuck knives meet knives in flight only, never each other (nor do two knives in flight).
+    {"StuckKnivesMeetEachOther", "physics.json", Damage::Replace, "[\"KnifeHit\", \"StuckKnifeHit\"]",
+     "[\"KnifeHit\", \"StuckKnifeHit\"], [\"StuckKnifeHit\", \"StuckKnifeHit\"]", "resources/Knives/Chef.json"},
+    {"KnivesInFlightMeetEachOther", "physics.json", Damage::Replace, "[\"KnifeHit\", \"StuckKnifeHit\"]",
+     "[\"KnifeHit\", \"KnifeHit\"]", "resources/Knives/Chef.json"},
     {"NoKnifeAtAll", "resources/Knives", Damage::Custom, "", "", nullptr, EmptyFolder},
     // Nothing ever hands over to "main": the bot gives up instead of waiting forever.
     {"SplashOfNothing", "scenes/splash.json", Damage::Custom, "", "", "no progress", SplashOfNothing, true},
