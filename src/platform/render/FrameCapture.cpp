@@ -63,8 +63,11 @@ unsigned FrameCapture::Downscale(IVec2 source, IVec2 target) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     // The bytes are averaged as stored, with no sRGB decoding on the way (as the recorder expects).
+    // (WebGL 2 has no such switch: its default framebuffer and these levels are plain RGBA8.)
+#ifndef BW_GLES
     const GLboolean srgb = glIsEnabled(GL_FRAMEBUFFER_SRGB);
     glDisable(GL_FRAMEBUFFER_SRGB);
+#endif
     glDisable(GL_SCISSOR_TEST);
     unsigned from = 0;
     IVec2 fromSize = source;
@@ -77,7 +80,9 @@ unsigned FrameCapture::Downscale(IVec2 source, IVec2 target) {
         fromSize = l.Size;
     }
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+#ifndef BW_GLES
     if (srgb) glEnable(GL_FRAMEBUFFER_SRGB);
+#endif
     return from;
 }
 
