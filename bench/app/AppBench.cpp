@@ -198,13 +198,13 @@ double Percentile(std::vector<double> v, double p) {
 int RunChild(int fd, Clock::time_point) {
     bw::Log::SetEcho(false);
     auto sdl = bw::SdlBackend::Create(bw::SdlBackendDef{.Width = 540, .Height = 960});
-    if (!sdl) return 1;
+    if (!sdl) return 11;
     const std::filesystem::path data = ScratchDir("run");
     bw::app::RegisterAllTypes();
     bw::Engine engine(bw::EngineDef{.AssetsRoot = BW_BUILD_ASSETS_DIR, .DataDir = data, .Seed = 1}, std::move(sdl.Value()));
     if (!bw::app::InstallGame(engine, {.DataDir = data, .StateDir = {}, .PicturesDir = data, .Window = true,
                                        .AutoPlayerName = "Bench"}))
-        return 1;
+        return 12;
     using bladewheel::StartGame;
     engine.LoadScene("main", bw::LoadMode::Single);
     auto launcher = [&]() -> bladewheel::Launcher* {
@@ -215,7 +215,7 @@ int RunChild(int fd, Clock::time_point) {
     for (int i = 0; i < 5; ++i) engine.Frame();
     StartGame::StartGaming();
     for (int i = 0; i < 300 && StartGame::Mode != bladewheel::GameModeEnum::Play; ++i) engine.Frame();
-    if (StartGame::Mode != bladewheel::GameModeEnum::Play) return 1;
+    if (StartGame::Mode != bladewheel::GameModeEnum::Play) return 13;
     // Knives stuck as throws stick them: the wheel turned to a fresh angle, the
     // knife where its throw ends, then its own Reparent.
     bw::Transform& wheel = engine.Find("Wheel")->GetTransform();
@@ -226,18 +226,20 @@ int RunChild(int fd, Clock::time_point) {
     const bw::Vec3 at = launcher()->GetTransform().Position();
     for (int slot : slots) {
         bw::GameObject* knife = launcher()->Pool.Get();
-        if (!knife) return 1;
+        if (!knife) return 14;
+        engine.Frame(); // the knife starts, still at the launcher
+        // Stuck before the next physics step: 300 knives are closer than a knife in
+        // flight may come to a stuck one, and the run would end.
         wheel.SetEulerAngles({euler.x, euler.y, euler.z + 1.2f * float(slot)});
         knife->GetTransform().SetPosition({at.x, 10.2f, at.z});
-        engine.Frame();
         if (auto* r = knife->GetComponent<bladewheel::Reparent>()) r->ReparentGameObject();
     }
     wheel.SetEulerAngles(euler);
     for (int i = 0; i < 150; ++i) engine.Frame(); // throw tweens and boxes go
-    if (StartGame::Mode != bladewheel::GameModeEnum::Play) return 1;
+    if (StartGame::Mode != bladewheel::GameModeEnum::Play) return 15;
     auto* recorder = engine.Find<bw::GifRecorder>();
     auto* render = engine.GetSystem<bw::RenderSystem>();
-    if (!recorder || !render) return 1;
+    if (!recorder || !render) return 16;
     RunFigures f;
     for (int phase = 0; phase < 2; ++phase) {
         if (phase == 0) recorder->StopRecording();
@@ -260,7 +262,7 @@ int RunChild(int fd, Clock::time_point) {
             f.CaptureMs = f.Captured > 0 ? 1000.0 * (render->CaptureSeconds() - secondsBefore) / f.Captured : 0.0;
         }
     }
-    if (StartGame::Mode != bladewheel::GameModeEnum::Play) return 1;
+    if (StartGame::Mode != bladewheel::GameModeEnum::Play) return 17;
     std::error_code ec;
     std::filesystem::remove_all(data, ec);
     ssize_t n = write(fd, &f, sizeof f);
@@ -284,7 +286,11 @@ std::optional<Figures> InChild(F child) {
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bw_app_bench: the child %s %d\n", WIFEXITED(status) ? "exited with" : "died of signal",
+                     WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+        return std::nullopt;
+    }
     return f;
 }
 

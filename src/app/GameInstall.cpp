@@ -1,5 +1,7 @@
 #include "app/GameInstall.h"
 
+#include <memory>
+
 #include "content/AssetManager.h"
 #include "frontend/ComfortSettings.h"
 #include "frontend/FrontendTypes.h"
@@ -100,7 +102,16 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     if (def.Window) {
         GifRecorder* recorder = engine.Find<GifRecorder>();
         // Frames reach the recorder already at its clip width, in buffers it hands back.
-        render.SetFrameCapture([recorder](double t) { return recorder->WantsFrame(t); },
+        // A frame is handed over two frames after it is read, and the recorder moves on to
+        // its next slot only then: a slot is claimed here when its read starts, so the
+        // frames in between are not read for a slot already taken (2 ms of slack for
+        // frame times that add up just short of the period).
+        auto claimedUntil = std::make_shared<double>(-1.0);
+        render.SetFrameCapture([recorder, claimedUntil](double t) {
+                                   if (!recorder->WantsFrame(t) || t < *claimedUntil) return false;
+                                   *claimedUntil = t + 1.0 / recorder->Def().Fps - 0.002;
+                                   return true;
+                               },
                                [recorder](std::vector<uint8_t> rgba, int w, int h, bool bottomUp, double t) {
                                    recorder->SubmitFrame(std::move(rgba), w, h, bottomUp, t);
                                },
