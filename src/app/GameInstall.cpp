@@ -93,9 +93,10 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     if (!installed) return installed.GetError();
     // Before any scene's source can play: the player's switches hold from the first frame.
     bladewheel::ApplyStoredLevels(installed.Value()->Mixer());
-    bladewheel::ApplyComfortSettings(engine);
     RenderSystem& render = InstallRender(engine);
     InstallUi(engine);
+    // With the renderer's loaders in place: the comfort options reach the shared knife material too.
+    bladewheel::ApplyComfortSettings(engine);
     engine.AddSystem(std::make_unique<ServicePump>());
     engine.AddSystem(std::make_unique<PauseKey>());
 

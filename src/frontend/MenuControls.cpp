@@ -5,6 +5,7 @@
 
 #include "content/AssetManager.h"
 #include "content/ColorSchemeScriptable.h"
+#include "frontend/ComfortSettings.h"
 #include "frontend/MixerLevels.h"
 #include "gameplay/Failure.h"
 #include "gameplay/Launcher.h"
@@ -175,6 +176,7 @@ void MenuControls::ApplyWheelMaterial(const std::shared_ptr<bw::Material>& mater
     }
     bw::GameObject* wheel = FindOrWarn("Wheel", "the wheel material is not applied");
     if (!wheel) return;
+    ApplyWheelContrast(*material);
     if (auto* renderer = wheel->GetComponent<bw::MeshRenderer>()) renderer->SetMaterial(material);
     else bw::Log::Warning("menu: \"Wheel\" has no MeshRenderer; the wheel material is not applied");
 }

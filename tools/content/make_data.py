@@ -27,7 +27,9 @@ def rect(amin, amax, size=(0, 0), pos=(0, 0), pivot=(0.5, 0.5)):
             "SizeDelta": list(size), "AnchoredPosition": list(pos), "Pivot": list(pivot)}
 
 def text(s, size, color="#ffffff", ax="Center", ay="Middle", font=FONT, outline=None, wrap=False):
-    t = {"type": "Text", "Text": s, "FontSize": size, "Color": color, "AlignX": ax, "AlignY": ay, "Font": font}
+    # Every text shrinks to its box when the player's larger text size would overflow it.
+    t = {"type": "Text", "Text": s, "FontSize": size, "Color": color, "AlignX": ax, "AlignY": ay, "Font": font,
+         "AutoShrink": True}
     if outline:
         t["OutlineColor"] = outline
         t["OutlineWidth"] = 6
@@ -221,7 +223,7 @@ main = {"objects": [
                 image("#00000066", 13, raycast=False), {"type": "Slider", "Value": 0, "Fill": "#bonusFill"},
                 {"type": "Tween", "Tweens": [pop(amount=0.15, duration=0.35)]}],
              "children": [{"name": "Fill", "id": "bonusFill", "components": [rect((0, 0), (1, 1)),
-                image("#f5c542", 13, raycast=False)]}]},
+                dict(image("#f5c542", 13, raycast=False), KeepInHighContrast=True)]}]},
             {"name": "MotivationText", "components": [rect((0.5, 0.29), (0.5, 0.29), (900, 120)),
                 text("", 80, "#ffffff", outline="#d55e00"),
                 {"type": "Tween", "Tweens": [dict(pop(id="motivation", amount=0.4, duration=0.35)),

@@ -12,7 +12,9 @@
 // property whose name ends in "Pattern" or "Mask" holds weights, not colours,
 // and is sampled as stored (the wheel's "_Pattern"). A property the material
 // leaves unset reads white (colours, textures; "_Pattern": red only), 0.3
-// ("_Glossiness"), 0.25 ("_Rim") or 0 (other numbers).
+// ("_Glossiness"), 0.25 ("_Rim") or 0 (other numbers). An opaque material
+// with "_OutlineWidth" above 0 (thousandths of the view's height) is drawn
+// with a rim of flat "_OutlineColor" around its silhouette (high contrast).
 #pragma once
 
 #include <memory>

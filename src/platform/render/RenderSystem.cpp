@@ -321,7 +321,8 @@ void RenderSystem::RenderView(const ViewDef& view, RenderTarget& target) {
                                  view.OrthographicSize, nearZ, farZ)
                     : glm::perspective(glm::radians(glm::clamp(view.FieldOfView, 1.0f, 179.0f)), aspect, nearZ, farZ);
     Mat4 viewM = glm::inverse(glm::translate(Mat4(1.0f), view.Position) * glm::mat4_cast(glm::normalize(view.Rotation)));
-    _renderer->Begin({viewM, proj, view.Position, view.LayerMask, false, size.y}, Lighting());
+    // Offscreen views (a 3D preview in the UI) show an object on its own: no rims around it.
+    _renderer->Begin({viewM, proj, view.Position, view.LayerMask, false, size.y, false}, Lighting());
     if (view.Root) {
         AddSubtree(*view.Root);
     } else {

@@ -290,6 +290,11 @@ void Renderer3D::Draw(RenderStats& stats, const Background* background) {
         stats.Triangles += size_t(sm.IndexCount / 3) * size_t(count);
         stats.DrawCalls += 1;
         stats.Instances += count;
+        if (_view.Outlines && !a.Transparent && a.Mat->GetFloat("_OutlineWidth") > 0.0f) {
+            DrawOutline(*a.Mat, sm, count, stats);
+            curProgram = nullptr;
+            curMaterial = nullptr;
+        }
     }
     glBindVertexArray(0);
     glFrontFace(GL_CCW);
@@ -297,6 +302,33 @@ void Renderer3D::Draw(RenderStats& stats, const Background* background) {
     glDisable(GL_BLEND);
     if (!backgroundDrawn) DrawGradient(*background);
     _items.clear();
+}
+
+void Renderer3D::DrawOutline(const Material& m, const Submesh& sm, int count, RenderStats& stats) {
+    ShaderProgram* p = _shaders.Get("outline", _view.EncodeSrgb);
+    if (!p) return;
+    p->Use();
+    ApplyFrameUniforms(*p);
+    p->Set("uOpaque", 1.0f);
+    p->Set("_OutlineColor", SrgbToLinear(m.GetColor("_OutlineColor", Color(1.0f))));
+    GLint viewport[4] = {0, 0, 1, 1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float w = float(std::max(viewport[2], 1)), h = float(std::max(viewport[3], 1));
+    // The rim's width is given in thousandths of the view's height: the same share of the picture at any size.
+    const float pixels = std::max(m.GetFloat("_OutlineWidth") * h / 1000.0f, 1.0f);
+    // Behind the object itself (drawn already), in front of what lies more than a few centimetres behind it.
+    p->Set("uDepthBias", 0.0003f);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    static constexpr float d = 0.70710678f;
+    const Vec2 around[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {d, d}, {-d, d}, {d, -d}, {-d, -d}};
+    for (Vec2 dir : around) {
+        p->Set("uClipOffset", Vec2(dir.x * pixels * 2.0f / w, dir.y * pixels * 2.0f / h));
+        glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.IndexCount), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(size_t(sm.FirstIndex) * sizeof(uint32_t)), GLsizei(count));
+        stats.DrawCalls += 1;
+    }
 }
 
 void Renderer3D::DrawGradient(const Background& bg) {

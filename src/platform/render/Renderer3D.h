@@ -24,6 +24,7 @@ class MeshRenderer;
 class ShaderLibrary;
 class ShaderProgram;
 class Texture;
+struct Submesh;
 struct RenderStats;
 
 // Light of a view, linear RGB.
@@ -40,6 +41,7 @@ struct ViewSetup {
     uint32_t LayerMask = 0xffffffffu;
     bool EncodeSrgb = false; // the shader writes sRGB itself (target without sRGB writes)
     int ViewportHeight = 1;  // pixels, for choosing mesh detail by on-screen size
+    bool Outlines = true;    // materials with an "_OutlineWidth" get their rim
 };
 
 class Renderer3D {
@@ -105,6 +107,9 @@ private:
 
     ShaderProgram* ProgramFor(const Material& m);
     void DrawGradient(const Background& bg);
+    // An opaque batch's rim: its material's "_OutlineWidth" (thousandths of the
+    // view's height) in "_OutlineColor", drawn around it by eight shifted copies.
+    void DrawOutline(const Material& m, const Submesh& sm, int count, RenderStats& stats);
     void ApplyFrameUniforms(ShaderProgram& p);
     void ApplyMaterial(ShaderProgram& p, const Material& m);
 };

@@ -14,7 +14,9 @@ void Image::Append(UiDrawContext& ctx) {
         if (!name) return; // the colour alone would show a box where a picture belongs
         texture = {UiTextureKind::Gl, name};
     }
-    ctx.Mesh.AddRect(ctx.Place.ToCanvas, ctx.Place.Rect, UiLinear(DrawColor()), CornerRadius, texture, uv);
+    const bool backdrop = !Texture && !KeepInHighContrast && UiHighContrast();
+    const bw::Color color = backdrop ? HighContrastBackdrop(DrawColor()) : DrawColor();
+    ctx.Mesh.AddRect(ctx.Place.ToCanvas, ctx.Place.Rect, UiLinear(color), CornerRadius, texture, uv);
 }
 
 void Image::Register() {
@@ -25,7 +27,8 @@ void Image::Register() {
         .Field("RaycastTarget", &Image::RaycastTarget)
         .Field("Texture", &Image::Texture)
         .Field("UvRect", &Image::UvRect)
-        .Field("CornerRadius", &Image::CornerRadius);
+        .Field("CornerRadius", &Image::CornerRadius)
+        .Field("KeepInHighContrast", &Image::KeepInHighContrast);
 }
 
 } // namespace bw

@@ -1,5 +1,7 @@
 #include "platform/ui/Text.h"
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Font.h"
@@ -29,7 +31,9 @@ const bw::Font* Text::DrawFont() const { return Font ? Font.get() : _fallback.ge
 
 const TextLayoutResult& Text::Layout(Vec2 size) const {
     const bw::Font* font = DrawFont();
-    TextStyle style{.Size = FontSize, .LineSpacing = LineSpacing, .AlignX = AlignX, .AlignY = AlignY, .Wrap = Wrap};
+    // The player's text size (Accessibility) scales every text; AutoShrink still keeps it in its box.
+    const float scale = Engine::Exists() ? std::clamp(Engine::Get().GetAccessibility().TextScale, 0.5f, 2.0f) : 1.0f;
+    TextStyle style{.Size = float(FontSize) * scale, .LineSpacing = LineSpacing, .AlignX = AlignX, .AlignY = AlignY, .Wrap = Wrap};
     if (_cache.FontUsed == font && _cache.Box == size && _cache.AutoShrink == AutoShrink &&
         SameStyle(_cache.Style, style) && _cache.Text == _text)
         return _cache.Result;
@@ -46,7 +50,7 @@ const TextLayoutResult& Text::Layout(Vec2 size) const {
     std::u32string codePoints = DecodeUtf8(_text);
     TextLayoutResult result = LayoutText(*font, codePoints, style, size);
     // Shrink in 10 % steps down to a quarter of the size while it overflows.
-    const float smallest = float(FontSize) * 0.25f;
+    const float smallest = float(FontSize) * scale * 0.25f;
     while (AutoShrink && !result.Fits(size) && style.Size * 0.9f >= smallest) {
         style.Size *= 0.9f;
         result = LayoutText(*font, codePoints, style, size);
@@ -63,13 +67,17 @@ void Text::Append(UiDrawContext& ctx) {
     const TextLayoutResult& layout = Layout(rect.Size());
     if (layout.Glyphs.empty()) return;
 
-    const bw::Color fill = DrawColor();
+    // High contrast: lighter ink and a solid dark outline around every text.
+    const bool contrast = UiHighContrast();
+    const bw::Color fill = contrast ? HighContrastInk(DrawColor()) : DrawColor();
+    const bw::Color outlineColor = contrast ? bw::Color(0.0f, 0.0f, 0.0f, 1.0f) : OutlineColor;
+    const float outlineWidth = contrast ? std::max(float(OutlineWidth), LaidOutSize() * 0.06f) : float(OutlineWidth);
     const float onEdge = float(bw::Font::SdfOnEdge) / 255.0f;
     // The outline is the same distance field cut further out: OutlineWidth in
     // canvas units is that many base-size pixels times SdfBaseSize / size.
-    float outlinePixels = float(OutlineWidth) * bw::Font::SdfBaseSize / std::max(LaidOutSize(), 1e-3f);
+    float outlinePixels = outlineWidth * bw::Font::SdfBaseSize / std::max(LaidOutSize(), 1e-3f);
     outlinePixels = std::min(outlinePixels, float(bw::Font::SdfPadding) - 1.0f);
-    const bool outline = OutlineColor.a > 0.0f && outlinePixels > 0.0f;
+    const bool outline = outlineColor.a > 0.0f && outlinePixels > 0.0f;
     const float outlineEdge = outline ? onEdge - outlinePixels * bw::Font::SdfValuePerPixel / 255.0f : onEdge;
 
     auto emit = [&](Vec2 offset, bw::Color color, float edge) {
@@ -83,7 +91,7 @@ void Text::Append(UiDrawContext& ctx) {
         }
     };
     if (ShadowColor.a > 0.0f) emit(ShadowOffset, bw::Color(Vec3(ShadowColor), ShadowColor.a * fill.a), outlineEdge);
-    if (outline) emit(Vec2(0.0f), bw::Color(Vec3(OutlineColor), OutlineColor.a * fill.a), outlineEdge);
+    if (outline) emit(Vec2(0.0f), bw::Color(Vec3(outlineColor), outlineColor.a * fill.a), outlineEdge);
     emit(Vec2(0.0f), fill, onEdge);
 }
 

@@ -2,8 +2,10 @@
 // (DejaVu Sans when none is given), a size in canvas units per em, alignment,
 // wrapping at the rectangle's width, and an optional outline and drop shadow
 // for legibility over the 3D scene. AutoShrink lowers the size (down to a
-// quarter) until the text fits its rectangle. Taps pass through text by
-// default (RaycastTarget false).
+// quarter) until the text fits its rectangle. The player's text size
+// (Accessibility TextScale) multiplies FontSize; in high contrast the ink is
+// lightened and outlined in black. Taps pass through text by default
+// (RaycastTarget false).
 //   { "type": "Text", "Text": "0", "FontSize": 160, "Color": "#ffffff",
 //     "OutlineColor": "#000000c0", "OutlineWidth": 4 }
 #pragma once

@@ -23,4 +23,12 @@ struct UiDrawContext {
 // A designer colour (sRGB RGBA) as the UI shader blends it (linear RGB, same alpha).
 Vec4 UiLinear(Color srgb);
 
+// Whether the running engine draws the UI in high contrast (Accessibility).
+bool UiHighContrast();
+// High contrast: a panel's or button's colour, darkened to a quarter and made
+// nearly opaque, so that the scene behind shows through no more than a hint.
+Color HighContrastBackdrop(Color srgb);
+// High contrast: a text's colour, taken most of the way to white.
+Color HighContrastInk(Color srgb);
+
 } // namespace bw

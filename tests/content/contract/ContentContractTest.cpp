@@ -29,6 +29,7 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiModelView.h"
+#include "platform/ui/UiTree.h"
 #include "services/LeaderboardHandler.h"
 #include "support/ColourVision.h"
 #include "support/GameFixture.h"
@@ -148,6 +149,44 @@ TEST_F(Contract, SchemesMarkedColourBlindSafeStayApartUnderEveryDeficiency) {
                 }
     }
     EXPECT_GE(safe, 4);
+}
+
+// At the largest text size, on the smallest phone layout (540 x 960), every
+// text of every screen still fits its box and every box stays on screen.
+TEST_F(Contract, EveryScreenFitsAt540By960WithTheLargestText) {
+    LoadMain();
+    E().GetAccessibility().TextScale = 1.5f;
+    for (const char* popup : {"", "settings", "moresettings", "notice", "gameover"}) {
+        SCOPED_TRACE(*popup ? popup : "menu");
+        if (*popup) {
+            ASSERT_TRUE(Load(popup, LoadMode::Additive));
+            Step(2);
+        }
+        UiTree tree;
+        tree.Build(E(), {540, 960});
+        int texts = 0;
+        for (const UiCanvasSnapshot& c : tree.Canvases()) {
+            if (c.Root->RenderMode != CanvasRenderMode::Screen) continue;
+            for (const UiElement& el : c.Elements) {
+                auto* text = el.Object->GetComponent<Text>();
+                if (!text || text->GetText().empty()) continue;
+                ++texts;
+                const Vec2 box = el.Place.Rect.Size();
+                EXPECT_TRUE(text->Layout(box).Fits(box)) << el.Object->Name << " overflows its box";
+                const UiRect onScreen = Bounds(el.Place.ToCanvas, el.Place.Rect);
+                EXPECT_GE(onScreen.Min.x * c.Scale, -0.5f) << el.Object->Name;
+                EXPECT_GE(onScreen.Min.y * c.Scale, -0.5f) << el.Object->Name;
+                EXPECT_LE(onScreen.Max.x * c.Scale, 540.5f) << el.Object->Name;
+                EXPECT_LE(onScreen.Max.y * c.Scale, 960.5f) << el.Object->Name;
+            }
+        }
+        EXPECT_GT(texts, 3);
+        if (*popup) {
+            E().UnloadScene(popup);
+            Step(2);
+        }
+    }
+    E().GetAccessibility().TextScale = 1.0f;
 }
 
 TEST_F(Contract, TheMenuCarriesItsControlsSchemesHelpAndPreview) {
