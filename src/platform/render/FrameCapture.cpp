@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "platform/render/Gl.h"
+#ifdef BW_GLES
+#include <webgl/webgl2.h> // glGetBufferSubData
+#endif
 
 #include "platform/render/GlContext.h"
 
@@ -114,10 +117,6 @@ int FrameCapture::InFlight() const {
 }
 
 void FrameCapture::Collect(bool force) {
-#ifdef BW_GLES
-    // Frames are read back at once there (see AfterFrame): nothing is ever in flight.
-    (void)force;
-#else
     // Oldest first, so frames reach the recorder in order.
     for (;;) {
         int oldest = -1;
@@ -130,6 +129,12 @@ void FrameCapture::Collect(bool force) {
         if (!force && s.Age < ReadAge) return;
         GLenum state = glClientWaitSync(fence, 0, 0);
         bool ready = state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
+#ifdef BW_GLES
+        // WebGL 2 allows no client wait (its longest timeout is 0): a read still late
+        // two frames on is copied anyway, stalling for it then.
+        if (!ready && !force && s.Age < 2 * ReadAge) return;
+        ready = true;
+#endif
         if (!ready) {
             // Late even so: wait (flushing) rather than grow a backlog.
             state = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 100'000'000);
@@ -140,6 +145,18 @@ void FrameCapture::Collect(bool force) {
         s.Fence = nullptr;
         const size_t bytes = size_t(s.Size.x) * size_t(s.Size.y) * 4;
         glBindBuffer(GL_PIXEL_PACK_BUFFER, s.Buffer);
+#ifdef BW_GLES
+        // WebGL 2 cannot map a buffer: the bytes are copied out of it.
+        if (_submit) {
+            std::vector<uint8_t> rgba = _buffer ? _buffer() : std::vector<uint8_t>();
+            rgba.resize(bytes);
+            glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(bytes), rgba.data());
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+            _submit(std::move(rgba), s.Size.x, s.Size.y, true, s.Time);
+        } else {
+            glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        }
+#else
         const void* mapped = glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(bytes), GL_MAP_READ_BIT);
         if (mapped && _submit) {
             std::vector<uint8_t> rgba = _buffer ? _buffer() : std::vector<uint8_t>();
@@ -152,8 +169,8 @@ void FrameCapture::Collect(bool force) {
             if (mapped) glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
             glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
         }
-    }
 #endif
+    }
 }
 
 void FrameCapture::AfterFrame(IVec2 size, double realTime) {
@@ -169,15 +186,6 @@ void FrameCapture::AfterFrame(IVec2 size, double realTime) {
     Collect(false);
     if (!_wants || !_submit || size.x <= 0 || size.y <= 0) return;
     if (!_wants(realTime)) return;
-#ifdef BW_GLES
-    // WebGL 2 cannot map a buffer for reading: the frame is read back at once.
-    std::vector<uint8_t> rgba(size_t(size.x) * size_t(size.y) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    _submit(std::move(rgba), size.x, size.y, true, realTime);
-    return;
-#endif
     Slot* free = nullptr;
     for (Slot& s : _slots)
         if (!s.Fence) {

@@ -5,7 +5,9 @@
 // small image is read into one of a ring of pixel-pack buffers with a fence,
 // and mapped two frames later, when the GPU is long done with it, into a
 // buffer the recorder hands back for reuse: the game thread neither waits for
-// the GPU nor zero-fills fresh memory. Internal to bw_render.
+// the GPU nor zero-fills fresh memory. WebGL 2 maps no buffers: there the bytes
+// are copied out (glGetBufferSubData) once the fence has passed, or after twice
+// as many frames regardless, since it allows no client wait. Internal to bw_render.
 #pragma once
 
 #include <array>
