@@ -8,15 +8,15 @@
 set -euo pipefail
 
 # Building and playing: compilers and build tools, the libraries the game
-# links, the content tools' encoders, the man page generator, the fonts the
+# links, the content tools' encoders, the man page generator, gettext (msgfmt compiles the translations), the fonts the
 # game finds through fontconfig and the GL drivers it draws with.
 build_packages=(
   build-essential cmake pkg-config
   libsdl2-dev libepoxy-dev libbullet-dev libsqlite3-dev
   nlohmann-json3-dev libtinygltf-dev libglm-dev libstb-dev
   libgif-dev libimagequant-dev libicu-dev libcli11-dev libfmt-dev libmeshoptimizer-dev
-  libfontconfig-dev fonts-dejavu-core
-  vorbis-tools help2man
+  libfontconfig-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core
+  vorbis-tools help2man gettext
   libgl1-mesa-dri libglx-mesa0
 )
 

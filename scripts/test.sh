@@ -12,6 +12,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
 
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
+# The tests read the English texts; the language tests choose theirs.
+export LANGUAGE=en
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G "Unix Makefiles" "$@"

@@ -5,6 +5,7 @@
 #include "content/AssetManager.h"
 #include "frontend/ComfortSettings.h"
 #include "frontend/FrontendTypes.h"
+#include "frontend/Language.h"
 #include "frontend/MixerLevels.h"
 #include "gameplay/ContentRules.h"
 #include "gameplay/GameplayTypes.h"
@@ -65,6 +66,8 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     std::shared_ptr<KeyValueStore> store =
         def.DataDir.empty() ? KeyValueStore::OpenInMemory() : KeyValueStore::Open(def.DataDir / "store.db");
     engine.Provide<KeyValueStore>(store);
+    // The player's language, before the first scene shows a text.
+    bladewheel::ApplyLanguage();
 
     auto games = std::make_shared<GamesService>(def.DataDir.empty() ? engine.Def().DataDir : def.DataDir);
     if (!def.AutoPlayerName.empty()) games->SetAutoName(def.AutoPlayerName);

@@ -39,9 +39,9 @@ const UiMesh& PauseOverlay::BuildMesh(Engine& engine, IVec2 screen) {
     const float shorter = std::min(size.x, size.y);
     const float labelSize = std::max(12.0f, shorter * _def.TextHeight);
     const float onEdge = float(Font::SdfOnEdge) / 255.0f;
-    auto place = [&](const char* line, float fontSize, float dropY, Color color) {
+    auto place = [&](const char* message, float fontSize, float dropY, Color color) {
         TextStyle style{.Size = fontSize, .Wrap = false};
-        TextLayoutResult layout = LayoutText(*_font, DecodeUtf8(line), style, size);
+        TextLayoutResult layout = LayoutText(*_font, DecodeUtf8(Tr(message)), style, size);
         const Affine2 shifted = Translate2(Vec2(0.0f, -dropY));
         for (const PlacedGlyph& g : layout.Glyphs)
             if (const GlyphAtlas::Slot* slot = _atlas.Find(*_font, g.GlyphIndex))

@@ -10,6 +10,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/System.h"
+#include "platform/core/Translation.h"
 #include "platform/ui/GlyphAtlas.h"
 #include "platform/ui/UiMesh.h"
 
@@ -22,9 +23,9 @@ class UiRenderer;
 namespace bw::app {
 
 struct PauseOverlayDef {
-    const char* Label = "Paused";
-    const char* KeyHint = "Press P or tap to go on";       // under the label, for the player's own pause
-    const char* FocusHint = "Click the window to go on";   // under the label, while the window is away
+    const char* Label = N_("Paused");
+    const char* KeyHint = N_("Press P or tap to go on");     // under the label, for the player's own pause
+    const char* FocusHint = N_("Click the window to go on"); // under the label, while the window is away
     float HintHeight = 0.045f;    // the hint's font size as a fraction of the shorter side
     float Dim = 0.72f;            // opacity of the black veil over the frame (0..1; blended in linear light)
     float TextHeight = 0.12f;     // font size as a fraction of the screen's shorter side

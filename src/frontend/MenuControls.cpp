@@ -27,6 +27,8 @@
 #include "storage/StoredSettings.h"
 
 namespace bladewheel {
+
+using bw::N_; // marks a text for the translation template
 namespace {
 
 bw::Engine& E() { return bw::Engine::Get(); }
@@ -116,7 +118,7 @@ void MenuControls::ChangeWheelMaterial(int i, int toKey) {
     if (p < 0) return;
     const MaterialRef& item = std::next(items.begin(), p)->second;
     ApplyWheelMaterial(item);
-    if (item) ShowChoice("WheelLabel", "WHEEL", item->Name);
+    if (item) ShowChoice("WheelLabel", N_("WHEEL"), item->Name);
     StoredSettings::SaveSelectedWheel(p);
 }
 
@@ -127,7 +129,7 @@ void MenuControls::ChangeKnife(int i, int toKey) {
     if (p < 0) return;
     const TemplateRef& item = std::next(items.begin(), p)->second;
     ApplyKnife(item, i);
-    if (item) ShowChoice("KnifeLabel", "KNIFE", item->Name);
+    if (item) ShowChoice("KnifeLabel", N_("KNIFE"), item->Name);
     StoredSettings::SaveSelectedKnife(p);
 }
 
@@ -138,7 +140,7 @@ void MenuControls::ChangeTarget(int i, int toKey) {
     if (p < 0) return;
     const TemplateRef& item = std::next(items.begin(), p)->second;
     ApplyTarget(item, p);
-    if (item) ShowChoice("TargetLabel", "TARGET", item->Name);
+    if (item) ShowChoice("TargetLabel", N_("TARGET"), item->Name);
     StoredSettings::SaveSelectedTarget(p);
 }
 
@@ -236,7 +238,8 @@ void MenuControls::ShowChoice(const char* label, const char* kind, const std::st
     if (!text) return; // a menu without the row's label (test scenes)
     std::string upper = name;
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    text->SetText(std::string(kind) + " \u00b7 " + upper);
+    // The kind and the item's name are messages of their own ("WHEEL", "KATANA").
+    text->SetMessage("{0} \u00b7 {1}", {{kind, true}, {upper, true}});
 }
 
 void MenuControls::ShowBest(bw::GameObject* target) {
@@ -248,7 +251,8 @@ void MenuControls::ShowBest(bw::GameObject* target) {
     auto* text = shown ? shown->GetComponent<bw::Text>() : nullptr;
     if (!text) return; // a menu without the line (the overlay, test scenes)
     const int best = id ? StoredSettings::GetLocalBest(id->Id) : 0;
-    text->SetText(best > 0 ? "BEST " + std::to_string(best) : std::string());
+    if (best > 0) text->SetMessage(N_("BEST {0}"), {std::to_string(best)});
+    else text->SetText("");
 }
 
 void MenuControls::ShowRetryButtonOnLevelFail() {
@@ -338,18 +342,18 @@ void MenuControls::ShareGif() {
     // card says where it went, or why it did not.
     _shareState = ShareState::Writing;
     SetShareButton(false);
-    ShowShareMessage("Saving...");
+    ShowShareMessage(N_("Saving..."));
     bw::Ref<MenuControls> self(this);
     recorder->Share([self](bw::Result<std::filesystem::path> r) {
         MenuControls* menu = self.Get();
         if (!menu) return; // the card went away before the file was written
         if (r) {
             menu->_shareState = ShareState::Saved;
-            menu->ShowShareMessage("Saved to " + r.Value().filename().string());
+            menu->ShowShareMessage(N_("Saved to {0}"), {r.Value().filename().string()});
         } else {
             menu->_shareState = ShareState::Idle;
             menu->SetShareButton(true);
-            menu->ShowShareMessage("Could not save the GIF");
+            menu->ShowShareMessage(N_("Could not save the GIF"));
         }
     });
 }
@@ -359,9 +363,9 @@ void MenuControls::SetShareButton(bool interactable) {
         if (auto* button = b->GetComponent<bw::Button>()) button->Interactable = interactable;
 }
 
-void MenuControls::ShowShareMessage(const std::string& message) {
+void MenuControls::ShowShareMessage(const char* message, std::vector<bw::TextArg> args) {
     if (bw::GameObject* m = E().Find("ShareMessage"))
-        if (auto* text = m->GetComponent<bw::Text>()) text->SetText(message);
+        if (auto* text = m->GetComponent<bw::Text>()) text->SetMessage(message, std::move(args));
 }
 
 LeaderboardHandler* MenuControls::GetLeaderBoardRef() {

@@ -20,6 +20,8 @@
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/Translation.h"
+#include "platform/ui/Text.h"
 
 namespace bw {
 class AudioClip;
@@ -104,7 +106,7 @@ private:
     void CloseGapOf(bw::GameObject& hidden);
     // The card's share button and the line under it ("Saved to bladewheel-....gif").
     void SetShareButton(bool interactable);
-    void ShowShareMessage(const std::string& message);
+    void ShowShareMessage(const char* message, std::vector<bw::TextArg> args = {});
 };
 
 } // namespace bladewheel

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "frontend/Language.h"
 #include "frontend/MusicManager.h"
 #include "frontend/PopupMenuScripts.h"
 #include "gameplay/Launcher.h"
@@ -9,6 +10,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Translation.h"
 #include "platform/render/Animator.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/GifRecorder.h"
@@ -19,6 +21,8 @@
 #include "storage/StoredSettings.h"
 
 namespace bladewheel {
+
+using bw::N_; // marks a text for the translation template
 
 GameModeEnum StartGame::Mode = GameModeEnum::Menu;
 int32_t StartGame::Score = 0;
@@ -97,11 +101,14 @@ void StartGame::ResetStatics() {
 }
 
 void StartGame::OnCreate() {
+    // Before any text of the menu is laid out.
+    ApplyLanguage();
     Retryed = false;
     _motiTexts.clear();
-    _motiTexts = {"Nice",      "Good job",       "Wowzers",       "Way to go", "That was close",
-                  "Superb",    "Amazing",        "You can do it", "Fantastic", "You rock",
-                  "Such skillz", "Keep 'em coming", "Epic",        "Great"};
+    _motiTexts = {N_("Nice"),        N_("Good job"),        N_("Wowzers"),       N_("Way to go"),
+                  N_("That was close"), N_("Superb"),        N_("Amazing"),       N_("You can do it"),
+                  N_("Fantastic"),   N_("You rock"),        N_("Such skillz"),   N_("Keep 'em coming"),
+                  N_("Epic"),        N_("Great")};
     Mode = GameModeEnum::Menu;
     Score = 0;
     _multiplier = 1;
@@ -198,7 +205,8 @@ void StartGame::GameOverSceneLoaded(const bw::AsyncOperation&) {
     RequireOn<bw::Text>(final, "text").SetText(std::to_string(Score));
     if (bw::GameObject* best = E().Find("GameBestText"))
         if (auto* text = best->GetComponent<bw::Text>()) {
-            text->SetText(NewBest ? "NEW BEST" : "BEST " + std::to_string(Best));
+            if (NewBest) text->SetMessage(N_("NEW BEST"));
+            else text->SetMessage(N_("BEST {0}"), {std::to_string(Best)});
             text->Color = NewBest ? NewBestColor : BestColor;
             if (NewBest) RestartTweens(text);
         }
@@ -261,7 +269,7 @@ void StartGame::AddScore() {
     RestartTweens(GameScore.Get());
     std::string text = GetMoti();
     if (!text.empty()) {
-        Motivation->SetText(text);
+        Motivation->SetMessage(text);
         E().GetTweens().RestartById("motivation");
     }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Translation.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace bladewheel {
@@ -66,6 +67,12 @@ int StoredSettings::SoundLevel() { return std::clamp(Read("SoundLevel", 100), 0,
 void StoredSettings::SetSoundLevel(int percent) { Write("SoundLevel", std::clamp(percent, 0, 100)); }
 int StoredSettings::MusicLevel() { return std::clamp(Read("MusicLevel", 100), 0, 100); }
 void StoredSettings::SetMusicLevel(int percent) { Write("MusicLevel", std::clamp(percent, 0, 100)); }
+
+int StoredSettings::GetLanguage() {
+    const int v = Read("Language", 0);
+    return v >= 0 && size_t(v) <= bw::ShippedLanguages().size() ? v : 0;
+}
+void StoredSettings::SaveLanguage(int val) { Write("Language", val); }
 
 int StoredSettings::GetLastSelectedKnife() { return Read("Knife", 0); }
 int StoredSettings::GetLastSelectedTarget() { return Read("Target", 0); }

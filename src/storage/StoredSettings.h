@@ -43,6 +43,13 @@ public:
     static int MusicLevel();
     static void SetMusicLevel(int percent);
 
+    // The chosen language, "Language": 0 follows the system (the environment,
+    // the browser's language), n > 0 is the n-th shipped language
+    // (bw::ShippedLanguages(), which only ever grows at its end). A value out
+    // of range reads as 0.
+    static int GetLanguage();
+    static void SaveLanguage(int val);
+
     static int GetLastSelectedKnife();
     static int GetLastSelectedTarget();
     static int GetLastSelectedWheel();

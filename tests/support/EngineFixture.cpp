@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/core/CoreTypes.h"
+#include "platform/core/Translation.h"
 
 namespace bw::testing {
 
@@ -62,6 +63,10 @@ void TempDir::Write(const std::string& rel, const std::string& text) const {
 }
 
 void EngineFixture::SetUp() {
+    // Every test starts in English whatever the machine's locale (and whatever
+    // language an earlier test chose); the programs tests start inherit it.
+    setenv("LANGUAGE", "en", 1);
+    Translation::UseCatalog("en", {});
     Log::SetEcho(std::getenv("BW_TEST_ECHO") != nullptr);
     Log::StartCapture();
 }

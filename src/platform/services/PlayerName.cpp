@@ -1,5 +1,7 @@
 #include "platform/services/PlayerName.h"
 
+#include "platform/core/Translation.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -146,25 +148,25 @@ std::optional<std::string> Refuse(std::string* reason, const char* text) {
 
 std::optional<std::string> ValidatePlayerName(std::string_view raw, std::string* reason) {
     std::vector<CodePoint> points;
-    if (!Decode(raw, points)) return Refuse(reason, "Names must be valid UTF-8 text");
+    if (!Decode(raw, points)) return Refuse(reason, N_("Names must be valid UTF-8 text"));
     const std::string composed = Nfc(raw);
     raw = composed;
     points.clear();
-    if (!Decode(raw, points)) return Refuse(reason, "Names must be valid UTF-8 text");
+    if (!Decode(raw, points)) return Refuse(reason, N_("Names must be valid UTF-8 text"));
     size_t first = 0;
     size_t last = points.size();
     while (first < last && IsSpace(points[first].Value))
         ++first;
     while (last > first && IsSpace(points[last - 1].Value))
         --last;
-    if (first == last) return Refuse(reason, "Please enter a name");
+    if (first == last) return Refuse(reason, N_("Please enter a name"));
     bool visible = false;
     for (size_t i = first; i < last; ++i) {
-        if (IsControl(points[i].Value)) return Refuse(reason, "Names cannot contain control characters");
+        if (IsControl(points[i].Value)) return Refuse(reason, N_("Names cannot contain control characters"));
         visible = visible || IsVisible(points[i].Value);
     }
-    if (!visible) return Refuse(reason, "Names need at least one visible character");
-    if (last - first > size_t(MaxPlayerNameLength)) return Refuse(reason, "Names can be at most 24 characters");
+    if (!visible) return Refuse(reason, N_("Names need at least one visible character"));
+    if (last - first > size_t(MaxPlayerNameLength)) return Refuse(reason, N_("Names can be at most 24 characters"));
     if (reason) reason->clear();
     return std::string(raw.substr(points[first].Begin, points[last - 1].End - points[first].Begin));
 }

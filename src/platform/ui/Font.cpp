@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include <stb_truetype.h>
+#if BW_HAVE_HARFBUZZ
+#include <hb.h>
+#endif
 
 #include "platform/core/FileRead.h"
 #include "platform/ui/SystemFonts.h"
@@ -12,6 +15,12 @@ namespace bw {
 
 struct Font::Face {
     stbtt_fontinfo Info{};
+#if BW_HAVE_HARFBUZZ
+    hb_font_t* Shaping = nullptr;
+    ~Face() {
+        if (Shaping) hb_font_destroy(Shaping);
+    }
+#endif
 };
 
 namespace {
@@ -51,6 +60,18 @@ Result<std::shared_ptr<Font>> Font::FromBytes(std::vector<uint8_t> bytes, const 
     font->_lineGap = float(lineGap) * font->_emScale;
     font->Path = relPath;
     font->Name = std::filesystem::path(relPath).stem().string();
+#if BW_HAVE_HARFBUZZ
+    // HarfBuzz reads the same bytes (the font keeps them) and checks every
+    // table it uses itself; its positions come in font units.
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font->_bytes.data()),
+                                     unsigned(font->_bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    font->_face->Shaping = hb_font_create(face);
+    hb_face_destroy(face);
+    const int upem = int(hb_face_get_upem(hb_font_get_face(font->_face->Shaping)));
+    hb_font_set_scale(font->_face->Shaping, upem, upem);
+#endif
     return font;
 }
 
@@ -97,6 +118,14 @@ float Font::Kerning(int left, int right) const {
     float k = float(stbtt_GetGlyphKernAdvance(&_face->Info, left, right)) * _emScale;
     _kerning.emplace(key, k);
     return k;
+}
+
+hb_font_t* Font::ShapingFont() const {
+#if BW_HAVE_HARFBUZZ
+    return _face->Shaping;
+#else
+    return nullptr;
+#endif
 }
 
 std::vector<uint8_t> Font::RenderSdf(int glyphIndex) const {

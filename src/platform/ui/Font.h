@@ -19,6 +19,8 @@
 #include "platform/core/Math.h"
 #include "platform/core/Result.h"
 
+struct hb_font_t;
+
 namespace bw {
 
 class Font : public Asset {
@@ -58,6 +60,11 @@ public:
     float LineGap() const { return _lineGap; } // em between lines
     // Distance from one baseline to the next (em).
     float LineHeight() const { return _ascent - _descent + _lineGap; }
+    // The HarfBuzz font over the same bytes (null in a build without HarfBuzz);
+    // its scale is one unit per font unit, so multiply its positions by EmScale().
+    hb_font_t* ShapingFont() const;
+    // Em per font unit.
+    float EmScale() const { return _emScale; }
     // The distance-field bitmap of a glyph: BitmapWidth x BitmapHeight bytes, top row first.
     std::vector<uint8_t> RenderSdf(int glyphIndex) const;
 

@@ -4,28 +4,43 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/Translation.h"
 #include "platform/ui/Canvas.h"
 
 namespace bw {
 
-UiRect RectTransform::RectIn(const UiRect& parent) const {
-    Vec2 lo = parent.At(_anchorMin);
-    Vec2 hi = parent.At(_anchorMax);
+UiRect RectTransform::RectIn(const UiRect& parent, bool mirrored) const {
+    Vec2 anchorMin = _anchorMin, anchorMax = _anchorMax, pivot = _pivot, position = _anchoredPosition;
+    if (mirrored) {
+        anchorMin.x = 1.0f - _anchorMax.x;
+        anchorMax.x = 1.0f - _anchorMin.x;
+        pivot.x = 1.0f - _pivot.x;
+        position.x = -position.x;
+    }
+    Vec2 lo = parent.At(anchorMin);
+    Vec2 hi = parent.At(anchorMax);
     Vec2 size = (hi - lo) + _sizeDelta;
-    Vec2 pivotAt = lo + (hi - lo) * _pivot + _anchoredPosition;
-    Vec2 min = pivotAt - size * _pivot;
+    Vec2 pivotAt = lo + (hi - lo) * pivot + position;
+    Vec2 min = pivotAt - size * pivot;
     return UiRect{min, min + size};
 }
+
+bool MirroredLayout() { return Translation::RightToLeft(); }
 
 UiPlacement PlaceChild(const UiPlacement& parent, const RectTransform* rect, const Transform& transform) {
     if (!rect) return parent;
     UiPlacement out;
     out.Root = parent.Root;
-    out.Rect = rect->RectIn(parent.Rect);
-    Vec2 pivot = out.Rect.At(rect->Pivot());
+    const bool mirrored = MirroredLayout();
+    out.Rect = rect->RectIn(parent.Rect, mirrored);
+    Vec2 pivot = out.Rect.At(mirrored ? Vec2(1.0f - rect->Pivot().x, rect->Pivot().y) : rect->Pivot());
     Vec3 offset = transform.LocalPosition();
     Vec3 scale = transform.LocalScale();
     float angle = glm::radians(transform.LocalEulerAngles().z);
+    if (mirrored) {
+        offset.x = -offset.x;
+        angle = -angle;
+    }
     Affine2 local = Translate2(pivot + Vec2(offset)) * Rotate2(angle) * Scale2(Vec2(scale)) * Translate2(-pivot);
     out.ToCanvas = parent.ToCanvas * local;
     return out;

@@ -41,8 +41,9 @@ public:
     Vec2 AnchoredPosition() const { return _anchoredPosition; }
     void SetAnchoredPosition(Vec2 v) { _anchoredPosition = v; }
 
-    // The layout rectangle inside a parent rectangle (canvas units, before transforms).
-    UiRect RectIn(const UiRect& parent) const;
+    // The layout rectangle inside a parent rectangle (canvas units, before
+    // transforms); mirrored left for right (a right-to-left language's layout).
+    UiRect RectIn(const UiRect& parent, bool mirrored = false) const;
     // Layout rectangle and placement, resolved through the parent chain.
     UiPlacement Placement() const;
     // The element's bounds in canvas units (transforms included).
@@ -65,6 +66,8 @@ private:
     Vec2 _anchoredPosition{0.0f};
 };
 
+// Whether the UI is laid out mirrored: the current language is written right to left.
+bool MirroredLayout();
 // The placement of a child: a parent placement, the child's RectTransform (a
 // child without one fills its parent's rectangle, untransformed) and its Transform.
 UiPlacement PlaceChild(const UiPlacement& parent, const RectTransform* rect, const Transform& transform);

@@ -4,6 +4,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Translation.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/UiDraw.h"
 
@@ -12,7 +13,7 @@ namespace bw {
 namespace {
 bool SameStyle(const TextStyle& a, const TextStyle& b) {
     return a.Size == b.Size && a.LineSpacing == b.LineSpacing && a.AlignX == b.AlignX && a.AlignY == b.AlignY &&
-           a.Wrap == b.Wrap;
+           a.Wrap == b.Wrap && a.RightToLeft == b.RightToLeft;
 }
 } // namespace
 
@@ -27,18 +28,52 @@ void Text::OnCreate() {
     _fallback = font.Value();
 }
 
+void Text::SetText(std::string text) {
+    _text = std::move(text);
+    _args.clear();
+    _literal = true;
+    _shownFor = 0;
+}
+
+void Text::SetMessage(std::string source, std::vector<TextArg> args) {
+    _text = std::move(source);
+    _args = std::move(args);
+    _literal = false;
+    Translate = true;
+    _shownFor = 0;
+}
+
+const std::string& Text::GetText() const {
+    if (!IsMessage()) return _text;
+    const uint32_t generation = Translation::Generation();
+    if (_shownFor != generation) {
+        std::vector<std::string> args;
+        args.reserve(_args.size());
+        for (const TextArg& a : _args) args.push_back(a.Translate ? Translation::Get(a.Value) : a.Value);
+        _shown = FormatMessage(Translation::Get(_text), args);
+        _shownFor = generation;
+    }
+    return _shown;
+}
+
 const bw::Font* Text::DrawFont() const { return Font ? Font.get() : _fallback.get(); }
 
 const TextLayoutResult& Text::Layout(Vec2 size) const {
     const bw::Font* font = DrawFont();
     // The player's text size (Accessibility) scales every text; AutoShrink still keeps it in its box.
     const float scale = Engine::Exists() ? std::clamp(Engine::Get().GetAccessibility().TextScale, 0.5f, 2.0f) : 1.0f;
-    TextStyle style{.Size = float(FontSize) * scale, .LineSpacing = LineSpacing, .AlignX = AlignX, .AlignY = AlignY, .Wrap = Wrap};
+    // A right-to-left language mirrors the layout: text set to start at the
+    // left starts at the right.
+    const bool rtl = Translation::RightToLeft();
+    TextAlignX alignX = AlignX;
+    if (rtl && alignX != TextAlignX::Center) alignX = alignX == TextAlignX::Left ? TextAlignX::Right : TextAlignX::Left;
+    TextStyle style{.Size = float(FontSize) * scale, .LineSpacing = LineSpacing, .AlignX = alignX, .AlignY = AlignY,
+                    .Wrap = Wrap, .RightToLeft = rtl};
     if (_cache.FontUsed == font && _cache.Box == size && _cache.AutoShrink == AutoShrink &&
-        SameStyle(_cache.Style, style) && _cache.Text == _text)
+        SameStyle(_cache.Style, style) && _cache.Text == GetText())
         return _cache.Result;
 
-    _cache.Text = _text;
+    _cache.Text = GetText();
     _cache.FontUsed = font;
     _cache.Style = style;
     _cache.AutoShrink = AutoShrink;
@@ -47,7 +82,7 @@ const TextLayoutResult& Text::Layout(Vec2 size) const {
     _cache.Result = {};
     if (!font) return _cache.Result;
 
-    std::u32string codePoints = DecodeUtf8(_text);
+    std::u32string codePoints = DecodeUtf8(_cache.Text);
     TextLayoutResult result = LayoutText(*font, codePoints, style, size);
     // Shrink in 10 % steps down to a quarter of the size while it overflows.
     const float smallest = float(FontSize) * scale * 0.25f;
@@ -62,7 +97,7 @@ const TextLayoutResult& Text::Layout(Vec2 size) const {
 
 void Text::Append(UiDrawContext& ctx) {
     const bw::Font* font = DrawFont();
-    if (!font || _text.empty()) return;
+    if (!font || GetText().empty()) return;
     const UiRect& rect = ctx.Place.Rect;
     const TextLayoutResult& layout = Layout(rect.Size());
     if (layout.Glyphs.empty()) return;
@@ -112,7 +147,8 @@ void Text::Register() {
         .Field("OutlineColor", &Text::OutlineColor)
         .Field("OutlineWidth", &Text::OutlineWidth)
         .Field("ShadowColor", &Text::ShadowColor)
-        .Field("ShadowOffset", &Text::ShadowOffset);
+        .Field("ShadowOffset", &Text::ShadowOffset)
+        .Field("Translate", &Text::Translate);
 }
 
 } // namespace bw

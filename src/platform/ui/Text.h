@@ -5,13 +5,17 @@
 // quarter) until the text fits its rectangle. The player's text size
 // (Accessibility TextScale) multiplies FontSize; in high contrast the ink is
 // lightened and outlined in black. Taps pass through text by default
-// (RaycastTarget false).
+// (RaycastTarget false). A text written in a scene is a message: it shows in
+// the current language (Translation.h) and follows a change of language;
+// "Translate": false keeps it as written (digits, symbols). Code shows a
+// message with SetMessage and data (a score, a player's name) with SetText.
 //   { "type": "Text", "Text": "0", "FontSize": 160, "Color": "#ffffff",
 //     "OutlineColor": "#000000c0", "OutlineWidth": 4 }
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Graphic.h"
 #include "platform/ui/TextLayout.h"
@@ -20,6 +24,15 @@
 namespace bw {
 
 class Font;
+
+// A value for a message's numbered place: data shown as it is, or (Translate)
+// a message of its own, translated with the pattern.
+struct TextArg {
+    std::string Value;
+    bool Translate = false;
+    TextArg(std::string value, bool translate = false) : Value(std::move(value)), Translate(translate) {}
+    TextArg(const char* value, bool translate = false) : Value(value), Translate(translate) {}
+};
 
 class Text : public Graphic {
 public:
@@ -36,12 +49,21 @@ public:
     NonNegativeFloat OutlineWidth{0.0f};          // canvas units (at most a sixth of the size shows)
     bw::Color ShadowColor{0.0f, 0.0f, 0.0f, 0.0f};  // sRGB; alpha 0 = no shadow
     Vec2 ShadowOffset{4.0f, -4.0f};               // canvas units
+    bool Translate = true;                        // a scene's text is shown translated
 
     Text() { RaycastTarget = false; }
 
-    // The string shown (UTF-8).
-    void SetText(std::string text) { _text = std::move(text); }
-    const std::string& GetText() const { return _text; }
+    // Shows text as it is (UTF-8): numbers, names, anything not to translate.
+    void SetText(std::string text);
+    // Shows a message: source is the English text, translated into the current
+    // language (again whenever it changes), its "{0}", "{1}", ... filled with args.
+    void SetMessage(std::string source, std::vector<TextArg> args = {});
+    // The string shown (UTF-8), in the current language.
+    const std::string& GetText() const;
+    // The text as written or set: a message's English source.
+    const std::string& Source() const { return _text; }
+    // Whether the text is a message of the catalogue (not data shown as it is).
+    bool IsMessage() const { return Translate && !_literal; }
 
     // The font drawn with: Font, or the default font (loaded when created);
     // null when neither is available.
@@ -59,6 +81,10 @@ public:
 
 private:
     std::string _text;
+    std::vector<TextArg> _args;     // a message's arguments
+    bool _literal = false;          // set by SetText: shown as it is
+    mutable std::string _shown;     // _text in the language of _shownFor
+    mutable uint32_t _shownFor = 0; // Translation::Generation() of _shown; 0 = stale
     std::shared_ptr<bw::Font> _fallback; // the default font, when Font is null
 
     struct Cache {

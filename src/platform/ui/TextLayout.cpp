@@ -1,8 +1,10 @@
 #include "platform/ui/TextLayout.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/ui/Font.h"
+#include "platform/ui/TextShaper.h"
 
 namespace bw {
 
@@ -56,71 +58,79 @@ std::u32string DecodeUtf8(std::string_view s) {
 namespace {
 
 struct Line {
-    size_t Begin = 0, End = 0; // code point range, trailing spaces included
-    float Width = 0.0f;        // without trailing spaces (em)
+    size_t Begin = 0, End = 0; // character range in the paragraph, trailing spaces left out
+    float Width = 0.0f;        // em
 };
 
 bool IsSpace(char32_t c) { return c == U' ' || c == U'\t'; }
 
-class Measurer {
-public:
-    Measurer(const Font& font, std::u32string_view text) : _font(font), _text(text) {
-        _glyphs.resize(text.size());
-        for (size_t i = 0; i < text.size(); ++i) _glyphs[i] = text[i] == U'\t' ? font.GlyphIndex(U' ') : font.GlyphIndex(text[i]);
-    }
-    int Glyph(size_t i) const { return _glyphs[i]; }
-    // Advance of character i when it follows character i-1 on the same line (em).
-    float Step(size_t i, size_t lineBegin) const {
-        float a = _font.GetGlyph(_glyphs[i]).Advance;
-        if (i > lineBegin) a += _font.Kerning(_glyphs[i - 1], _glyphs[i]);
-        return a;
-    }
-    float Width(size_t begin, size_t end) const {
-        while (end > begin && IsSpace(_text[end - 1])) --end;
+// Breaks a paragraph (no "\n") into lines of at most maxWidth em, in logical order.
+std::vector<Line> BreakLines(const ShapedParagraph& p, std::u32string_view text, float maxWidth, bool wrap) {
+    auto finish = [&](size_t begin, size_t end) {
+        while (end > begin && IsSpace(text[end - 1])) --end;
         float w = 0.0f;
-        for (size_t i = begin; i < end; ++i) w += Step(i, begin);
-        return w;
-    }
-
-private:
-    const Font& _font;
-    std::u32string_view _text;
-    std::vector<int> _glyphs;
-};
-
-std::vector<Line> BreakLines(const Measurer& m, std::u32string_view text, float maxWidth, bool wrap) {
+        for (size_t i = begin; i < end; ++i) w += p.Advances[i];
+        return Line{begin, end, w};
+    };
     std::vector<Line> lines;
     size_t begin = 0;
     size_t lastSpace = std::u32string_view::npos;
     float width = 0.0f;
     for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c == U'\n') {
-            lines.push_back({begin, i, m.Width(begin, i)});
-            begin = i + 1;
-            width = 0.0f;
-            lastSpace = std::u32string_view::npos;
-            continue;
-        }
-        float step = m.Step(i, begin);
-        if (wrap && !IsSpace(c) && i > begin && width + step > maxWidth) {
+        const float step = p.Advances[i];
+        // A character inside a cluster (advance 0) never starts a line.
+        if (wrap && !IsSpace(text[i]) && i > begin && step > 0.0f && width + step > maxWidth) {
             if (lastSpace != std::u32string_view::npos && lastSpace >= begin) {
-                lines.push_back({begin, lastSpace, m.Width(begin, lastSpace)});
+                lines.push_back(finish(begin, lastSpace));
                 begin = lastSpace + 1;
             } else {
-                lines.push_back({begin, i, m.Width(begin, i)});
+                lines.push_back(finish(begin, i));
                 begin = i;
             }
             lastSpace = std::u32string_view::npos;
             width = 0.0f;
-            for (size_t k = begin; k < i; ++k) width += m.Step(k, begin);
-            step = m.Step(i, begin);
+            for (size_t k = begin; k < i; ++k) width += p.Advances[k];
         }
-        if (IsSpace(c)) lastSpace = i;
+        if (IsSpace(text[i])) lastSpace = i;
         width += step;
     }
-    lines.push_back({begin, text.size(), m.Width(begin, text.size())});
+    lines.push_back(finish(begin, text.size()));
     return lines;
+}
+
+struct Segment {
+    const ShapedRun* Run = nullptr;
+    size_t Begin = 0, End = 0;
+};
+
+// The runs of one line in visual order (rule L2 of the bidirectional
+// algorithm: from the highest level down to the lowest odd one, reverse every
+// stretch at that level or above).
+std::vector<Segment> VisualOrder(const ShapedParagraph& p, const Line& line) {
+    std::vector<Segment> segments;
+    for (const ShapedRun& r : p.Runs) {
+        const size_t b = std::max<size_t>(r.Begin, line.Begin), e = std::min<size_t>(r.End, line.End);
+        if (b < e) segments.push_back({&r, b, e});
+    }
+    if (segments.empty()) return segments;
+    uint8_t highest = 0, lowestOdd = 255;
+    for (const Segment& s : segments) {
+        highest = std::max(highest, s.Run->Level);
+        if (s.Run->Level % 2 == 1) lowestOdd = std::min(lowestOdd, s.Run->Level);
+    }
+    for (int level = highest; level >= int(lowestOdd) && level > 0; --level) {
+        for (size_t i = 0; i < segments.size();) {
+            if (segments[i].Run->Level < level) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < segments.size() && segments[j].Run->Level >= level) ++j;
+            std::reverse(segments.begin() + std::ptrdiff_t(i), segments.begin() + std::ptrdiff_t(j));
+            i = j;
+        }
+    }
+    return segments;
 }
 
 } // namespace
@@ -129,8 +139,25 @@ TextLayoutResult LayoutText(const Font& font, std::u32string_view text, const Te
     TextLayoutResult out;
     if (!(style.Size > 0.0f) || text.empty()) return out;
     const float em = style.Size;
-    Measurer m(font, text);
-    std::vector<Line> lines = BreakLines(m, text, size.x / em, style.Wrap);
+
+    struct PlacedLine {
+        size_t Paragraph = 0;
+        Line Range;
+    };
+    std::vector<ShapedParagraph> paragraphs;
+    std::vector<std::u32string_view> paragraphTexts;
+    std::vector<PlacedLine> lines;
+    for (size_t begin = 0;;) {
+        const size_t end = std::min(text.find(U'\n', begin), text.size());
+        std::u32string_view part = text.substr(begin, end - begin);
+        paragraphs.push_back(ShapeParagraph(font, part, style.RightToLeft));
+        paragraphTexts.push_back(part);
+        out.MissingGlyphs += paragraphs.back().MissingGlyphs;
+        for (const Line& l : BreakLines(paragraphs.back(), part, size.x / em, style.Wrap))
+            lines.push_back({paragraphs.size() - 1, l});
+        if (end >= text.size()) break;
+        begin = end + 1;
+    }
 
     const float lineStep = font.LineHeight() * style.LineSpacing * em;
     const float ascent = font.Ascent() * em;
@@ -140,19 +167,24 @@ TextLayoutResult LayoutText(const Font& font, std::u32string_view text, const Te
                 : style.AlignY == TextAlignY::Bottom ? out.BlockHeight
                                                      : (size.y + out.BlockHeight) * 0.5f;
     for (size_t n = 0; n < lines.size(); ++n) {
-        const Line& line = lines[n];
+        const ShapedParagraph& p = paragraphs[lines[n].Paragraph];
+        std::u32string_view part = paragraphTexts[lines[n].Paragraph];
+        const Line& line = lines[n].Range;
         float width = line.Width * em;
         out.WidestLine = std::max(out.WidestLine, width);
         float x = style.AlignX == TextAlignX::Left    ? 0.0f
                   : style.AlignX == TextAlignX::Right ? size.x - width
                                                       : (size.x - width) * 0.5f;
         float baseline = top - ascent - lineStep * float(n);
-        for (size_t i = line.Begin; i < line.End; ++i) {
-            x += i > line.Begin ? font.Kerning(m.Glyph(i - 1), m.Glyph(i)) * em : 0.0f;
-            const Font::Glyph& g = font.GetGlyph(m.Glyph(i));
-            if (g.HasBitmap() && !IsSpace(text[i]))
-                out.Glyphs.push_back({m.Glyph(i), UiRect{Vec2(x, baseline) + g.BoxMin * em, Vec2(x, baseline) + g.BoxMax * em}});
-            x += g.Advance * em;
+        for (const Segment& s : VisualOrder(p, line)) {
+            for (const ShapedGlyph& sg : s.Run->Glyphs) {
+                if (sg.Cluster < s.Begin || sg.Cluster >= s.End) continue;
+                const Font::Glyph& g = font.GetGlyph(sg.GlyphIndex);
+                const Vec2 pen = Vec2(x, baseline) + sg.Offset * em;
+                if (g.HasBitmap() && !IsSpace(part[sg.Cluster]))
+                    out.Glyphs.push_back({sg.GlyphIndex, UiRect{pen + g.BoxMin * em, pen + g.BoxMax * em}});
+                x += sg.Advance * em;
+            }
         }
     }
     return out;

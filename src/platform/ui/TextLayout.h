@@ -1,6 +1,7 @@
-// TextLayout: places the glyphs of a UTF-8 string in a rectangle: line breaks
-// at spaces (or inside a word too long for a line), explicit "\n" breaks, pair
-// kerning, left/centre/right and top/middle/bottom alignment. Positions are in
+// TextLayout: places the glyphs of a UTF-8 string in a rectangle: shaped runs
+// in both directions (TextShaper.h), line breaks at spaces (or inside a word
+// too long for a line), explicit "\n" breaks, each line's runs in visual
+// order, left/centre/right and top/middle/bottom alignment. Positions are in
 // the rectangle's units (canvas units), relative to its lower-left corner, so
 // a layout stays valid while the rectangle moves. Pure CPU; runs headless.
 #pragma once
@@ -31,6 +32,7 @@ struct TextStyle {
     TextAlignX AlignX = TextAlignX::Center;
     TextAlignY AlignY = TextAlignY::Middle;
     bool Wrap = true;           // break lines to the rectangle's width
+    bool RightToLeft = false;   // direction of a paragraph its characters leave open
 };
 
 struct PlacedGlyph {
@@ -43,6 +45,7 @@ struct TextLayoutResult {
     int LineCount = 0;
     float WidestLine = 0.0f;  // canvas units
     float BlockHeight = 0.0f; // from the first line's ascent to the last line's descent
+    int MissingGlyphs = 0;    // visible characters the font has no glyph for
     // Whether the text fits the size it was laid out in.
     bool Fits(Vec2 size) const { return WidestLine <= size.x + 0.01f && BlockHeight <= size.y + 0.01f; }
 };

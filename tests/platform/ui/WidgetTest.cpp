@@ -5,6 +5,8 @@
 
 #include "UiTesting.h"
 
+#include "platform/core/Translation.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
@@ -74,6 +76,67 @@ TEST_F(WidgetTest, SliderDirectionsFillFromTheirStart) {
     slider->SetValue(0.5f);
     EXPECT_EQ(fill->AnchorMin().y, 0.0f);
     EXPECT_EQ(fill->AnchorMax().y, 0.5f);
+}
+
+TEST_F(WidgetTest, TextsShowTheCurrentLanguageAndFollowAChange) {
+    LoadCanvas(R"({ "name": "Play", "components": [ { "type": "RectTransform" }, { "type": "Text", "Text": "PLAY" } ] },
+      { "name": "Score", "components": [ { "type": "RectTransform" },
+        { "type": "Text", "Text": "PLAY", "Translate": false } ] },
+      { "name": "Data", "components": [ { "type": "RectTransform" }, { "type": "Text" } ] },
+      { "name": "Best", "components": [ { "type": "RectTransform" }, { "type": "Text" } ] },
+      { "name": "Choice", "components": [ { "type": "RectTransform" }, { "type": "Text" } ] })");
+    auto text = [&](const char* name) { return E().Find(name)->GetComponent<Text>(); };
+    text("Data")->SetText("PLAY"); // a player called PLAY
+    text("Best")->SetMessage("BEST {0}", {"86"});
+    text("Choice")->SetMessage("{0} \u00b7 {1}", {{"WHEEL", true}, {"DOTS", true}, {"DOTS", false}});
+    struct Case {
+        const char* Language;
+        const char* Play;
+        const char* Best;
+        const char* Choice;
+    };
+    const Case cases[] = {{"en", "PLAY", "BEST 86", "WHEEL \u00b7 DOTS"},
+                          {"de", "SPIELEN", "REKORD 86", "RAD \u00b7 PUNKTE"},
+                          {"en", "PLAY", "BEST 86", "WHEEL \u00b7 DOTS"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Language);
+        ASSERT_TRUE(Translation::Use(c.Language, std::getenv("BW_ASSETS")).Ok());
+        EXPECT_EQ(text("Play")->GetText(), c.Play);
+        EXPECT_EQ(text("Play")->Source(), "PLAY");
+        EXPECT_EQ(text("Score")->GetText(), "PLAY");
+        EXPECT_EQ(text("Data")->GetText(), "PLAY");
+        EXPECT_EQ(text("Best")->GetText(), c.Best);
+        EXPECT_EQ(text("Choice")->GetText(), c.Choice);
+    }
+    EXPECT_TRUE(text("Play")->IsMessage());
+    EXPECT_FALSE(text("Data")->IsMessage());
+    EXPECT_FALSE(text("Score")->IsMessage());
+}
+
+TEST_F(WidgetTest, ARightToLeftLanguageMirrorsTheLayout) {
+    LoadCanvas(R"({ "name": "Corner", "components": [ { "type": "RectTransform", "AnchorMin": [0, 1],
+        "AnchorMax": [0, 1], "Pivot": [0, 1], "SizeDelta": [200, 100], "AnchoredPosition": [40, -40] } ] },
+      { "name": "Line", "components": [ { "type": "RectTransform", "SizeDelta": [1000, 100] },
+        { "type": "Text", "Text": "ab", "AlignX": "Left", "Translate": false } ] })");
+    auto* corner = E().Find("Corner")->GetComponent<RectTransform>();
+    auto* line = E().Find("Line")->GetComponent<Text>();
+    const UiRect ltr = corner->CanvasRect();
+    const float ltrLeft = line->Layout(Vec2(1000.0f, 100.0f)).Glyphs.front().Box.Min.x;
+    ASSERT_TRUE(Translation::Use("ar", std::getenv("BW_ASSETS")).Ok());
+    const UiRect rtl = corner->CanvasRect();
+    const float width = corner->GetCanvas()->RectFor(E().ScreenSize()).Size().x;
+    // The top-left corner becomes the top-right one, at the same distance from the edge.
+    EXPECT_NEAR(rtl.Min.x, width - ltr.Max.x, 0.5f);
+    EXPECT_NEAR(rtl.Max.y, ltr.Max.y, 0.5f);
+    // A left-aligned text starts at the right.
+    const TextLayoutResult& shown = line->Layout(Vec2(1000.0f, 100.0f));
+    EXPECT_GT(shown.Glyphs.front().Box.Min.x, 800.0f);
+    EXPECT_LT(ltrLeft, 50.0f);
+    // Latin letters keep their order inside right-to-left text.
+    ASSERT_EQ(shown.Glyphs.size(), 2u);
+    EXPECT_LT(shown.Glyphs[0].Box.Min.x, shown.Glyphs[1].Box.Min.x);
+    Translation::UseCatalog("en", {});
+    EXPECT_NEAR(corner->CanvasRect().Min.x, ltr.Min.x, 0.5f);
 }
 
 TEST_F(WidgetTest, AlphaAndColourTweensDriveGraphicsThroughColorTarget) {

@@ -58,7 +58,7 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
                                  PanelRadius);
     const Vec2 top{0.5f, 1.0f};
     AddText(engine, *panel, "LeaderboardsHeading",
-            {.AnchorMin = top, .AnchorMax = top, .Size = {800, 100}, .Position = {0, -85}}, "LEADERBOARDS", 64,
+            {.AnchorMin = top, .AnchorMax = top, .Size = {800, 100}, .Position = {0, -85}}, N_("LEADERBOARDS"), 64,
             SoftTextColor);
     _title = AddText(engine, *panel, "LeaderboardsTitle",
                      {.AnchorMin = top, .AnchorMax = top, .Size = {560, 110}, .Position = {0, -200}}, "", 76, TextColor);
@@ -106,14 +106,14 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
     }
     _empty = AddText(engine, *panel, "LeaderboardsEmpty",
                      {.AnchorMin = top, .AnchorMax = top, .Size = {800, 100}, .Position = {0, FirstRowY - RowHeight * 2}},
-                     "No scores yet", 48, SoftTextColor, true);
+                     N_("No scores yet"), 48, SoftTextColor, true);
     _playerLine = AddText(engine, *panel, "LeaderboardsPlayer",
                           {.AnchorMin = top, .AnchorMax = top, .Size = {860, 80}, .Position = {0, FirstRowY - RowHeight * Rows - 20}},
                           "", 44, AccentColor);
     _playerLine->AutoShrink = true;
     const Vec2 bottom{0.5f, 0.0f};
     _close = AddButton(engine, *panel, "LeaderboardsCloseButton",
-                       {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {400, 120}, .Position = {0, 110}}, "CLOSE",
+                       {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {400, 120}, .Position = {0, 110}}, N_("CLOSE"),
                        PrimaryButtonColor, 54);
     OnClick(_close.Get(), [this] { ClosePressed(); });
     OnClick(_previous.Get(), [this] { Turn(-1); });
@@ -136,7 +136,8 @@ void LeaderboardsOverlay::Refresh() {
     const bool any = !_boards.empty();
     const BoardView empty;
     const BoardView& board = any ? _boards[size_t(_page)] : empty;
-    _title->SetText(any ? screens::BoardTitle(board.Board) : std::string("Leaderboards"));
+    if (any) _title->SetText(screens::BoardTitle(board.Board));
+    else _title->SetMessage(N_("Leaderboards"));
     _pageText->SetText(any ? std::to_string(_page + 1) + " / " + std::to_string(_boards.size()) : std::string());
     const bool paging = _boards.size() > 1;
     _previous->GetGameObject()->SetActive(paging);
@@ -159,10 +160,12 @@ void LeaderboardsOverlay::Refresh() {
     }
     _empty->GetGameObject()->SetActive(board.Top.empty());
     if (board.PlayerRank > 0)
-        _playerLine->SetText("Your best: " + std::to_string(board.PlayerBest) + "   Rank " +
-                             std::to_string(board.PlayerRank));
+        _playerLine->SetMessage(N_("Your best: {0}   Rank {1}"),
+                                {std::to_string(board.PlayerBest), std::to_string(board.PlayerRank)});
+    else if (any)
+        _playerLine->SetMessage(N_("No score of yours here yet"));
     else
-        _playerLine->SetText(any ? "No score of yours here yet" : "");
+        _playerLine->SetText("");
 }
 
 void LeaderboardsOverlay::OnKeys(Engine&, Input& input) {

@@ -96,7 +96,7 @@ Text* AddText(Engine& engine, GameObject& parent, const std::string& name, const
     t->FontSize = PositiveFloat{size};
     t->Color = color;
     t->Wrap = false;
-    t->SetText(std::move(text));
+    t->SetMessage(std::move(text));
     return t;
 }
 

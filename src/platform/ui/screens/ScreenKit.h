@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/core/Math.h"
+#include "platform/core/Translation.h"
 
 namespace bw {
 

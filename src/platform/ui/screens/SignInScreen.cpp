@@ -13,7 +13,7 @@ namespace {
 
 using screens::Place;
 
-constexpr const char* Hint = "Your name";
+constexpr const char* Hint = N_("Your name");
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -56,7 +56,7 @@ void SignInScreen::AskName(std::function<void(std::optional<std::string>)> answe
 void SignInScreen::NameRefused(std::string_view reason) {
     _refused = true;
     _message = std::string(reason);
-    if (Text* t = _messageText.Get()) t->SetText(_message);
+    if (Text* t = _messageText.Get()) t->SetMessage(_message);
 }
 
 std::string SignInScreen::ShownMessage() const {
@@ -79,10 +79,10 @@ void SignInScreen::Build(Engine& engine, GameObject& canvas) {
                                  PanelColor, PanelRadius);
     const Vec2 top{0.5f, 1.0f};
     AddText(engine, *panel, "SignInTitle", {.AnchorMin = top, .AnchorMax = top, .Size = {760, 110}, .Position = {0, -90}},
-            "SIGN IN", 70, TextColor);
+            N_("SIGN IN"), 70, TextColor);
     AddText(engine, *panel, "SignInCaption",
             {.AnchorMin = top, .AnchorMax = top, .Size = {800, 70}, .Position = {0, -190}},
-            "Choose a name for the leaderboards", 40, SoftTextColor, true);
+            N_("Choose a name for the leaderboards"), 40, SoftTextColor, true);
     GameObject* field = AddPanel(engine, *panel, "SignInField",
                                  {.AnchorMin = top, .AnchorMax = top, .Size = {780, 130}, .Position = {0, -320}},
                                  FieldColor, 24);
@@ -99,9 +99,9 @@ void SignInScreen::Build(Engine& engine, GameObject& canvas) {
     const Vec2 bottom{0.5f, 0.0f};
     Button* cancel = AddButton(engine, *panel, "SignInCancelButton",
                                {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {340, 120}, .Position = {-200, 110}},
-                               "CANCEL", SecondaryButtonColor, 54);
+                               N_("CANCEL"), SecondaryButtonColor, 54);
     Button* ok = AddButton(engine, *panel, "SignInOkButton",
-                           {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {340, 120}, .Position = {200, 110}}, "OK",
+                           {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {340, 120}, .Position = {200, 110}}, N_("OK"),
                            PrimaryButtonColor, 54);
     _cancel = cancel;
     _ok = ok;
@@ -110,7 +110,7 @@ void SignInScreen::Build(Engine& engine, GameObject& canvas) {
 }
 
 void SignInScreen::Refresh() {
-    if (Text* t = _messageText.Get()) t->SetText(_message);
+    if (Text* t = _messageText.Get()) t->SetMessage(_message);
     _caretClock = 0;
     ShowField(true);
     if (Engine::Exists()) Engine::Get().GetInput().SetTextInput(true);
@@ -157,7 +157,7 @@ void SignInScreen::ShowField(bool caret) {
     if (!t) return;
     if (_field.empty()) {
         t->Color = screens::HintColor;
-        t->SetText(Hint);
+        t->SetMessage(Hint);
         return;
     }
     t->Color = screens::TextColor;
