@@ -81,6 +81,7 @@ void RegisterFrontendTypes() {
         .Method("ColoursPressed", &SettingsPage::ColoursPressed)
         .Method("TextSizePressed", &SettingsPage::TextSizePressed)
         .Method("OneSwitchPressed", &SettingsPage::OneSwitchPressed)
+        .Method("LanguagePressed", &SettingsPage::LanguagePressed)
         .Method("ThrowKeyPressed", &SettingsPage::ThrowKeyPressed)
         .Method("BackKeyPressed", &SettingsPage::BackKeyPressed);
     r.Component<MusicManager>("MusicManager")

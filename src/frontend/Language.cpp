@@ -17,13 +17,15 @@ std::string WantedLanguage() {
 
 void ApplyLanguage() {
     const std::string wanted = WantedLanguage();
-    // A failed catalogue is not tried again on every menu load.
+    if (wanted == bw::Translation::Language() || !bw::Engine::Exists()) return;
+    const std::filesystem::path& assets = bw::Engine::Get().GetAssets().Root();
+    // A failed catalogue is not tried again (and logged again) on every menu load.
     static std::string failed;
-    if (wanted == bw::Translation::Language() || wanted == failed) return;
-    if (!bw::Engine::Exists()) return;
-    bw::Result<void> used = bw::Translation::Use(wanted, bw::Engine::Get().GetAssets().Root());
+    const std::string attempt = wanted + " in " + assets.string();
+    if (attempt == failed) return;
+    bw::Result<void> used = bw::Translation::Use(wanted, assets);
     if (!used) {
-        failed = wanted;
+        failed = attempt;
         bw::Log::Warning("Language " + wanted + " unavailable, showing English: " + used.GetError().Message);
         return;
     }

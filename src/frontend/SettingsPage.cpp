@@ -5,14 +5,19 @@
 #include <optional>
 
 #include "frontend/ComfortSettings.h"
+#include "frontend/Language.h"
 #include "frontend/UiStrings.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/Translation.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Text.h"
 #include "storage/StoredSettings.h"
 
 namespace bladewheel {
+
+using bw::N_; // marks a text for the translation template
+
 namespace {
 
 bw::Engine& E() { return bw::Engine::Get(); }
@@ -50,14 +55,15 @@ void SettingsPage::Show(const char* row, const std::string& value) {
 }
 
 void SettingsPage::Refresh() {
-    Show("Motion", UiText(StoredSettings::ReducedMotion(SystemReducedMotion()) ? "REDUCED" : "FULL"));
-    Show("Contrast", UiText(StoredSettings::HighContrast() ? "HIGH" : "NORMAL"));
-    Show("Colours", UiText(StoredSettings::SafeColors() ? "SAFE" : "ALL"));
+    Show("Motion", UiText(StoredSettings::ReducedMotion(SystemReducedMotion()) ? N_("REDUCED") : N_("FULL")));
+    Show("Contrast", UiText(StoredSettings::HighContrast() ? N_("HIGH") : N_("NORMAL")));
+    Show("Colours", UiText(StoredSettings::SafeColors() ? N_("SAFE") : N_("ALL")));
     Show("TextSize", std::to_string(StoredSettings::TextSize()) + "%");
-    Show("OneSwitch", UiText(StoredSettings::OneSwitch() ? "ON" : "OFF"));
+    Show("OneSwitch", UiText(StoredSettings::OneSwitch() ? N_("ON") : N_("OFF")));
+    Show("Language", LanguageChoiceName(StoredSettings::GetLanguage()));
     const bw::KeyBindings& keys = E().GetInput().Bindings();
-    Show("ThrowKey", _waiting == "Throw" ? UiText("PRESS A KEY") : KeyLabel(keys.Throw));
-    Show("BackKey", _waiting == "Back" ? UiText("PRESS A KEY") : KeyLabel(keys.Back));
+    Show("ThrowKey", _waiting == "Throw" ? UiText(N_("PRESS A KEY")) : KeyLabel(keys.Throw));
+    Show("BackKey", _waiting == "Back" ? UiText(N_("PRESS A KEY")) : KeyLabel(keys.Back));
 }
 
 void SettingsPage::Changed() {
@@ -94,6 +100,15 @@ void SettingsPage::TextSizePressed(int step) {
     at = ((at + (step < 0 ? -1 : 1)) % TextSizeCount + TextSizeCount) % TextSizeCount;
     StoredSettings::SetTextSize(TextSizes[at]);
     Changed();
+}
+
+void SettingsPage::LanguagePressed(int step) {
+    // 0 is the system's language, then each shipped one; round both ways.
+    const int choices = int(bw::ShippedLanguages().size()) + 1;
+    const int next = ((StoredSettings::GetLanguage() + (step < 0 ? -1 : 1)) % choices + choices) % choices;
+    ChooseLanguage(next);
+    bw::Log::Info("settings: language choice " + std::to_string(next) + " (" + bw::Translation::Language() + ")");
+    Refresh();
 }
 
 void SettingsPage::WaitForKey(const char* row) {

@@ -4,7 +4,8 @@
 // forward (Left and Right step it either way) and whose value text, named
 // after the row ("MotionValue", ...), says the option's state: reduced motion,
 // high contrast, colour-blind-safe wheel colours, text size, one-switch play,
-// and the throw and back keys. A key row waits for the next key pressed and
+// the throw and back keys, and the language (the system's, or one of the
+// shipped ones by its own name, shown at once). A key row waits for the next key pressed and
 // binds it (the back key, or a key that cannot be bound, cancels the wait).
 // Every change is stored at once (StoredSettings; the keys go to the window
 // settings through the input's bindings listener) and put into effect at once.
@@ -29,6 +30,8 @@ public:
     void ColoursPressed(int step);
     void TextSizePressed(int step);
     void OneSwitchPressed(int step);
+    // Steps through the system's language and every shipped one, round.
+    void LanguagePressed(int step);
     // Key rows: the next key pressed becomes the throw or the back key.
     void ThrowKeyPressed();
     void BackKeyPressed();

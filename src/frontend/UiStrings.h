@@ -1,6 +1,6 @@
-// UiStrings: every text the game's code puts on screen passes through UiText,
-// one place for translations to hook into. The argument is the English text
-// (the source string); the result is what the player reads.
+// UiStrings: every text the game's code puts on screen passes through UiText:
+// the English text (the source, marked N_() for the translation template)
+// in the current language (bw::Translation).
 #pragma once
 
 #include <string>

@@ -11,6 +11,7 @@
 #include "frontend/PopupMenuScripts.h"
 #include "frontend/SettingsPage.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Translation.h"
 #include "platform/input/Input.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Text.h"
@@ -34,7 +35,8 @@ protected:
     }
     SettingsPage& OpenPage() {
         std::string objects = R"({ "name": "Page", "components": [ { "type": "SettingsPage" } ] })";
-        for (const char* row : {"Motion", "Contrast", "Colours", "TextSize", "OneSwitch", "ThrowKey", "BackKey"})
+        for (const char* row : {"Motion", "Contrast", "Colours", "TextSize", "OneSwitch", "ThrowKey", "BackKey",
+                                "Language"})
             objects += std::string(R"(, { "name": ")") + row + R"(Value", "components": [ { "type": "Text" } ] })";
         WriteAsset("scenes/page.json", R"({ "objects": [ )" + objects + " ] }");
         LoadScene("page");
@@ -162,6 +164,37 @@ TEST_F(SettingsPageTest, AKeyRowBindsTheNextKeyAndTheOtherActionsKeyCancels) {
     Step();
     EXPECT_EQ(input.Bindings().Back, bw::Key::Num1);
     EXPECT_EQ(Shown("BackKeyValue"), "1");
+}
+
+TEST_F(SettingsPageTest, TheLanguageRowStepsRoundTheLanguagesAndShowsEachAtOnce) {
+    // The scratch content gets the build's catalogues.
+    std::filesystem::copy(std::filesystem::path(BW_BUILD_ASSETS_DIR) / "locale", Game().GetAssets().Root() / "locale",
+                          std::filesystem::copy_options::recursive);
+    SettingsPage& page = OpenPage();
+    const auto& languages = bw::ShippedLanguages();
+    const int choices = int(languages.size()) + 1;
+    EXPECT_EQ(Shown("LanguageValue"), "SYSTEM");
+    // Forward through every language; each is stored, made current and named in itself.
+    for (int i = 1; i < choices; ++i) {
+        SCOPED_TRACE(languages[size_t(i - 1)].Code);
+        page.LanguagePressed(1);
+        EXPECT_EQ(Stored("Language"), i);
+        EXPECT_EQ(bw::Translation::Language(), languages[size_t(i - 1)].Code);
+        EXPECT_EQ(Shown("LanguageValue"), languages[size_t(i - 1)].NativeName);
+        // The other rows' values are in the new language too.
+        EXPECT_EQ(Shown("OneSwitchValue"), bw::Tr("OFF"));
+    }
+    EXPECT_EQ(Shown("OneSwitchValue"), "إيقاف");
+    // Past the last comes the system's language again, and back the other way.
+    page.LanguagePressed(1);
+    EXPECT_EQ(Stored("Language"), 0);
+    EXPECT_EQ(bw::Translation::Language(), "en") << "the tests' environment asks for English";
+    page.LanguagePressed(-1);
+    EXPECT_EQ(Stored("Language"), choices - 1);
+    page.LanguagePressed(-1);
+    page.LanguagePressed(-1);
+    EXPECT_EQ(Stored("Language"), choices - 3);
+    EXPECT_EQ(Shown("LanguageValue"), languages[size_t(choices - 4)].NativeName);
 }
 
 } // namespace

@@ -101,7 +101,7 @@ TEST_P(Languages, EveryScreenFitsAndShowsEveryGlyph) {
         Step(2);
         CheckScreen("menu");
         CheckMessages("MenuBestText", {{"BEST {0}", {"99999"}}});
-        for (const char* popup : {"settings", "notice"}) {
+        for (const char* popup : {"settings", "moresettings", "notice"}) {
             E().LoadScene(popup, LoadMode::Additive);
             ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded(popup); }, 20));
             Step(2);
