@@ -57,6 +57,7 @@ protected:
         const bool fits = layout.WidestLine <= box.x + 0.01f && (layout.LineCount == 1 || layout.BlockHeight <= box.y + 0.01f);
         EXPECT_TRUE(fits) << "overflows its " << box.x << " x " << box.y << " box: " << layout.WidestLine << " x "
                           << layout.BlockHeight << " in " << layout.LineCount << " lines";
+        EXPECT_FALSE(layout.BrokeWord && text.AutoShrink) << "a word is broken in two instead of the size shrinking";
         EXPECT_EQ(layout.MissingGlyphs, 0) << "glyphs missing from " << (text.DrawFont() ? text.DrawFont()->Path : "");
         if (text.IsMessage() && HasWords(text.Source()) && std::string_view(Language().Code) != "en") {
             EXPECT_TRUE(Translation::Has(text.Source())) << "\"" << text.Source() << "\" is shown untranslated";

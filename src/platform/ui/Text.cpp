@@ -86,7 +86,8 @@ const TextLayoutResult& Text::Layout(Vec2 size) const {
     TextLayoutResult result = LayoutText(*font, codePoints, style, size);
     // Shrink in 10 % steps down to a quarter of the size while it overflows.
     const float smallest = float(FontSize) * scale * 0.25f;
-    while (AutoShrink && !result.Fits(size) && style.Size * 0.9f >= smallest) {
+    // A word broken in two reads worse than a smaller size.
+    while (AutoShrink && (!result.Fits(size) || result.BrokeWord) && style.Size * 0.9f >= smallest) {
         style.Size *= 0.9f;
         result = LayoutText(*font, codePoints, style, size);
     }

@@ -2,13 +2,14 @@
 // (DejaVu Sans when none is given), a size in canvas units per em, alignment,
 // wrapping at the rectangle's width, and an optional outline and drop shadow
 // for legibility over the 3D scene. AutoShrink lowers the size (down to a
-// quarter) until the text fits its rectangle. The player's text size
-// (Accessibility TextScale) multiplies FontSize; in high contrast the ink is
-// lightened and outlined in black. Taps pass through text by default
-// (RaycastTarget false). A text written in a scene is a message: it shows in
-// the current language (Translation.h) and follows a change of language;
-// "Translate": false keeps it as written (digits, symbols). Code shows a
-// message with SetMessage and data (a score, a player's name) with SetText.
+// quarter) until the text fits its rectangle without breaking a word. The
+// player's text size (Accessibility TextScale) multiplies FontSize; in high
+// contrast the ink is lightened and outlined in black. Taps pass through text
+// by default (RaycastTarget false). A text written in a scene is a message: it
+// shows in the current language (Translation.h) and follows a change of
+// language; "Translate": false keeps it as written (digits, symbols). Code
+// shows a message with SetMessage and data (a score, a player's name) with
+// SetText.
 //   { "type": "Text", "Text": "0", "FontSize": 160, "Color": "#ffffff",
 //     "OutlineColor": "#000000c0", "OutlineWidth": 4 }
 #pragma once

@@ -65,7 +65,8 @@ struct Line {
 bool IsSpace(char32_t c) { return c == U' ' || c == U'\t'; }
 
 // Breaks a paragraph (no "\n") into lines of at most maxWidth em, in logical order.
-std::vector<Line> BreakLines(const ShapedParagraph& p, std::u32string_view text, float maxWidth, bool wrap) {
+std::vector<Line> BreakLines(const ShapedParagraph& p, std::u32string_view text, float maxWidth, bool wrap,
+                             bool& brokeWord) {
     auto finish = [&](size_t begin, size_t end) {
         while (end > begin && IsSpace(text[end - 1])) --end;
         float w = 0.0f;
@@ -86,6 +87,7 @@ std::vector<Line> BreakLines(const ShapedParagraph& p, std::u32string_view text,
             } else {
                 lines.push_back(finish(begin, i));
                 begin = i;
+                brokeWord = true;
             }
             lastSpace = std::u32string_view::npos;
             width = 0.0f;
@@ -153,7 +155,7 @@ TextLayoutResult LayoutText(const Font& font, std::u32string_view text, const Te
         paragraphs.push_back(ShapeParagraph(font, part, style.RightToLeft));
         paragraphTexts.push_back(part);
         out.MissingGlyphs += paragraphs.back().MissingGlyphs;
-        for (const Line& l : BreakLines(paragraphs.back(), part, size.x / em, style.Wrap))
+        for (const Line& l : BreakLines(paragraphs.back(), part, size.x / em, style.Wrap, out.BrokeWord))
             lines.push_back({paragraphs.size() - 1, l});
         if (end >= text.size()) break;
         begin = end + 1;

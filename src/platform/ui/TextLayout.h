@@ -46,6 +46,7 @@ struct TextLayoutResult {
     float WidestLine = 0.0f;  // canvas units
     float BlockHeight = 0.0f; // from the first line's ascent to the last line's descent
     int MissingGlyphs = 0;    // visible characters the font has no glyph for
+    bool BrokeWord = false;   // a word too long for a line was broken inside
     // Whether the text fits the size it was laid out in.
     bool Fits(Vec2 size) const { return WidestLine <= size.x + 0.01f && BlockHeight <= size.y + 0.01f; }
 };
