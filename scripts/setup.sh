@@ -18,6 +18,7 @@ build_packages=(
   libfontconfig-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core
   vorbis-tools help2man gettext
   libgl1-mesa-dri libglx-mesa0
+  zlib1g-dev libboost-dev libssl-dev libhiredis-dev libcurl4-openssl-dev
 )
 
 # Tests only: test and benchmark libraries, the virtual display, the sanitizer

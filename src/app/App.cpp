@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <optional>
 
 #include "app/Bot.h"
 #include "app/GameInstall.h"
 #include "app/PauseOverlay.h"
+#include "app/ReplayPlayer.h"
 #include "app/WindowSettings.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -17,7 +19,11 @@
 #include "platform/core/Log.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Texture.h"
+#include "platform/replay/ContentVersion.h"
+#include "platform/replay/ReplayRecorder.h"
+#include "platform/services/GamesService.h"
 #include "platform/store/FolderLock.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/store/XdgFolders.h"
 
 namespace bw::app {
@@ -33,6 +39,43 @@ bool HaveDisplay() {
     for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* d = std::getenv(v); d && *d) return true;
     return false;
+}
+
+// --replay FILE: plays it back (in a window unless headless) and prints how it ended.
+int RunReplay(const Options& o, const std::filesystem::path& assets) {
+    auto replay = LoadReplay(o.Replay);
+    if (!replay) {
+        std::fprintf(stderr, "bladewheel: %s\n", replay.GetError().Message.c_str());
+        return 1;
+    }
+    ReplayPlayDef def{.Assets = assets};
+    if (!o.Headless) {
+        const IVec2 size = replay->ScreenSize;
+        auto sdl = SdlBackend::Create(SdlBackendDef{.Width = o.Width.value_or(size.x), .Height = o.Height.value_or(size.y)});
+        if (!sdl) {
+            std::fprintf(stderr, "bladewheel: %s\n", sdl.GetError().Message.c_str());
+            return 1;
+        }
+        def.Window = std::move(sdl.Value());
+    }
+    auto outcome = PlayReplay(replay.Value(), std::move(def));
+    if (!outcome) {
+        std::fprintf(stderr, "bladewheel: %s: %s\n", o.Replay.string().c_str(), outcome.GetError().Message.c_str());
+        return 1;
+    }
+    const ReplayOutcome& r = outcome.Value();
+    std::printf("score %d\nstate hash %016llx\nframes %zu\n", r.Score, static_cast<unsigned long long>(r.StateHash), r.Frames);
+    if (r.Score != replay->Score)
+        Log::Warning("replay: the recording game saw score " + std::to_string(replay->Score) + ", the replay gives " +
+                     std::to_string(r.Score));
+    return 0;
+}
+
+// The name of a session's replay files: one per replay, kept up to date by each game over.
+std::string ReplayFileName(int64_t sessionStamp, int index) {
+    char name[64];
+    std::snprintf(name, sizeof name, "run-%lld-%03d.bwr", static_cast<long long>(sessionStamp), index);
+    return name;
 }
 
 } // namespace
@@ -84,6 +127,12 @@ int RunGame(const Options& o) {
         return 1;
     }
     Log::Info("content from " + assets.string());
+    if (!o.Replay.empty()) return RunReplay(o, assets);
+    auto contentVersion = ContentVersion(assets);
+    if (!contentVersion) {
+        Log::Error(contentVersion.GetError().Message);
+        return 1;
+    }
     uint64_t seed = o.SeedGiven ? o.Seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
 
     // The backend: a window, or none with a stepped clock.
@@ -136,6 +185,35 @@ int RunGame(const Options& o) {
         Log::Error(r.GetError().Message);
         return 1;
     }
+    // Every run is recorded; --record keeps each replay, a continue rewriting its file.
+    const int64_t sessionStamp = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch()).count();
+    int replayIndex = 0;
+    int64_t lastStart = -1;
+    engine.AddSystem(std::make_unique<ReplayRecorder>(ReplayRecorderDef{
+        .ContentVersion = contentVersion.Value(),
+        .StoreValues = [&engine] {
+            std::map<std::string, int> values;
+            if (auto* store = engine.Find<KeyValueStore>()) values.insert(store->Values().begin(), store->Values().end());
+            return values;
+        },
+        .PlayerName = [&engine] {
+            auto* games = engine.Find<GamesService>();
+            return games && games->PlayerName() ? *games->PlayerName() : std::string();
+        },
+        .GamesScreens = window != nullptr,
+        .OnRunEnd = [&](const Replay& replay) {
+            if (o.RecordDir.empty()) return;
+            if (replay.Start.FrameCount != lastStart) {
+                lastStart = replay.Start.FrameCount;
+                ++replayIndex;
+            }
+            std::filesystem::path file = o.RecordDir / ReplayFileName(sessionStamp, replayIndex);
+            if (auto saved = SaveReplay(file, replay); !saved)
+                Log::Error("replay: " + saved.GetError().Message);
+            else
+                Log::Info("replay: saved " + file.string() + " (score " + std::to_string(replay.Score) + ")");
+        }}));
     // After the UI: a paused frame is dimmed and labelled over everything else.
     engine.AddSystem(std::make_unique<PauseOverlay>(engine.GetSystem<RenderSystem>()));
 

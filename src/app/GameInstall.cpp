@@ -64,14 +64,14 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     // The catalogue refuses knives and targets the game's code could not play with.
     bladewheel::AssetManager::SetRules(bladewheel::GameCatalogueRules());
     std::shared_ptr<KeyValueStore> store =
-        def.DataDir.empty() ? KeyValueStore::OpenInMemory() : KeyValueStore::Open(def.DataDir / "store.db");
+        def.DataDir.empty() || def.StoreInMemory ? KeyValueStore::OpenInMemory() : KeyValueStore::Open(def.DataDir / "store.db");
     engine.Provide<KeyValueStore>(store);
     // The player's language, before the first scene shows a text.
     bladewheel::ApplyLanguage();
 
     auto games = std::make_shared<GamesService>(def.DataDir.empty() ? engine.Def().DataDir : def.DataDir);
     if (!def.AutoPlayerName.empty()) games->SetAutoName(def.AutoPlayerName);
-    if (def.Window) {
+    if (def.GamesScreens.value_or(def.Window)) {
         std::weak_ptr<GamesService> service = games;
         GamesScreens screens = InstallGamesScreens(engine, {.PlayerName = [service] {
             std::shared_ptr<GamesService> g = service.lock();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/core/Result.h"
@@ -20,12 +21,14 @@ namespace bw::app {
 void RegisterAllTypes();
 
 struct GameInstallDef {
-    std::filesystem::path DataDir;     // store and local games service (empty: in memory, nothing written)
-    std::filesystem::path StateDir;    // analytics (empty: none)
-    std::filesystem::path PicturesDir; // shared GIFs
+    std::filesystem::path DataDir{};     // store and local games service (empty: in memory, nothing written)
+    std::filesystem::path StateDir{};    // analytics (empty: none)
+    std::filesystem::path PicturesDir{}; // shared GIFs
     bool Window = false;               // a GL context exists: render, capture, open the audio device
-    std::string AutoPlayerName;        // signs in without asking (bots, tests); empty: ask on screen
+    std::string AutoPlayerName{};      // signs in without asking (bots, tests); empty: ask on screen
     std::function<void(const std::filesystem::path&)> ShareGif{}; // hands a written GIF on (browser); null: none
+    std::optional<bool> GamesScreens{}; // the sign-in prompt and leaderboards overlay (default: with a window)
+    bool StoreInMemory = false;        // the key-value store in memory even with a DataDir (replays)
 };
 
 // Installs the systems and services; fails when the content's mixer is missing or bad.

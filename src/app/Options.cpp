@@ -72,6 +72,11 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         ->excludes(headless);
     auto* bot = cli.add_flag("--bot", o.Bot, "Let the autoplayer play");
     cli.add_option("--runs", o.Runs, "With --bot: play N runs, then exit")->check(CLI::Range(1, 1000000))->option_text("N")->needs(bot);
+    auto* replay = cli.add_option("--replay", o.Replay, "Play a replay file back, print its final score and state hash")
+                       ->check(CLI::ExistingFile)
+                       ->option_text("FILE")
+                       ->excludes(bot);
+    cli.add_option("--record", o.RecordDir, "Keep the replay of every run of this session in DIR")->option_text("DIR")->excludes(replay);
     cli.add_option("--scene", o.Scene, "First scene to load (default: the splash screen)")->group("");
 
     ParseResult r;

@@ -25,6 +25,8 @@ struct Options {
     int Runs = 0;                       // with Bot: play this many runs, then exit
     std::string Scene;                  // first scene (default: the splash screen)
     bool Verbose = false;               // every log line on stderr too (else warnings and errors only)
+    std::filesystem::path Replay;       // play this replay back, print its score and state hash, exit
+    std::filesystem::path RecordDir;    // keep the replay of every run of the session here
 };
 
 struct ParseResult {

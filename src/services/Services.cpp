@@ -9,6 +9,7 @@
 #include "services/GoogleLeaderBoardService.h"
 #include "services/LeaderBoardServiceFactory.h"
 #include "services/LeaderboardHandler.h"
+#include "platform/replay/ReplayRecorder.h"
 #include "storage/StoredSettings.h"
 
 namespace bladewheel {
@@ -134,6 +135,8 @@ static ILeaderBoardService& ServiceOf(std::shared_ptr<ILeaderBoardService>& s) {
 void LeaderboardHandler::SigninSilent() { ServiceOf(_leaderBoardService).Signin(false); }
 
 void LeaderboardHandler::SubmitScore(int score, std::string board) {
+    // Every game over ends a run of the replay being recorded, sent or not.
+    if (auto* recorder = bw::Engine::Get().GetSystem<bw::ReplayRecorder>()) recorder->MarkRunEnd(score, board);
     if (StoredSettings::GetLocalScore(board) < score) ServiceOf(_leaderBoardService).SubmitScore(score, board);
 }
 

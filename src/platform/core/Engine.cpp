@@ -17,7 +17,8 @@ Engine* g_current = nullptr;
 } // namespace
 
 Engine::Engine(EngineDef def, std::unique_ptr<Backend> backend)
-    : _def(std::move(def)), _backend(std::move(backend)), _random(_def.Seed), _assets(_def.AssetsRoot) {
+    : _def(std::move(def)), _backend(std::move(backend)), _random(_def.Seed), _seeds(_def.Seed ^ 0x5eed5eed5eed5eedULL),
+      _assets(_def.AssetsRoot) {
     // Checked in every build: a second engine would silently take over Get()
     // from the first, and the first's systems would reach the wrong one.
     if (g_current) {
@@ -121,6 +122,8 @@ void Engine::Frame() {
     double real = _backend->FrameDelta();
     const bool focused = _backend->Focused();
     _paused = !focused || _userPaused;
+    _lastRealDelta = real;
+    _lastFocused = focused;
     if (_paused) {
         if (!focused) _input.ReleaseAll();
         _input.BeginFrame(_time.RealClock);
@@ -484,8 +487,10 @@ std::shared_ptr<AsyncOperation> Engine::UnloadScene(const std::string& name) {
 Result<Scene*> Engine::LoadSceneNow(const std::string& name, LoadMode mode) {
     auto roots = BuildSceneObjects(_assets, "scenes/" + name + ".json");
     if (!roots) return roots.GetError();
-    if (mode == LoadMode::Single)
+    if (mode == LoadMode::Single) {
         while (!_scenes.empty()) UnloadNow(_scenes.back().get());
+        BeginSimulation(name);
+    }
     auto scene = std::make_unique<Scene>(name, _nextSceneHandle++);
     Scene* raw = scene.get();
     _scenes.push_back(std::move(scene));
@@ -498,6 +503,33 @@ Result<Scene*> Engine::LoadSceneNow(const std::string& name, LoadMode mode) {
         if (ref.Get()) CreateComponents(*r);
     }
     return raw;
+}
+
+void Engine::BeginSimulation(const std::string& scene) {
+    if (_plannedStart) {
+        _simulation = *_plannedStart;
+        _plannedStart.reset();
+        _time.GameClock = _simulation.GameClock;
+        _time.RealClock = _simulation.RealClock;
+        _time.FrameCount = _simulation.FrameCount;
+        _time.TimeScale = _simulation.TimeScale;
+        _time.FixedDeltaTime = _simulation.FixedDeltaTime;
+        _time.TargetFrameRate = _simulation.TargetFrameRate;
+        _scheduler.SetClocks(_simulation.GameSegment, _simulation.RealSegment);
+    } else {
+        _simulation = SimulationStart{.Seed = _seeds.Next(),
+                                      .GameClock = _time.GameClock,
+                                      .RealClock = _time.RealClock,
+                                      .FrameCount = _time.FrameCount,
+                                      .TimeScale = _time.TimeScale,
+                                      .FixedDeltaTime = _time.FixedDeltaTime,
+                                      .TargetFrameRate = _time.TargetFrameRate,
+                                      .GameSegment = _scheduler.Now(Segment::GameTime),
+                                      .RealSegment = _scheduler.Now(Segment::RealTime)};
+    }
+    _random.Seed(_simulation.Seed);
+    _input.ForgetTaps();
+    for (auto& s : _systems) s->OnSimulationStart(*this, scene);
 }
 
 void Engine::CompleteLoad(SceneOp& op) {

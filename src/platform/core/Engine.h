@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -47,6 +48,28 @@ struct AsyncOperation {
     bool IsReady = false;              // a load's assets are all in the cache: it waits only for activation
     float Progress = 0;                // 0 to 1: share of the load's known work done
     bool AllowSceneActivation = true;  // false holds a prepared load until it is set true
+};
+
+// Where a simulation begins: every single-mode scene load empties the world and starts
+// one, reseeding the random generator. A replay restores these values exactly.
+struct SimulationStart {
+    uint64_t Seed = 0;          // the random generator's seed from here on
+    double GameClock = 0;       // Time at the start (s)
+    double RealClock = 0;
+    int64_t FrameCount = 0;
+    float TimeScale = 1;
+    float FixedDeltaTime = 0.02f;
+    int TargetFrameRate = -1;
+    double GameSegment = 0;     // the scheduler's clocks (s)
+    double RealSegment = 0;
+    bool operator==(const SimulationStart&) const = default;
+};
+
+// What step 1 of the last frame took in: the backend's frame time (s), focus, raw events.
+struct FrameInput {
+    double RealDelta = 0;
+    bool Focused = true;
+    const std::vector<InputEvent>* Events = nullptr;
 };
 
 struct EngineDef {
@@ -98,6 +121,14 @@ public:
     void HoldPicture(int frames) { _holdFrames = std::max(_holdFrames, frames); }
     void ReleasePicture() { _holdFrames = 0; }
     bool PictureHeld() const { return _holdFrames > 0; }
+
+    // ---- simulations (replays)
+    // The start of the current simulation (the last single-mode load).
+    const SimulationStart& CurrentSimulation() const { return _simulation; }
+    // The next single-mode load starts from start instead of drawing a new seed (replays).
+    void PlanSimulationStart(const SimulationStart& start) { _plannedStart = start; }
+    // What the last frame's step 1 read (Events stay valid until the next frame).
+    FrameInput LastFrameInput() const { return {_lastRealDelta, _lastFocused, &_input.FrameEvents()}; }
 
     // ---- services
     Time& GetTime() { return _time; }
@@ -199,6 +230,11 @@ private:
     Time _time;
     Random _random;
     Accessibility _accessibility;
+    Random _seeds;                 // draws the seed of each new simulation
+    SimulationStart _simulation;
+    std::optional<SimulationStart> _plannedStart;
+    double _lastRealDelta = 0;
+    bool _lastFocused = true;
     Input _input;
     Scheduler _scheduler;
     TweenPlayer _tweens;
@@ -239,6 +275,7 @@ private:
     Error _fatal;
 
     void StepUpdate();
+    void BeginSimulation(const std::string& scene);
     void StepSceneOps();
     void StepDestruction();
     void CompleteLoad(SceneOp& op);

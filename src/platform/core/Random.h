@@ -22,6 +22,8 @@ public:
     // A uniformly distributed point on the unit sphere.
     Vec3 OnUnitSphere();
     uint64_t Next();
+    // The generator's four words of state (hashing a game's state).
+    const uint64_t* State() const { return _s; }
 
 private:
     uint64_t _s[4] = {};

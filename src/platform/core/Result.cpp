@@ -16,6 +16,7 @@ const char* ToString(ErrorCode code) {
     case ErrorCode::Io: return "i/o error";
     case ErrorCode::Corrupt: return "corrupt";
     case ErrorCode::Unavailable: return "unavailable";
+    case ErrorCode::Unsupported: return "unsupported";
     }
     return "?";
 }

@@ -23,6 +23,7 @@ enum class ErrorCode {
     Io,                // reading or writing failed
     Corrupt,           // a stored file is damaged
     Unavailable,       // a service is not available here (no window, no device)
+    Unsupported,       // a well-formed file of a version or kind this build does not read
 };
 
 const char* ToString(ErrorCode code);

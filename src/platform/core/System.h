@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/core/Math.h"
 
@@ -34,6 +35,9 @@ public:
     // loaded (the renderer uploads meshes and textures and builds shaders here,
     // so the scene's first frame does not).
     virtual void OnAssetPreloaded(Engine&, Asset&) {}
+    // A single-mode load emptied the world and a new simulation begins (Engine.h):
+    // drop what the last one left behind, so a replay from here finds the same state.
+    virtual void OnSimulationStart(Engine&, const std::string& /*scene*/) {}
 };
 
 class Backend {

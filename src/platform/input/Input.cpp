@@ -129,6 +129,8 @@ void Input::BeginFrame(double realTime) {
     _text.clear();
     _touchesConsumed = false;
 
+    _fresh.assign(_queue.begin() + long(std::min(_deferred, _queue.size())), _queue.end());
+
     auto find = [this](int id) -> Touch* {
         for (Touch& t : _touches)
             if (t.FingerId == id) return &t;
@@ -204,6 +206,7 @@ void Input::BeginFrame(double realTime) {
         }
     }
     _queue = std::move(later);
+    _deferred = _queue.size();
 }
 
 } // namespace bw

@@ -8,6 +8,7 @@
 // touches right after frame step 1 so the game under it never sees them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -58,6 +59,19 @@ struct KeyBindings {
 // Whether a key can hold the throw or back action: not the focus keys
 // (arrows, Tab, Return, Backspace) nor F11 (fullscreen), which keep their own jobs.
 bool Bindable(Key key);
+
+// One raw input event as a backend pushed it (replays record and feed these).
+enum class InputEventKind : uint8_t { Down, Move, Up, Cancel, KeyDown, KeyUp, ReleaseAll, Text, Count };
+struct InputEvent {
+    InputEventKind Kind = InputEventKind::Down;
+    int FingerId = 0;
+    Vec2 Position{0.0f};   // pixels, as for Touch
+    int TapCount = 0;      // Down only; 0 = counted by the input layer
+    Key K = Key::Escape;   // KeyDown, KeyUp
+    bool FromKey = false;  // Down: a touch made by a key (Space, the throw key)
+    std::string Text{};    // Text only (UTF-8)
+    bool operator==(const InputEvent&) const = default;
+};
 
 class Input {
 public:
@@ -113,6 +127,16 @@ public:
     void PushText(std::string utf8);
     // Drops every touch and held key (focus lost).
     void ReleaseAll();
+    // Drops what was pushed and not yet taken in (a window's input while a replay plays).
+    void DiscardQueued() { _queue.resize(std::min(_deferred, _queue.size())); }
+    // Any of the events above, as a replay hands it back.
+    void Push(InputEvent event) { _queue.push_back(std::move(event)); }
+
+    // The events pushed since the previous BeginFrame, in order, as that frame took them
+    // (events a frame defers to the next one are not repeated). What a replay records.
+    const std::vector<InputEvent>& FrameEvents() const { return _fresh; }
+    // Forgets the last tap, so the next touch counts as a first tap (a new simulation).
+    void ForgetTaps() { _lastTapEnd = -1e9; _lastTapCount = 0; _lastTapPos = Vec2(0.0f); }
 
     // Frame step 1; realTime is the unscaled clock, for tap counting (s).
     void BeginFrame(double realTime);
@@ -122,17 +146,11 @@ public:
     static constexpr float MultiTapDistance = 60.0f;
 
 private:
-    enum class EventKind { Down, Move, Up, Cancel, KeyDown, KeyUp, ReleaseAll, Text };
-    struct Event {
-        EventKind Kind;
-        int FingerId = 0;
-        Vec2 Position{0.0f};
-        int TapCount = 0;
-        Key K = Key::Escape;
-        bool FromKey = false;
-        std::string Text{};
-    };
+    using EventKind = InputEventKind;
+    using Event = InputEvent;
     std::deque<Event> _queue;
+    std::vector<Event> _fresh;  // pushed since the last BeginFrame (FrameEvents)
+    size_t _deferred = 0;       // events at the front of _queue that the last frame put off
     std::vector<Touch> _touches;
     std::array<bool, size_t(Key::Count)> _held{};
     std::array<bool, size_t(Key::Count)> _down{};

@@ -52,6 +52,17 @@ PhysicsWorld::~PhysicsWorld() {
     _bullet.reset();
 }
 
+void PhysicsWorld::OnSimulationStart(Engine&, const std::string&) {
+    _accumulator = 0;
+    if (_inStep || ColliderCount() != 0 || BulletObjectCount() != 0) return; // something survived: keep it
+    const Vec3 gravity = Gravity();
+    LayerMatrix layers = Layers();
+    _groups.reset();
+    _bullet = std::make_unique<BulletWorld>(gravity, std::move(layers));
+    _groups = std::make_unique<ShapeGroups>(*this, *_bullet, gravity);
+    _contacts = std::make_unique<ContactTracker>();
+}
+
 void PhysicsWorld::OnPhysics(Engine& engine, float dt) {
     float fixed = engine.GetTime().FixedDeltaTime;
     if (!(fixed > 0.0f) || !std::isfinite(fixed)) {

@@ -43,6 +43,10 @@ public:
 
     // Frame step 3: the fixed steps this frame's scaled time (s) allows.
     void OnPhysics(Engine& engine, float dt) override;
+    // A new simulation: an empty world is built afresh (Bullet keeps broadphase and
+    // solver state that would make the same scene play differently), and the leftover
+    // time of the last frame is dropped.
+    void OnSimulationStart(Engine& engine, const std::string& scene) override;
     // One step of dt seconds: follow objects, simulate, write back, report contacts.
     // With dt <= 0 only the first part runs: bodies and colliders catch up with
     // their objects, nothing moves and nothing is reported.

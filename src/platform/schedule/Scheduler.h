@@ -32,6 +32,8 @@ public:
 
     // Frame step 2: the clocks move on by the frame's scaled and unscaled time (s).
     void BeginFrame(float dt, float unscaledDt, int64_t frame);
+    // Puts both clocks at the given times (s); a replay's start.
+    void SetClocks(double gameTime, double realTime) { _clock[0] = gameTime; _clock[1] = realTime; }
     // Frame step 5: runs what is due, game-time segment first.
     void Advance();
     // Number of pending calls and sequences (for tests and leak checks).

@@ -36,6 +36,8 @@ class KeyValueStore {
 
     // The value under `key` (exact, case-sensitive), or `defaultValue` when there is none.
     int GetInt(std::string_view key, int defaultValue) const;
+    // Every value by key (saved or not).
+    const std::map<std::string, int, std::less<>>& Values() const { return _values; }
     // Sets `key` to `value` in memory; Save makes it persistent (overwriting, even a key
     // raised with RaiseInt before).
     void SetInt(std::string_view key, int value);

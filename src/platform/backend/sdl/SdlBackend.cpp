@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -277,7 +278,8 @@ double SdlBackend::FrameDelta() {
     double dt = 1.0 / 60.0;
     if (_lastCounter != 0) dt = double(now - _lastCounter) / double(SDL_GetPerformanceFrequency());
     _lastCounter = now;
-    return dt;
+    // Whole microseconds, so a replay keeps each frame's time exactly in a few bits.
+    return double(std::llround(dt * 1e6)) / 1e6;
 }
 
 void SdlBackend::Present(Engine& engine) {

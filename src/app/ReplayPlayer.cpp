@@ -1,0 +1,79 @@
+#include "app/ReplayPlayer.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+#include "app/GameInstall.h"
+#include "app/StateHash.h"
+#include "gameplay/StartGame.h"
+#include "platform/core/Engine.h"
+#include "platform/replay/ContentVersion.h"
+#include "platform/replay/ReplayBackend.h"
+#include "platform/store/KeyValueStore.h"
+
+namespace bw::app {
+namespace {
+
+// A folder of its own for the games service's file, gone when the replay is.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string tmpl = (base / "bladewheel-replay-XXXXXX").string();
+        if (mkdtemp(tmpl.data())) Path = tmpl;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!Path.empty()) std::filesystem::remove_all(Path, ec);
+    }
+    std::filesystem::path Path;
+};
+
+} // namespace
+
+Result<ReplayOutcome> PlayReplay(const Replay& replay, ReplayPlayDef def) {
+    std::string version = def.ContentVersion;
+    if (version.empty()) {
+        auto v = ContentVersion(def.Assets);
+        if (!v) return v.GetError();
+        version = v.Value();
+    }
+    if (replay.ContentVersion != version)
+        return MakeError(ErrorCode::Unsupported, "the replay was played on content " + replay.ContentVersion +
+                                                     ", not on this content (" + version + ")");
+    ScratchFolder scratch;
+    if (scratch.Path.empty()) return MakeError(ErrorCode::Io, "no temporary folder for the replay's games service");
+
+    RegisterAllTypes();
+    ResetGameStatics();
+    const bool window = def.Window != nullptr;
+    auto backend = std::make_unique<ReplayBackend>(replay, std::move(def.Window));
+    ReplayBackend& feed = *backend;
+    Engine engine(EngineDef{.AssetsRoot = def.Assets, .DataDir = {}, .Seed = replay.Start.Seed}, std::move(backend));
+    if (const Error* fatal = engine.Fatal()) return *fatal;
+    GameInstallDef install{.DataDir = scratch.Path, .Window = window, .AutoPlayerName = replay.PlayerName,
+                           .GamesScreens = replay.GamesScreens, .StoreInMemory = true};
+    if (auto r = InstallGame(engine, install); !r) return r.GetError();
+    if (auto* store = engine.Find<KeyValueStore>())
+        for (const auto& [key, value] : replay.Store) store->SetInt(key, value);
+    auto& recorder = engine.AddSystem(std::make_unique<ReplayRecorder>(ReplayRecorderDef{.Scene = replay.Scene}));
+
+    engine.PlanSimulationStart(replay.Start);
+    engine.LoadScene(replay.Scene, LoadMode::Single);
+    while (!feed.Finished() && !engine.QuitRequested()) engine.Frame();
+    if (const Error* fatal = engine.Fatal()) return *fatal;
+
+    ReplayOutcome out;
+    out.Score = bladewheel::StartGame::Score;
+    out.StateHash = GameStateHash(engine);
+    out.Frames = feed.FramesFed() > 0 ? feed.FramesFed() - 1 : 0;
+    out.RunEnds = recorder.RunEnds();
+    out.EndsWithRunEnd = !out.RunEnds.empty() && !replay.Frames.empty() && out.RunEnds.back().Frame == replay.Frames.size() - 1;
+    if (!out.RunEnds.empty()) out.Board = out.RunEnds.back().Board;
+    out.Quit = !feed.Finished();
+    return out;
+}
+
+} // namespace bw::app

@@ -1,0 +1,43 @@
+// ReplayPlayer: plays a recorded replay on a fresh engine with the real content and
+// reports how it ended. Headless by default (tests, the leaderboard server's
+// verification); given a window backend the player watches it. One engine exists at
+// a time, so replays play one after another in a process.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Result.h"
+#include "platform/replay/Replay.h"
+#include "platform/replay/ReplayRecorder.h"
+
+namespace bw {
+class Backend;
+}
+
+namespace bw::app {
+
+struct ReplayPlayDef {
+    std::filesystem::path Assets;         // the content folder
+    std::string ContentVersion{};         // its ContentVersion (empty: computed here)
+    std::unique_ptr<Backend> Window{};    // null: headless
+};
+
+struct ReplayOutcome {
+    int32_t Score = 0;                    // the game's score after the last frame
+    uint64_t StateHash = 0;               // GameStateHash after the last frame
+    size_t Frames = 0;                    // recorded frames played
+    std::vector<ReplayRecorder::RunEnd> RunEnds; // game overs, by frame
+    bool EndsWithRunEnd = false;          // the last frame is a game over (a finished run)
+    std::string Board;                    // the board of the last game over
+    bool Quit = false;                    // the game or the window quit before the end
+};
+
+// Plays replay; Unsupported when it was made on other content, the engine's fatal
+// content fault otherwise. The game's process-wide state is reset first.
+Result<ReplayOutcome> PlayReplay(const Replay& replay, ReplayPlayDef def);
+
+} // namespace bw::app

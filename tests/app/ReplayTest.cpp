@@ -1,0 +1,167 @@
+// Replays of the real game: the bot plays runs headless while every run is recorded;
+// each replay, written to bytes and read back, plays on a fresh engine to the same
+// score and the same state hash as the run had when it ended. A replay made on other
+// content is refused. The program plays a recorded file and refuses a damaged one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <sys/wait.h>
+
+#include "app/Bot.h"
+#include "app/GameInstall.h"
+#include "app/ReplayPlayer.h"
+#include "app/StateHash.h"
+#include "gameplay/StartGame.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/replay/ContentVersion.h"
+#include "platform/replay/ReplayRecorder.h"
+#include "platform/services/GamesService.h"
+#include "platform/store/KeyValueStore.h"
+#include "support/EngineFixture.h"
+
+namespace bw::app {
+namespace {
+
+struct RecordedRun {
+    Replay Recording;
+    int32_t Score = 0;
+    uint64_t Hash = 0;
+};
+
+std::filesystem::path Assets() { return testing::BuildAssets(); }
+const std::string& Version() {
+    static const std::string version = ContentVersion(Assets()).Value();
+    return version;
+}
+
+// The bot plays from the splash screen until `count` runs ended, each recorded.
+std::vector<RecordedRun> RecordBotRuns(size_t count, uint64_t seed) {
+    std::vector<RecordedRun> runs;
+    testing::TempDir data;
+    RegisterAllTypes();
+    ResetGameStatics();
+    Log::SetEcho(false);
+    Engine engine(EngineDef{.AssetsRoot = Assets(), .DataDir = data.Path(), .Seed = seed},
+                  std::make_unique<HeadlessBackend>());
+    EXPECT_TRUE(InstallGame(engine, {.DataDir = data.Path(), .AutoPlayerName = "Bot"}).Ok());
+    bool ended = false;
+    engine.AddSystem(std::make_unique<ReplayRecorder>(ReplayRecorderDef{
+        .ContentVersion = Version(),
+        .StoreValues = [&engine] {
+            const auto& v = engine.Find<KeyValueStore>()->Values();
+            return std::map<std::string, int>(v.begin(), v.end());
+        },
+        .PlayerName = [&engine] { return engine.Find<GamesService>()->PlayerName().value_or(""); },
+        .OnRunEnd = [&](const Replay& r) {
+            runs.push_back({r, bladewheel::StartGame::Score, 0});
+            ended = true;
+        }}));
+    engine.LoadScene("splash", LoadMode::Single);
+    Bot bot(BotDef{.Seed = seed * 7 + 1});
+    for (int frame = 0; runs.size() < count && frame < 600 * 60 * int(count) && !engine.QuitRequested(); ++frame) {
+        bot.BeforeFrame(engine);
+        engine.Frame();
+        if (ended) runs.back().Hash = GameStateHash(engine); // the state once the frame is over
+        ended = false;
+    }
+    Log::SetEcho(true);
+    return runs;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t RunsToCompare = 20; // ten times slower there; the full count runs in the normal build
+#else
+constexpr size_t RunsToCompare = 200;
+#endif
+
+TEST(Replays, EveryRecordedRunPlaysBackToTheSameScoreAndStateHash) {
+    std::vector<RecordedRun> runs = RecordBotRuns(RunsToCompare, 21);
+    ASSERT_EQ(runs.size(), RunsToCompare);
+    size_t continued = 0;
+    std::set<uint64_t> hashes;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("run end " + std::to_string(i));
+        const RecordedRun& run = runs[i];
+        auto decoded = DecodeReplay(EncodeReplay(run.Recording));
+        ASSERT_TRUE(decoded.Ok()) << decoded.GetError().Message;
+        EXPECT_EQ(decoded->Score, run.Score);
+        auto played = PlayReplay(decoded.Value(), {.Assets = Assets(), .ContentVersion = Version()});
+        ASSERT_TRUE(played.Ok()) << played.GetError().Message;
+        EXPECT_EQ(played->Score, run.Score);
+        EXPECT_EQ(played->StateHash, run.Hash);
+        EXPECT_TRUE(played->EndsWithRunEnd);
+        EXPECT_EQ(played->Frames, run.Recording.Frames.size());
+        EXPECT_FALSE(played->Quit);
+        if (played->RunEnds.size() > 1) ++continued;
+        hashes.insert(run.Hash);
+    }
+    EXPECT_GT(continued, 0u) << "some runs went on after a continue, in the same replay";
+    EXPECT_GT(hashes.size(), runs.size() * 9 / 10) << "runs differ from each other";
+}
+
+TEST(Replays, AChangedTapOrOtherContentDoesNotPlayTheSame) {
+    std::vector<RecordedRun> runs = RecordBotRuns(1, 5);
+    ASSERT_EQ(runs.size(), 1u);
+    Replay tampered = runs[0].Recording;
+    // Move a touch in the middle of the run a few frames later: a knife leaves at another moment.
+    const size_t middle = tampered.Frames.size() / 2;
+    for (size_t i = middle; i + 3 < tampered.Frames.size(); ++i)
+        if (!tampered.Frames[i].Events.empty()) {
+            std::swap(tampered.Frames[i].Events, tampered.Frames[i + 3].Events);
+            break;
+        }
+    auto played = PlayReplay(tampered, {.Assets = Assets()});
+    ASSERT_TRUE(played.Ok()) << played.GetError().Message;
+    EXPECT_NE(played->StateHash, runs[0].Hash);
+
+    Replay foreign = runs[0].Recording;
+    foreign.ContentVersion = "c1-00000000000000ff";
+    auto refused = PlayReplay(foreign, {.Assets = Assets()});
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.GetError().Code, ErrorCode::Unsupported);
+}
+
+std::pair<int, std::string> RunProgram(const std::string& args) {
+    std::string out;
+    FILE* pipe = popen((std::string(BW_PROGRAM) + " " + args + " 2>&1").c_str(), "r");
+    if (!pipe) return {-1, out};
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(ReplayProgram, RecordsASessionAndPlaysItsFilesBack) {
+    testing::TempDir dir;
+    const std::string data = (dir.Path() / "data").string(), rec = (dir.Path() / "replays").string();
+    auto [status, out] = RunProgram("--headless --bot --runs 2 --seed 9 --data-dir " + data + " --record " + rec);
+    ASSERT_EQ(status, 0) << out;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(rec)) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 2u) << out;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.string());
+        auto replay = LoadReplay(f);
+        ASSERT_TRUE(replay.Ok()) << replay.GetError().Message;
+        auto [s1, o1] = RunProgram("--headless --data-dir " + data + " --replay " + f.string());
+        auto [s2, o2] = RunProgram("--headless --data-dir " + data + " --replay " + f.string());
+        EXPECT_EQ(s1, 0) << o1;
+        EXPECT_NE(o1.find("score " + std::to_string(replay->Score) + "\n"), std::string::npos) << o1;
+        EXPECT_NE(o1.find("state hash "), std::string::npos) << o1;
+        EXPECT_EQ(o1, o2);
+    }
+
+    std::vector<uint8_t> bytes = EncodeReplay(LoadReplay(files[0]).Value());
+    bytes[bytes.size() / 2] ^= 0x40;
+    const auto damaged = dir.Path() / "damaged.bwr";
+    FILE* f = std::fopen(damaged.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    auto [bad, badOut] = RunProgram("--headless --data-dir " + data + " --replay " + damaged.string());
+    EXPECT_EQ(bad, 1);
+    EXPECT_NE(badOut.find("damaged replay"), std::string::npos) << badOut;
+}
+
+} // namespace
+} // namespace bw::app
