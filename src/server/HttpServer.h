@@ -1,0 +1,35 @@
+// HttpServer: HTTP/1.1 over Boost.Beast and Asio, keep-alive, a body size limit
+// (413 above it), a read timeout, several threads. It hands every request to a
+// handler and writes its answer; Stop closes the listener and lets the answers in
+// progress finish.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/Result.h"
+#include "server/Api.h"
+
+namespace bw::server {
+
+struct HttpServerDef {
+    std::string Host = "127.0.0.1";
+    unsigned short Port = 8787;
+    int Threads = 4;
+    size_t MaxBodyBytes = 1 << 20;
+    double ReadTimeoutSeconds = 30;
+};
+
+class HttpServer {
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+    static Result<std::unique_ptr<HttpServer>> Start(HttpServerDef def, Handler handler);
+    virtual ~HttpServer() = default;
+    // The port it listens on (the one asked for, or the one given for port 0).
+    virtual unsigned short Port() const = 0;
+    // Stops accepting, waits for the connections' answers, joins the threads.
+    virtual void Stop() = 0;
+};
+
+} // namespace bw::server
