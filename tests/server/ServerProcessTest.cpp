@@ -51,6 +51,28 @@ int FreePort() {
     return ntohs(a.sin_port);
 }
 
+bool PortFree(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(port));
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+
+// A cluster node also listens on its port + 10000 (the cluster bus): both must be free.
+int ClusterPort() {
+    static int next = 20000 + int(getpid() % 8000);
+    for (int tries = 0; tries < 2000; ++tries) {
+        int p = next++;
+        if (next > 29000) next = 20000;
+        if (PortFree(p) && PortFree(p + 10000)) return p;
+    }
+    return FreePort();
+}
+
 // A child process with its output in a file; killed when the object goes.
 class Process {
 public:
@@ -394,7 +416,7 @@ TEST_F(RedisProcess, TwoInstancesAgreeAndRedisGoingAwayGives503UntilItReturns) {
 TEST_F(RedisProcess, AClusterSpreadsTheBoardsAndRedirectionsAreFollowed) {
     if (!std::filesystem::exists("/usr/bin/redis-server") || !std::filesystem::exists("/usr/bin/redis-cli"))
         GTEST_SKIP() << "redis-server and redis-cli are not installed";
-    std::vector<int> ports{FreePort(), FreePort(), FreePort()};
+    std::vector<int> ports{ClusterPort(), ClusterPort(), ClusterPort()};
     std::string create = "/usr/bin/redis-cli --cluster create";
     for (int p : ports) {
         StartRedis(p, {"--cluster-enabled", "yes", "--cluster-config-file", "nodes-" + std::to_string(p) + ".conf"});
@@ -403,12 +425,14 @@ TEST_F(RedisProcess, AClusterSpreadsTheBoardsAndRedirectionsAreFollowed) {
     create += " --cluster-replicas 0 --cluster-yes > " + Log("cluster-create").string() + " 2>&1";
     ASSERT_EQ(std::system(create.c_str()), 0) << LogText("cluster-create");
     const std::string seed = "127.0.0.1:" + std::to_string(ports[0]);
+    // Up when every node says so (the seed may see the cluster whole before the others do).
     bool ok = false;
-    for (int i = 0; i < 100 && !ok; ++i) {
-        auto c = RedisClient::Connect(seed);
-        if (c) {
-            auto info = (*c)->Command({"CLUSTER", "INFO"});
-            ok = info && info->Str.find("cluster_state:ok") != std::string::npos;
+    for (int i = 0; i < 200 && !ok; ++i) {
+        ok = true;
+        for (int p : ports) {
+            auto c = RedisClient::Connect("127.0.0.1:" + std::to_string(p));
+            auto info = c ? (*c)->Command({"CLUSTER", "INFO"}) : Result<RedisValue>(MakeError(ErrorCode::Unavailable, ""));
+            ok = ok && info && info->Str.find("cluster_state:ok") != std::string::npos;
         }
         if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -417,7 +441,7 @@ TEST_F(RedisProcess, AClusterSpreadsTheBoardsAndRedirectionsAreFollowed) {
     auto store = OpenRedisStore(seed);
     ASSERT_TRUE(store.Ok()) << store.GetError().Message;
     auto player = (*store)->AddPlayer("Cy", Sha256Hex("t"));
-    ASSERT_TRUE(player.Ok());
+    ASSERT_TRUE(player.Ok()) << player.GetError().Message;
     for (int i = 0; i < 12; ++i) {
         const std::string board = "board_" + std::to_string(i);
         auto sub = (*store)->AddSubmission({.PlayerId = player->Id, .Board = board, .Claimed = 100 + i, .SubmittedAt = 5}, {1});

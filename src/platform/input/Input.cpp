@@ -203,6 +203,7 @@ void Input::BeginFrame(double realTime) {
             _consumed.fill(false);
             for (Touch& t : _touches) t.Phase = TouchPhase::Canceled;
             break;
+        case EventKind::Count: break;
         }
     }
     _queue = std::move(later);

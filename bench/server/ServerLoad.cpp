@@ -1,0 +1,246 @@
+// bw_server_load: load on a leaderboard server over loopback, bounded in time and count.
+//   bw_server_load seed  --port P --redis H:P | --db FILE --board B --players N
+//       fills a board with N players' scores straight through the store
+//   bw_server_load read  --port P --board B --players N --connections C --seconds S
+//       top 10 and around-me (n=5) in turn on C keep-alive connections; prints
+//       requests/s and latency percentiles
+//   bw_server_load submit --port P --replay FILE --connections C --count N
+//       N submissions of one replay; prints acknowledged/s and checks that every
+//       acknowledged run is stored
+//   bw_server_load verify --replay FILE --assets DIR --times N
+//       replays the file N times in this process; prints simulated frames/s
+#include <algorithm>
+#include <utility>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include "app/ReplayPlayer.h"
+#include "platform/core/Log.h"
+#include "platform/replay/ContentVersion.h"
+#include "platform/replay/Replay.h"
+#include "server/BoardStore.h"
+#include "server/Crypto.h"
+
+namespace http = boost::beast::http;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Args {
+    std::string Mode;
+    int Port = 8787;
+    std::string Redis, Db, Board = "board_bench", Replay, Assets;
+    int Players = 10000, Connections = 200, Count = 10000, Times = 5;
+    double Seconds = 5;
+};
+
+Args Parse(int argc, char** argv) {
+    Args a;
+    if (argc > 1) a.Mode = argv[1];
+    for (int i = 2; i + 1 < argc; i += 2) {
+        std::string k = argv[i], v = argv[i + 1];
+        if (k == "--port") a.Port = std::stoi(v);
+        else if (k == "--redis") a.Redis = v;
+        else if (k == "--db") a.Db = v;
+        else if (k == "--board") a.Board = v;
+        else if (k == "--players") a.Players = std::stoi(v);
+        else if (k == "--connections") a.Connections = std::clamp(std::stoi(v), 1, 2000);
+        else if (k == "--seconds") a.Seconds = std::clamp(std::stod(v), 0.1, 120.0);
+        else if (k == "--count") a.Count = std::clamp(std::stoi(v), 1, 1000000);
+        else if (k == "--times") a.Times = std::clamp(std::stoi(v), 1, 1000);
+        else if (k == "--replay") a.Replay = v;
+        else if (k == "--assets") a.Assets = v;
+    }
+    return a;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+double Percentile(std::vector<double>& v, double p) {
+    if (v.empty()) return 0;
+    size_t i = std::min(v.size() - 1, size_t(p * double(v.size())));
+    std::nth_element(v.begin(), v.begin() + long(i), v.end());
+    return v[i];
+}
+
+int Seed(const Args& a) {
+    auto store = a.Redis.empty() ? bw::server::OpenSqliteStore(a.Db) : bw::server::OpenRedisStore(a.Redis);
+    if (!store) {
+        std::fprintf(stderr, "seed: %s\n", store.GetError().Message.c_str());
+        return 1;
+    }
+    std::mt19937 rng(7);
+    for (int i = 0; i < a.Players; ++i) {
+        auto p = (*store)->AddPlayer("P" + std::to_string(i), bw::server::Sha256Hex("bench" + std::to_string(i)));
+        if (!p) return std::fprintf(stderr, "seed: %s\n", p.GetError().Message.c_str()), 1;
+        auto s = (*store)->AddSubmission({.PlayerId = p->Id, .Board = a.Board, .Claimed = int64_t(rng() % 100000), .SubmittedAt = i}, {0});
+        if (!s) return std::fprintf(stderr, "seed: %s\n", s.GetError().Message.c_str()), 1;
+        if (auto f = (*store)->Finish(*s, bw::server::RunStatus::Accepted, "", {a.Board}); !f)
+            return std::fprintf(stderr, "seed: %s\n", f.GetError().Message.c_str()), 1;
+    }
+    std::printf("seeded %d players on %s\n", a.Players, a.Board.c_str());
+    return 0;
+}
+
+// One keep-alive connection sending requests one after another until the deadline or the count.
+struct Connection {
+    boost::asio::io_context Io;
+    boost::beast::tcp_stream Stream{Io};
+    bool Open = false;
+    bool Connect(int port) {
+        try {
+            Stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), (unsigned short)port));
+            Open = true;
+        } catch (...) {
+            Open = false;
+        }
+        return Open;
+    }
+    int Send(http::verb verb, const std::string& target, const std::string& body, const std::string& token, std::string* reply) {
+        try {
+            http::request<http::string_body> req(verb, target, 11);
+            req.set(http::field::host, "127.0.0.1");
+            req.keep_alive(true);
+            if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+            if (!body.empty()) req.body() = body;
+            req.prepare_payload();
+            Stream.expires_after(std::chrono::seconds(10));
+            http::write(Stream, req);
+            boost::beast::flat_buffer buf;
+            http::response<http::string_body> res;
+            http::read(Stream, buf, res);
+            if (reply) *reply = res.body();
+            return int(res.result_int());
+        } catch (...) {
+            Open = false;
+            return -1;
+        }
+    }
+};
+
+int Read(const Args& a) {
+    std::atomic<int64_t> ok{0}, failed{0};
+    std::mutex m;
+    std::vector<double> latencies;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(a.Seconds);
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    for (int c = 0; c < a.Connections; ++c)
+        threads.emplace_back([&, c] {
+            Connection conn;
+            std::vector<double> mine;
+            std::mt19937 rng{uint32_t(c)};
+            if (!conn.Connect(a.Port)) {
+                ++failed;
+                return;
+            }
+            for (int64_t i = 0; Clock::now() < deadline; ++i) {
+                std::string target = i % 2 ? "/v1/boards/" + a.Board + "/top?n=10"
+                                           : "/v1/boards/" + a.Board + "/around/" + std::to_string(1 + rng() % uint32_t(a.Players)) + "?n=5";
+                auto t0 = Clock::now();
+                int status = conn.Send(http::verb::get, target, {}, {}, nullptr);
+                mine.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+                (status == 200 ? ok : failed)++;
+                if (!conn.Open && !conn.Connect(a.Port)) break;
+            }
+            std::lock_guard lock(m);
+            latencies.insert(latencies.end(), mine.begin(), mine.end());
+        });
+    for (auto& t : threads) t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("read: %lld ok, %lld failed in %.2f s: %.0f requests/s; p50 %.2f ms, p99 %.2f ms (%d connections)\n",
+                (long long)ok.load(), (long long)failed.load(), seconds, double(ok) / seconds, 1000 * Percentile(latencies, 0.5),
+                1000 * Percentile(latencies, 0.99), a.Connections);
+    return failed > ok / 100 ? 1 : 0;
+}
+
+int Submit(const Args& a) {
+    const std::vector<uint8_t> bytes = ReadFile(a.Replay);
+    auto replay = bw::DecodeReplay(bytes);
+    if (!replay) return std::fprintf(stderr, "submit: %s\n", replay.GetError().Message.c_str()), 1;
+    Connection reg;
+    std::string reply;
+    if (!reg.Connect(a.Port) || reg.Send(http::verb::post, "/v1/players", R"({"name":"Load"})", {}, &reply) != 201)
+        return std::fprintf(stderr, "submit: cannot register: %s\n", reply.c_str()), 1;
+    const std::string token = nlohmann::json::parse(reply).value("token", "");
+    const std::string body = nlohmann::json{{"board", replay->Board}, {"score", replay->Score}, {"replay", bw::server::Base64Encode(bytes)}}.dump();
+    std::atomic<int> next{0}, acknowledged{0}, busy{0}, failed{0};
+    std::mutex m;
+    std::vector<int64_t> ids;
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < a.Connections; ++c)
+        threads.emplace_back([&] {
+            Connection conn;
+            if (!conn.Connect(a.Port)) return;
+            std::vector<int64_t> mine;
+            std::string r;
+            while (next++ < a.Count) {
+                int status = conn.Send(http::verb::post, "/v1/runs", body, token, &r);
+                if (status == 202) {
+                    ++acknowledged;
+                    mine.push_back(nlohmann::json::parse(r).value("id", int64_t(0)));
+                } else {
+                    (status == 503 ? busy : failed)++;
+                }
+                if (!conn.Open && !conn.Connect(a.Port)) break;
+            }
+            std::lock_guard lock(m);
+            ids.insert(ids.end(), mine.begin(), mine.end());
+        });
+    for (auto& t : threads) t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    int missing = 0;
+    for (int64_t id : ids)
+        if (reg.Send(http::verb::get, "/v1/runs/" + std::to_string(id), {}, {}, nullptr) != 200) ++missing;
+    std::printf("submit: %d acknowledged, %d busy (503), %d failed in %.2f s: %.0f acknowledged/s; %d acknowledged runs missing\n",
+                acknowledged.load(), busy.load(), failed.load(), seconds, acknowledged / seconds, missing);
+    return missing ? 1 : 0;
+}
+
+int Verify(const Args& a) {
+    bw::Log::SetEcho(false);
+    auto replay = bw::LoadReplay(a.Replay);
+    if (!replay) return std::fprintf(stderr, "verify: %s\n", replay.GetError().Message.c_str()), 1;
+    auto version = bw::ContentVersion(a.Assets);
+    if (!version) return std::fprintf(stderr, "verify: %s\n", version.GetError().Message.c_str()), 1;
+    double total = 0;
+    size_t frames = 0;
+    for (int i = 0; i < a.Times; ++i) {
+        auto t0 = Clock::now();
+        auto out = bw::app::PlayReplay(replay.Value(), {.Assets = a.Assets, .ContentVersion = version.Value()});
+        total += std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!out) return std::fprintf(stderr, "verify: %s\n", out.GetError().Message.c_str()), 1;
+        frames += out->Frames;
+    }
+    std::printf("verify: %zu frames in %.3f s: %.0f simulated frames/s on one core (%.3f s a replay of %zu frames)\n", frames,
+                total, double(frames) / total, total / a.Times, replay->Frames.size());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Args a = Parse(argc, argv);
+    if (a.Mode == "seed") return Seed(a);
+    if (a.Mode == "read") return Read(a);
+    if (a.Mode == "submit") return Submit(a);
+    if (a.Mode == "verify") return Verify(a);
+    std::fprintf(stderr, "usage: bw_server_load seed|read|submit|verify [--port P] [--redis H:P | --db FILE] ...\n");
+    return 2;
+}
