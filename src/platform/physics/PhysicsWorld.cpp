@@ -57,7 +57,9 @@ void PhysicsWorld::OnSimulationStart(Engine&, const std::string&) {
     if (_inStep || ColliderCount() != 0 || BulletObjectCount() != 0) return; // something survived: keep it
     const Vec3 gravity = Gravity();
     LayerMatrix layers = Layers();
+    _contacts.reset();
     _groups.reset();
+    _bullet.reset(); // one Bullet world at a time
     _bullet = std::make_unique<BulletWorld>(gravity, std::move(layers));
     _groups = std::make_unique<ShapeGroups>(*this, *_bullet, gravity);
     _contacts = std::make_unique<ContactTracker>();
