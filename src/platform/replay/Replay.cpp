@@ -1,12 +1,15 @@
 #include "platform/replay/Replay.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 
+#if BW_REPLAY_ZLIB
 #include <zlib.h>
+#endif
 
 #include "platform/core/AtomicFile.h"
 
@@ -274,20 +277,47 @@ Result<std::vector<ReplayFrame>> UnpackFrames(const std::vector<uint8_t>& packed
     return frames;
 }
 
+// CRC-32 (IEEE 802.3, the one zlib and PNG use).
+uint32_t Crc32(const uint8_t* data, size_t n) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xffffffffu;
+    for (size_t i = 0; i < n; ++i) c = table[(c ^ data[i]) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+// Deflated frames; empty when this build has no zlib (the frames are then stored as they are).
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in) {
+#if BW_REPLAY_ZLIB
     uLongf size = compressBound(uLong(in.size()));
     std::vector<uint8_t> out(size);
     if (compress2(out.data(), &size, in.data(), uLong(in.size()), 9) != Z_OK) return {};
     out.resize(size);
     return out;
+#else
+    (void)in;
+    return {};
+#endif
 }
 
 Result<std::vector<uint8_t>> Inflate(const uint8_t* data, size_t size, size_t expected) {
+#if BW_REPLAY_ZLIB
     std::vector<uint8_t> out(expected);
     uLongf outSize = uLongf(expected);
     if (uncompress(out.data(), &outSize, data, uLong(size)) != Z_OK || outSize != expected)
         return MakeError(ErrorCode::Corrupt, "frames: the packed frames do not unpack");
     return out;
+#else
+    (void)data, (void)size, (void)expected;
+    return MakeError(ErrorCode::Unsupported, "frames: this build cannot unpack deflated frames");
+#endif
 }
 
 } // namespace
@@ -322,11 +352,14 @@ std::vector<uint8_t> EncodeReplay(const Replay& replay) {
     w.Str(replay.Board);
     std::vector<uint8_t> packed = PackFrames(replay.Frames);
     std::vector<uint8_t> deflated = Deflate(packed);
+    // A stored size of 0 means the frames follow as they are (no zlib here, or nothing gained).
+    const bool raw = deflated.empty() || deflated.size() >= packed.size();
+    const std::vector<uint8_t>& body = raw ? packed : deflated;
     w.Var(replay.Frames.size());
     w.Var(packed.size());
-    w.Var(deflated.size());
-    w.Bytes.insert(w.Bytes.end(), deflated.begin(), deflated.end());
-    w.U32(uint32_t(crc32(0L, w.Bytes.data(), uInt(w.Bytes.size()))));
+    w.Var(raw ? 0 : deflated.size());
+    w.Bytes.insert(w.Bytes.end(), body.begin(), body.end());
+    w.U32(Crc32(w.Bytes.data(), w.Bytes.size()));
     return std::move(w.Bytes);
 }
 
@@ -342,7 +375,7 @@ Result<Replay> DecodeReplay(const std::vector<uint8_t>& bytes, const ReplayLimit
     const size_t body = bytes.size() - 4;
     uint32_t stored = uint32_t(bytes[body]) | uint32_t(bytes[body + 1]) << 8 | uint32_t(bytes[body + 2]) << 16 |
                       uint32_t(bytes[body + 3]) << 24;
-    if (uint32_t(crc32(0L, bytes.data(), uInt(body))) != stored) return corrupt("checksum mismatch");
+    if (Crc32(bytes.data(), body) != stored) return corrupt("checksum mismatch");
 
     Reader r(bytes.data() + 6, body - 6, limits.MaxTextBytes);
     Replay out;
@@ -387,11 +420,16 @@ Result<Replay> DecodeReplay(const std::vector<uint8_t>& bytes, const ReplayLimit
         r.Fail("longer than " + std::to_string(limits.MaxFrames) + " frames");
     if (packedSize > limits.MaxFileBytes * 16 || packedSize < frameCount / 4096) r.Fail("an impossible frame size");
     const uint8_t* deflated = r.Here();
-    r.Skip(size_t(deflatedSize));
+    const bool raw = deflatedSize == 0;
+    r.Skip(size_t(raw ? packedSize : deflatedSize));
     if (r.Ok() && !r.AtEnd()) r.Fail("bytes after the frames");
     if (!r.Ok()) return corrupt(r.Fault());
-    auto packed = Inflate(deflated, size_t(deflatedSize), size_t(packedSize));
-    if (!packed) return corrupt(packed.GetError().Message);
+    auto packed = raw ? Result<std::vector<uint8_t>>(std::vector<uint8_t>(deflated, deflated + packedSize))
+                      : Inflate(deflated, size_t(deflatedSize), size_t(packedSize));
+    if (!packed) {
+        if (packed.GetError().Code == ErrorCode::Unsupported) return packed.GetError();
+        return corrupt(packed.GetError().Message);
+    }
     auto frames = UnpackFrames(packed.Value(), size_t(frameCount), limits);
     if (!frames) return corrupt(frames.GetError().Message);
     out.Frames = std::move(frames.Value());

@@ -2,8 +2,6 @@
 // damaged, cut-off or foreign file is refused with its error code, never half read.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include "platform/replay/ContentVersion.h"
 #include "platform/replay/Replay.h"
 #include "support/EngineFixture.h"
@@ -41,8 +39,18 @@ Replay Sample(size_t frames = 3600) {
     return r;
 }
 
+// CRC-32 as the file uses it, to forge a damaged file with a valid checksum.
+uint32_t Crc(const uint8_t* p, size_t n) {
+    uint32_t c = 0xffffffffu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xffffffffu;
+}
+
 void PatchChecksum(std::vector<uint8_t>& bytes) {
-    uint32_t crc = uint32_t(crc32(0L, bytes.data(), uInt(bytes.size() - 4)));
+    uint32_t crc = Crc(bytes.data(), bytes.size() - 4);
     for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = uint8_t(crc >> (8 * i));
 }
 
