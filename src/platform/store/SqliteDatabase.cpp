@@ -262,6 +262,53 @@ Result<bool> SqliteDatabase::CheckLayout(const SqliteSchema& schema) {
     return true;
 }
 
+Result<void> SqliteDatabase::UpgradeLayout(const SqliteSchema& schema) {
+    auto versionOf = [this](int64_t& id, int64_t& version) -> Result<void> {
+        Result<int64_t> i = PragmaInt("PRAGMA application_id");
+        if (!i) return i.GetError();
+        Result<int64_t> v = PragmaInt("PRAGMA user_version");
+        if (!v) return v.GetError();
+        id = *i;
+        version = *v;
+        return {};
+    };
+    auto upgradable = [&](int64_t id, int64_t version) {
+        return id == schema.ApplicationId && version >= 1 && version < schema.Version &&
+               size_t(schema.Version - 1) <= schema.Upgrades.size();
+    };
+    int64_t id = 0, version = 0;
+    if (Result<void> read = versionOf(id, version); !read) return read;
+    if (!upgradable(id, version)) return {};
+    // Under the write lock, and looked at again: a second process may have just upgraded it.
+    if (Result<void> begin = Exec("BEGIN IMMEDIATE"); !begin) return begin;
+    if (Result<void> read = versionOf(id, version); !read || !upgradable(id, version)) {
+        RollbackIfOpen();
+        return read;
+    }
+    for (int64_t v = version; v < schema.Version; ++v)
+        for (const std::string& statement : schema.Upgrades[size_t(v - 1)])
+            if (Result<void> done = Exec(statement.c_str()); !done) {
+                RollbackIfOpen();
+                return {}; // not the layout it claims to be: CheckLayout says so
+            }
+    // A constant of the calling module, never outside input.
+    const std::string stamp = "PRAGMA user_version=" + std::to_string(schema.Version);
+    if (Result<void> stamped = Exec(stamp.c_str()); !stamped) {
+        RollbackIfOpen();
+        return stamped;
+    }
+    Result<bool> layout = CheckLayout(schema);
+    if (!layout || !*layout) {
+        RollbackIfOpen();
+        return {};
+    }
+    if (Result<void> committed = Exec("COMMIT"); !committed) {
+        RollbackIfOpen();
+        return committed;
+    }
+    return {};
+}
+
 Result<void> SqliteDatabase::CreateLayout(const SqliteSchema& schema) {
     // Under the write lock, and looked at again: a second process may have just made it.
     if (Result<void> begin = Exec("BEGIN IMMEDIATE"); !begin) return begin;
@@ -296,7 +343,8 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::OpenChecked(const fs::pa
         fs::create_directories(file.parent_path(), ec);
         if (ec) return MakeError(ErrorCode::Io, file.string() + ": cannot create the folder: " + ec.message());
     }
-    // Everything up to the acceptance of the file only reads it, so a file found damaged is
+    // Everything up to the acceptance of the file only reads it (an upgrade is rolled back unless
+    // it gives the current layout), so a file found damaged is
     // moved aside exactly as it was found.
     if (Result<void> header = CheckHeader(file); !header) return header.GetError();
 
@@ -316,6 +364,7 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::OpenChecked(const fs::pa
         return MakeError(ErrorCode::Io, file.string() + ": open: the file is read-only");
 
     if (Result<void> checked = db->QuickCheck(); !checked) return checked.GetError();
+    if (Result<void> upgraded = db->UpgradeLayout(schema); !upgraded) return upgraded.GetError();
     Result<bool> layout = db->CheckLayout(schema);
     if (!layout) return layout.GetError();
     const bool fresh = !*layout;

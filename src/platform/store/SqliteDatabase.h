@@ -26,6 +26,9 @@ struct SqliteSchema {
     int32_t ApplicationId = 0;             // header field naming the kind of store
     int32_t Version = 1;                   // user_version of the current layout
     std::vector<std::string> Statements{}; // CREATE statements of a fresh file, in order
+    // Upgrades[v - 1] turns a file of version v into version v + 1; a fresh file made by
+    // Statements must equal an upgraded one, entry for entry.
+    std::vector<std::vector<std::string>> Upgrades{};
 };
 
 class SqliteDatabase;
@@ -98,6 +101,10 @@ class SqliteDatabase {
     Result<void> QuickCheck();
     // True when the file holds `schema`, false when it is empty; Corrupt otherwise.
     Result<bool> CheckLayout(const SqliteSchema& schema);
+    // Brings a file of an older version of this kind up to `schema`, in one transaction
+    // that is rolled back unless the result is exactly the current layout (a damaged
+    // file is then found by CheckLayout as it was). Nothing to do for other files.
+    Result<void> UpgradeLayout(const SqliteSchema& schema);
     Result<void> CreateLayout(const SqliteSchema& schema);
     Result<std::vector<std::string>> SchemaRows();
     Result<int64_t> PragmaInt(const char* sql);

@@ -26,6 +26,13 @@ void SqliteStatement::Bind(int index, std::string_view text) {
     sqlite3_bind_text(_statement, index, text.empty() ? &empty : text.data(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+void SqliteStatement::BindBlob(int index, const std::vector<uint8_t>& bytes) {
+    assert(_statement && "SqliteStatement::BindBlob on an empty statement: check the Prepare result first");
+    // A zero-length blob, not NULL, for an empty vector.
+    static const uint8_t empty = 0;
+    sqlite3_bind_blob(_statement, index, bytes.empty() ? &empty : bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
 void SqliteStatement::Bind(int index, int64_t value) {
     assert(_statement && "SqliteStatement::Bind on an empty statement: check the Prepare result first");
     sqlite3_bind_int64(_statement, index, sqlite3_int64(value));
@@ -52,6 +59,13 @@ std::string SqliteStatement::ColumnText(int column) const {
 
 bool SqliteStatement::ColumnIsInteger(int column) const {
     return sqlite3_column_type(_statement, column) == SQLITE_INTEGER;
+}
+
+std::vector<uint8_t> SqliteStatement::ColumnBlob(int column) const {
+    const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(_statement, column));
+    const int size = sqlite3_column_bytes(_statement, column);
+    if (!data || size <= 0) return {};
+    return std::vector<uint8_t>(data, data + size);
 }
 
 } // namespace bw

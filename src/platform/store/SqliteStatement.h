@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -26,6 +27,8 @@ class SqliteStatement {
     void Bind(int index, std::string_view text);
     // Binds parameter `index` (1-based) to a 64-bit integer.
     void Bind(int index, int64_t value);
+    // Binds parameter `index` (1-based) to a blob, copied by SQLite.
+    void BindBlob(int index, const std::vector<uint8_t>& bytes);
     // Runs one step; returns the SQLite code (SQLITE_ROW, SQLITE_DONE or an error).
     int Step();
     // Rewinds the statement and clears its bindings so it can run again.
@@ -35,6 +38,7 @@ class SqliteStatement {
     int64_t ColumnInt64(int column) const;
     std::string ColumnText(int column) const;
     bool ColumnIsInteger(int column) const;
+    std::vector<uint8_t> ColumnBlob(int column) const;
 
     bool Valid() const { return _statement != nullptr; }
 
