@@ -8,7 +8,16 @@ seconds=${2:-5}
 connections=${3:-200}
 work=$(mktemp -d)
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"; }
+# Stops a process: SIGTERM, at most three seconds to go (a server drains its queue of
+# runs on SIGTERM, which can take minutes after a submission test), then SIGKILL.
+stop() {
+  local p=$1
+  kill "$p" 2>/dev/null || return 0
+  for _ in $(seq 30); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$p" 2>/dev/null || true
+  wait "$p" 2>/dev/null || true
+}
+cleanup() { for p in "${pids[@]}"; do stop "$p"; done; rm -rf "$work"; }
 trap cleanup EXIT
 
 port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
@@ -39,6 +48,8 @@ for store in redis sqlite; do
   "$load" read --port "$p" --players 10000 --connections "$connections" --seconds "$seconds"
   echo "== submissions over $store"
   "$load" submit --port "$p" --replay "$replay" --connections 32 --count 5000
+  # Its verification queue would otherwise load the machine during the next store's reads.
+  stop "${pids[-1]}"
 done
 
 echo "== redis-benchmark on the same machine ($connections connections)"

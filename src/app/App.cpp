@@ -6,22 +6,28 @@
 #include <map>
 #include <string>
 #include <optional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Bot.h"
 #include "app/GameInstall.h"
 #include "app/PauseOverlay.h"
 #include "app/ReplayPlayer.h"
+#include "app/ReplayWindow.h"
 #include "app/WindowSettings.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Engine.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Texture.h"
 #include "platform/replay/ContentVersion.h"
 #include "platform/replay/ReplayRecorder.h"
 #include "platform/services/GamesService.h"
+#include "platform/services/OnlineGames.h"
 #include "platform/store/FolderLock.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/XdgFolders.h"
@@ -76,6 +82,37 @@ std::string ReplayFileName(int64_t sessionStamp, int index) {
     char name[64];
     std::snprintf(name, sizeof name, "run-%lld-%03d.bwr", static_cast<long long>(sessionStamp), index);
     return name;
+}
+
+// The leaderboard server named by "server" in the settings file, or "" (none, or a bad file: logged).
+std::string ConfiguredServer(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    Result<std::string> text = ReadRegularFile(file, file.string(), 64 * 1024);
+    if (!text) {
+        Log::Warning("settings: " + text.GetError().Message + "; playing without a leaderboard server");
+        return {};
+    }
+    const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || (j.contains("server") && !j["server"].is_string())) {
+        Log::Warning("settings: " + file.string() + " is not a JSON object with a \"server\" text; playing without a leaderboard server");
+        return {};
+    }
+    return j.value("server", std::string());
+}
+
+// At exit, runs still queued for a reachable server get a few seconds to go; the rest wait in
+// games.db for the next launch.
+void SendQueuedRunsBeforeExit(GamesService& games) {
+    if (!games.IsOnline()) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (games.QueuedRuns() > 0 && games.GetConnection() != GamesService::Connection::Offline &&
+           std::chrono::steady_clock::now() < until) {
+        games.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (const int64_t left = games.QueuedRuns(); left > 0)
+        Log::Info("Games service: " + std::to_string(left) + " run(s) wait in games.db for the server");
 }
 
 } // namespace
@@ -185,6 +222,16 @@ int RunGame(const Options& o) {
         Log::Error(r.GetError().Message);
         return 1;
     }
+    if (window)
+        engine.Provide<ReplayViewer>(std::make_shared<ReplayWindow>(ReplayWindowDef{
+            .Assets = assets, .Folder = folders.State, .ContentVersion = contentVersion.Value()}));
+    GamesService* games = engine.Find<GamesService>();
+    const std::string server = o.Server.empty() ? ConfiguredServer(folders.Config / "settings.json") : o.Server;
+    if (!server.empty() && games) {
+        games->SetOnline(std::make_unique<OnlineGames>(OnlineGamesDef{.Server = server}));
+        // The bot plays online as "Bot": signed in from the start, so its runs count there.
+        if (o.Bot) games->Authenticate(false, {});
+    }
     // Every run is recorded; --record keeps each replay, a continue rewriting its file.
     const int64_t sessionStamp = std::chrono::duration_cast<std::chrono::seconds>(
                                      std::chrono::system_clock::now().time_since_epoch()).count();
@@ -203,6 +250,8 @@ int RunGame(const Options& o) {
         },
         .GamesScreens = window != nullptr,
         .OnRunEnd = [&](const Replay& replay) {
+            // Online, the run's score goes to the server with its replay.
+            if (games && games->IsOnline()) games->OfferRunReplay(replay.Board, replay.Score, EncodeReplay(replay));
             if (o.RecordDir.empty()) return;
             if (replay.Start.FrameCount != lastStart) {
                 lastStart = replay.Start.FrameCount;
@@ -249,6 +298,7 @@ int RunGame(const Options& o) {
         screenshotFailed = true;
     }
     if (engine.Fatal() || screenshotFailed) return 1;
+    if (games) SendQueuedRunsBeforeExit(*games);
     if (window)
         if (auto keep = SettingsToRemember(remembered, o, window->WindowSize(), window->IsFullscreen()))
             SaveWindowSettings(windowFile, *keep);

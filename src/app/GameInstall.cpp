@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Render.h"
+#include "platform/replay/ReplayViewer.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/GamesService.h"
 #include "platform/services/GifRecorder.h"
@@ -46,6 +47,25 @@ public:
     }
 };
 
+// A leaderboard row's run: its replay fetched from the server, then shown.
+void WatchServerRun(const std::weak_ptr<GamesService>& service, const BoardView::Entry& entry) {
+    std::shared_ptr<GamesService> games = service.lock();
+    if (!games) return;
+    games->FetchReplay(entry.Run, [run = entry.Run](std::optional<std::vector<uint8_t>> bytes) {
+        if (!bytes) {
+            Log::Warning("Games service: the replay of run " + std::to_string(run) + " could not be fetched");
+            return;
+        }
+        Result<Replay> replay = DecodeReplay(*bytes);
+        if (!replay) {
+            Log::Warning("Games service: run " + std::to_string(run) + ": " + replay.GetError().Message);
+            return;
+        }
+        if (ReplayViewer* viewer = Engine::Get().Find<ReplayViewer>()) viewer->Watch(replay.Value());
+        else Log::Info("Games service: this build cannot show replays");
+    });
+}
+
 } // namespace
 
 void RegisterAllTypes() {
@@ -73,10 +93,13 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     if (!def.AutoPlayerName.empty()) games->SetAutoName(def.AutoPlayerName);
     if (def.GamesScreens.value_or(def.Window)) {
         std::weak_ptr<GamesService> service = games;
-        GamesScreens screens = InstallGamesScreens(engine, {.PlayerName = [service] {
-            std::shared_ptr<GamesService> g = service.lock();
-            return g && g->PlayerName() ? *g->PlayerName() : std::string();
-        }});
+        GamesScreens screens = InstallGamesScreens(
+            engine, {.PlayerName =
+                         [service] {
+                             std::shared_ptr<GamesService> g = service.lock();
+                             return g && g->PlayerName() ? *g->PlayerName() : std::string();
+                         },
+                     .WatchRun = [service](const BoardView::Entry& entry) { WatchServerRun(service, entry); }});
         games->SetSignInPrompt(screens.SignIn);
         games->SetLeaderboardScreen(screens.Leaderboards);
     }

@@ -77,6 +77,12 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
                        ->option_text("FILE")
                        ->excludes(bot);
     cli.add_option("--record", o.RecordDir, "Keep the replay of every run of this session in DIR")->option_text("DIR")->excludes(replay);
+    cli.add_option("--server", o.Server, "Leaderboards on this server (http:// or https:// URL) instead of this device")
+        ->option_text("URL")
+        ->check([](const std::string& url) {
+            return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 ? std::string()
+                                                                                 : std::string("an http:// or https:// URL is needed");
+        });
     cli.add_option("--scene", o.Scene, "First scene to load (default: the splash screen)")->group("");
 
     ParseResult r;

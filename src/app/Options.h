@@ -27,6 +27,7 @@ struct Options {
     bool Verbose = false;               // every log line on stderr too (else warnings and errors only)
     std::filesystem::path Replay;       // play this replay back, print its score and state hash, exit
     std::filesystem::path RecordDir;    // keep the replay of every run of the session here
+    std::string Server;                 // leaderboard server URL (empty: "server" in settings.json, else local)
 };
 
 struct ParseResult {

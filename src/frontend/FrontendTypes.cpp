@@ -58,6 +58,7 @@ void RegisterFrontendTypes() {
         .Method("QuitPressed", &MenuControls::QuitPressed)
         .Method("ShowLeaderBoardPressed", &MenuControls::ShowLeaderBoardPressed)
         .Method("ShareGif", &MenuControls::ShareGif)
+        .Method("WatchPressed", &MenuControls::WatchPressed)
         .Method("HideHelpCanvas", &MenuControls::HideHelpCanvas)
         .Method("PlayClick", &MenuControls::PlayClick);
     r.Component<PopupMenuScripts>("PopupMenuScripts")

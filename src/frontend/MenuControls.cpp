@@ -15,6 +15,8 @@
 #include "platform/core/Log.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/replay/ReplayRecorder.h"
+#include "platform/replay/ReplayViewer.h"
 #include "platform/services/GamesService.h"
 #include "platform/services/GifRecorder.h"
 #include "platform/tween/TweenComponent.h"
@@ -65,6 +67,9 @@ void MenuControls::OnCreate() {
     _freeContinueButton = E().Find("FreeContinueButton");
     if (bw::GameObject* button = _freeContinueButton.Get()) button->SetActive(false);
     else bw::Log::Warning("game-over overlay: no active object \"FreeContinueButton\"; no continue is offered");
+    // WATCH only where runs are recorded and something can show them.
+    if (bw::GameObject* watch = E().Find("WatchButton"))
+        watch->SetActive(E().Find<bw::ReplayViewer>() && E().GetSystem<bw::ReplayRecorder>());
 }
 
 void MenuControls::OnStart() {
@@ -356,6 +361,17 @@ void MenuControls::ShareGif() {
             menu->ShowShareMessage(N_("Could not save the GIF"));
         }
     });
+}
+
+void MenuControls::WatchPressed() {
+    bw::ReplayViewer* viewer = E().Find<bw::ReplayViewer>();
+    bw::ReplayRecorder* recorder = E().GetSystem<bw::ReplayRecorder>();
+    const bw::Replay* run = recorder ? recorder->LastRun() : nullptr;
+    if (!viewer || !run) {
+        bw::Log::Warning("game-over overlay: there is no replay of this run to watch");
+        return;
+    }
+    viewer->Watch(*run);
 }
 
 void MenuControls::SetShareButton(bool interactable) {

@@ -66,6 +66,8 @@ public:
     void ShowLeaderBoardPressed();
     // Hands the run's recording to the GIF recorder; the player is told where the file went.
     void ShareGif();
+    // The game-over card's WATCH: shows the replay of the run that just ended.
+    void WatchPressed();
     void HideHelpCanvas();
     // Plays ClickFx once; clicks may overlap.
     void PlayClick();

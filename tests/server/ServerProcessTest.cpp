@@ -23,6 +23,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "platform/replay/Replay.h"
 #include "server/Api.h"
@@ -111,6 +112,20 @@ public:
         return -1;
     }
     bool Running() const { return _pid > 0; }
+    // Waits (at most `seconds`) for it to end by itself; its exit status, or -1 (then killed).
+    int Wait(int seconds) {
+        if (_pid <= 0) return -1;
+        int status = 0;
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                _pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        Kill(SIGKILL);
+        return -1;
+    }
 
 private:
     pid_t _pid = -1;
@@ -243,7 +258,10 @@ TEST_F(ServerProcess, VerifiesHonestRunsAndRefusesFakedOnesWithTheRightCode) {
     const std::string board = run.Decoded.Board;
     const int64_t score = run.Decoded.Score;
     const int port = FreePort();
-    Process server(ServerArgs(port, {"--db", (_dir.Path() / "boards.db").string()}), Log("server"));
+    // A per-address limit that a flood from this test reaches even in a slow (sanitizer) build.
+    const std::string config = (_dir.Path() / "server.json").string();
+    std::ofstream(config) << R"({"address_rate": 30, "address_burst": 120})";
+    Process server(ServerArgs(port, {"--db", (_dir.Path() / "boards.db").string()}, config), Log("server"));
     ASSERT_TRUE(WaitHealthy(port)) << LogText("server");
 
     const std::string token = Register(port, "Ada");
@@ -254,13 +272,12 @@ TEST_F(ServerProcess, VerifiesHonestRunsAndRefusesFakedOnesWithTheRightCode) {
     const int64_t honest = Submit(port, token, board, score, run.Bytes);
     const int64_t oneMore = Submit(port, token, board, score + 1, run.Bytes);
     const int64_t otherBoard = Submit(port, token, board + "x", score, run.Bytes);
-    Replay moved = run.Decoded; // a cheat's edit, re-encoded with a good checksum: a tap later
-    for (size_t i = moved.Frames.size() / 2; i + 3 < moved.Frames.size(); ++i)
-        if (!moved.Frames[i].Events.empty()) {
-            std::swap(moved.Frames[i].Events, moved.Frames[i + 3].Events);
-            break;
-        }
-    const int64_t edited = Submit(port, token, board, score, EncodeReplay(moved));
+    // A cheat's edit, re-encoded with a good checksum: the taps of the second half taken
+    // out, so the claimed game over never happens. (A tap merely moved can give the same
+    // score honestly, which the server rightly takes.)
+    Replay edited = run.Decoded;
+    for (size_t i = edited.Frames.size() / 2; i < edited.Frames.size(); ++i) edited.Frames[i].Events.clear();
+    const int64_t tampered = Submit(port, token, board, score, EncodeReplay(edited));
 
     struct Verdict {
         const char* Name;
@@ -275,7 +292,7 @@ TEST_F(ServerProcess, VerifiesHonestRunsAndRefusesFakedOnesWithTheRightCode) {
         EXPECT_EQ(j.value("status", ""), v.Status) << j.dump();
         EXPECT_EQ(j.value("reason", ""), v.Reason) << j.dump();
     }
-    Json e = Settled(port, edited);
+    Json e = Settled(port, tampered);
     EXPECT_EQ(e.value("status", ""), "rejected") << e.dump();
 
     std::vector<uint8_t> flipped = run.Bytes;
@@ -360,6 +377,62 @@ TEST_F(ServerProcess, AKilledInstanceLosesNoAcknowledgedRun) {
         SCOPED_TRACE(id);
         EXPECT_EQ(Settled(port, id).value("status", ""), "accepted");
     }
+}
+
+// Runs the game program to its end (at most two minutes); its exit status.
+int PlayGame(std::vector<std::string> args, const std::filesystem::path& log) {
+    args.insert(args.begin(), BW_PROGRAM);
+    Process game(args, log);
+    return game.Wait(120);
+}
+
+// The runs waiting for a server in a games.db (-1 when it cannot be read).
+int64_t QueuedRuns(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    int64_t count = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM queued_runs", -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+            count = sqlite3_column_int64(q, 0);
+        sqlite3_finalize(q);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// The game as the server's client: the bot plays through the online backend. With no
+// server listening its runs wait in games.db; at the next launch, the server up, they
+// go with the new ones before the program exits, and every one is verified and accepted.
+TEST_F(ServerProcess, TheBotPlaysAgainstTheServerThroughTheOnlineBackend) {
+    const int port = FreePort();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    const std::string data = (_dir.Path() / "player").string();
+    const std::vector<std::string> bot{"--headless", "--bot", "--data-dir", data, "--server", url};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> a = bot;
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+    ASSERT_EQ(PlayGame(with({"--runs", "2", "--seed", "4"}), Log("offline")), 0) << LogText("offline");
+    const int64_t waiting = QueuedRuns(data + "/games.db");
+    EXPECT_GE(waiting, 1) << "the runs that beat the device's best wait for the server";
+
+    Process server(ServerArgs(port, {"--db", (_dir.Path() / "boards.db").string()}), Log("server"));
+    ASSERT_TRUE(WaitHealthy(port)) << LogText("server");
+    ASSERT_EQ(PlayGame(with({"--runs", "2", "--seed", "9"}), Log("online")), 0) << LogText("online");
+    EXPECT_EQ(QueuedRuns(data + "/games.db"), 0) << LogText("online");
+
+    int64_t accepted = 0;
+    for (int64_t id = 1; Get(port, "/v1/runs/" + std::to_string(id)).Status == 200; ++id) {
+        SCOPED_TRACE(id);
+        const Json verdict = Settled(port, id);
+        EXPECT_EQ(verdict.value("status", ""), "accepted") << verdict.dump();
+        accepted += verdict.value("status", "") == "accepted";
+    }
+    // The new session's runs go too when they beat the device's best (then they count here).
+    EXPECT_GE(accepted, waiting) << "every run that waited was sent and verified";
+    EXPECT_NE(LogText("server").find("player registered"), std::string::npos);
 }
 
 class RedisProcess : public ServerProcess {

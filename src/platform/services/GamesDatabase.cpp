@@ -13,7 +13,7 @@ namespace {
 const SqliteSchema& Schema() {
     static const SqliteSchema schema{
         .ApplicationId = 0x42574753, // "BWGS"
-        .Version = 1,
+        .Version = 2,
         .Statements =
             {
                 "CREATE TABLE players(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE,"
@@ -24,7 +24,18 @@ const SqliteSchema& Schema() {
                 "CREATE INDEX scores_by_rank ON scores(board, score DESC, achieved_ms)",
                 "CREATE TABLE current_player(slot INTEGER PRIMARY KEY CHECK (slot = 1),"
                 " player INTEGER NOT NULL REFERENCES players(id)) STRICT",
+                // Version 2: the online service's accounts and the runs waiting to be sent.
+                "CREATE TABLE online_accounts(server TEXT NOT NULL, name TEXT NOT NULL, player_id INTEGER NOT NULL,"
+                " token TEXT NOT NULL, PRIMARY KEY (server, name)) STRICT, WITHOUT ROWID",
+                "CREATE TABLE queued_runs(id INTEGER PRIMARY KEY, server TEXT NOT NULL, name TEXT NOT NULL,"
+                " board TEXT NOT NULL, score INTEGER NOT NULL, replay BLOB NOT NULL, queued_ms INTEGER NOT NULL) STRICT",
             },
+        .Upgrades = {{
+                "CREATE TABLE online_accounts(server TEXT NOT NULL, name TEXT NOT NULL, player_id INTEGER NOT NULL,"
+                " token TEXT NOT NULL, PRIMARY KEY (server, name)) STRICT, WITHOUT ROWID",
+                "CREATE TABLE queued_runs(id INTEGER PRIMARY KEY, server TEXT NOT NULL, name TEXT NOT NULL,"
+                " board TEXT NOT NULL, score INTEGER NOT NULL, replay BLOB NOT NULL, queued_ms INTEGER NOT NULL) STRICT",
+        }},
     };
     return schema;
 }
@@ -175,6 +186,92 @@ Result<BoardView> GamesDatabase::Board(std::string_view board, std::string_view 
     BoardView view{.Board = std::string(board)};
     if (Result<void> read = Checked(ReadBoard(view, player)); !read) return read.GetError();
     return view;
+}
+
+Result<std::optional<OnlineAccount>> GamesDatabase::FindOnlineAccount(std::string_view server, std::string_view name) {
+    if (Result<void> open = Open(); !open) return open.GetError();
+    Result<SqliteStatement> query =
+        _db->Prepare("SELECT player_id, token FROM online_accounts WHERE server = ?1 AND name = ?2");
+    if (!query) return Checked<std::optional<OnlineAccount>>(query.GetError());
+    query->Bind(1, server);
+    query->Bind(2, name);
+    const int rc = query->Step();
+    if (rc == SQLITE_DONE) return std::optional<OnlineAccount>();
+    if (rc != SQLITE_ROW) return Checked<std::optional<OnlineAccount>>(_db->ErrorFor(rc, "read an online account"));
+    return std::optional<OnlineAccount>(OnlineAccount{.Id = query->ColumnInt64(0), .Token = query->ColumnText(1)});
+}
+
+Result<void> GamesDatabase::SetOnlineAccount(std::string_view server, std::string_view name, const OnlineAccount& account) {
+    return Transaction("keep an online account", [&]() -> Result<void> {
+        Result<SqliteStatement> set = _db->Prepare(
+            "INSERT INTO online_accounts(server, name, player_id, token) VALUES(?1, ?2, ?3, ?4)"
+            " ON CONFLICT(server, name) DO UPDATE SET player_id = excluded.player_id, token = excluded.token");
+        if (!set) return set.GetError();
+        set->Bind(1, server);
+        set->Bind(2, name);
+        set->Bind(3, account.Id);
+        set->Bind(4, account.Token);
+        return _db->Run(*set, "keep an online account");
+    });
+}
+
+Result<void> GamesDatabase::ForgetOnlineAccount(std::string_view server, std::string_view name) {
+    return Transaction("forget an online account", [&]() -> Result<void> {
+        Result<SqliteStatement> drop = _db->Prepare("DELETE FROM online_accounts WHERE server = ?1 AND name = ?2");
+        if (!drop) return drop.GetError();
+        drop->Bind(1, server);
+        drop->Bind(2, name);
+        return _db->Run(*drop, "forget an online account");
+    });
+}
+
+Result<void> GamesDatabase::QueueRun(std::string_view server, const QueuedRun& run) {
+    const int64_t atMs = Stamp();
+    return Transaction("queue a run", [&]() -> Result<void> {
+        Result<SqliteStatement> add = _db->Prepare(
+            "INSERT INTO queued_runs(server, name, board, score, replay, queued_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        if (!add) return add.GetError();
+        add->Bind(1, server);
+        add->Bind(2, run.Name);
+        add->Bind(3, run.Board);
+        add->Bind(4, run.Score);
+        add->BindBlob(5, run.Replay);
+        add->Bind(6, atMs);
+        return _db->Run(*add, "queue a run");
+    });
+}
+
+Result<std::optional<QueuedRun>> GamesDatabase::NextQueuedRun(std::string_view server) {
+    if (Result<void> open = Open(); !open) return open.GetError();
+    Result<SqliteStatement> query = _db->Prepare(
+        "SELECT id, name, board, score, replay FROM queued_runs WHERE server = ?1 ORDER BY id LIMIT 1");
+    if (!query) return Checked<std::optional<QueuedRun>>(query.GetError());
+    query->Bind(1, server);
+    const int rc = query->Step();
+    if (rc == SQLITE_DONE) return std::optional<QueuedRun>();
+    if (rc != SQLITE_ROW) return Checked<std::optional<QueuedRun>>(_db->ErrorFor(rc, "read the queued runs"));
+    return std::optional<QueuedRun>(QueuedRun{.Id = query->ColumnInt64(0), .Name = query->ColumnText(1),
+                                              .Board = query->ColumnText(2), .Score = query->ColumnInt64(3),
+                                              .Replay = query->ColumnBlob(4)});
+}
+
+Result<int64_t> GamesDatabase::QueuedRunCount(std::string_view server) {
+    if (Result<void> open = Open(); !open) return open.GetError();
+    Result<SqliteStatement> query = _db->Prepare("SELECT COUNT(*) FROM queued_runs WHERE server = ?1");
+    if (!query) return Checked<int64_t>(query.GetError());
+    query->Bind(1, server);
+    const int rc = query->Step();
+    if (rc != SQLITE_ROW) return Checked<int64_t>(_db->ErrorFor(rc, "count the queued runs"));
+    return query->ColumnInt64(0);
+}
+
+Result<void> GamesDatabase::DropQueuedRun(int64_t id) {
+    return Transaction("drop a sent run", [&]() -> Result<void> {
+        Result<SqliteStatement> drop = _db->Prepare("DELETE FROM queued_runs WHERE id = ?1");
+        if (!drop) return drop.GetError();
+        drop->Bind(1, id);
+        return _db->Run(*drop, "drop a sent run");
+    });
 }
 
 } // namespace bw

@@ -1,5 +1,7 @@
-// GamesDatabase: the local games service's file, games.db: player profiles, the profile
-// that signs in silently, and each player's best score per board. Opened on first use;
+// GamesDatabase: the games service's file, games.db: player profiles, the profile that
+// signs in silently, each player's best score per board and, for the online service,
+// the server accounts of the profiles and the runs waiting to be sent. A file of the
+// first version is upgraded in place. Opened on first use;
 // a damaged file is moved aside (logged once) and a fresh one started. Failures come back
 // as Result errors naming the file; after damage is found the file is closed, so the next
 // use checks it again. Used only by GamesService, on the game thread.
@@ -20,6 +22,21 @@
 namespace bw {
 
 class SqliteDatabase;
+
+// A profile's account on a leaderboard server. The token is the player's secret there.
+struct OnlineAccount {
+    int64_t Id = 0;
+    std::string Token{};
+};
+
+// A run waiting to go to a server: who played it, its board and score, its replay file.
+struct QueuedRun {
+    int64_t Id = 0; // its place in the queue (set by the file)
+    std::string Name{};
+    std::string Board{};
+    int64_t Score = 0;
+    std::vector<uint8_t> Replay{};
+};
 
 class GamesDatabase {
   public:
@@ -43,6 +60,21 @@ class GamesDatabase {
     Result<std::vector<std::string>> Boards();
     // The top ten of `board`, with `player`'s best and rank (none for an empty name).
     Result<BoardView> Board(std::string_view board, std::string_view player);
+
+    // The account of profile `name` on `server`, if it has one.
+    Result<std::optional<OnlineAccount>> FindOnlineAccount(std::string_view server, std::string_view name);
+    // Keeps (or replaces) the account of profile `name` on `server`.
+    Result<void> SetOnlineAccount(std::string_view server, std::string_view name, const OnlineAccount& account);
+    // Forgets it (the server no longer knows its token).
+    Result<void> ForgetOnlineAccount(std::string_view server, std::string_view name);
+    // Adds `run` at the end of `server`'s queue, durably.
+    Result<void> QueueRun(std::string_view server, const QueuedRun& run);
+    // The oldest run in `server`'s queue, if any.
+    Result<std::optional<QueuedRun>> NextQueuedRun(std::string_view server);
+    // How many runs wait for `server`.
+    Result<int64_t> QueuedRunCount(std::string_view server);
+    // Takes a run out of its queue (sent, or refused for good).
+    Result<void> DropQueuedRun(int64_t id);
 
     const std::filesystem::path& File() const { return _file; }
 

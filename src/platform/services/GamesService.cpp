@@ -180,6 +180,11 @@ void GamesService::ReportScore(int64_t score, std::string board, Done done) {
         Complete(std::move(done), false);
         return;
     }
+    if (_online) {
+        // Confirmed once the run and its replay wait safely in games.db (OfferRunReplay).
+        _pendingReports.push_back({.Board = std::move(board), .Score = score, .Callback = std::move(done)});
+        return;
+    }
     Complete(std::move(done), true);
 }
 
@@ -208,6 +213,10 @@ std::vector<BoardView> GamesService::Leaderboards() const {
 
 void GamesService::ShowLeaderboards() {
     std::vector<BoardView> boards = Leaderboards();
+    if (_online) {
+        ShowOnlineBoards(std::move(boards));
+        return;
+    }
     if (_screen) {
         _screen->Show(std::move(boards), _currentBoard);
         return;
@@ -235,6 +244,12 @@ void GamesService::Pump() {
     for (std::function<void()>& task : tasks) {
         task();
         if (alive.expired()) return; // a callback destroyed the service
+    }
+    if (_online) {
+        _online->Pump();
+        if (alive.expired()) return;
+        ExpireReports();
+        SendQueued();
     }
     _pumping = false;
 }

@@ -1,6 +1,11 @@
 // GamesService: the platform's games service as the game sees it: sign-in, score reports
-// and the leaderboards screen. This one is local: player profiles and each player's best
-// per board live in games.db in the data folder (GamesDatabase).
+// and the leaderboards screen. Player profiles and each player's best per board live in
+// games.db in the data folder (GamesDatabase). By default it is local; SetOnline adds a
+// leaderboard server (OnlineGames): a signed-in profile gets an account there (its token
+// kept in games.db), every reported score goes there with the replay of its run, queued
+// in games.db first and sent whenever the server can be reached (a failing or missing
+// network never loses one), and the leaderboards screen shows the server's boards, or
+// this device's marked offline when the server cannot be reached.
 //
 // Every completion callback runs on the game thread from Pump(), which the engine calls
 // once a frame, never inside the call that started the work; a state change that a
@@ -15,7 +20,10 @@
 #include "platform/services/BoardView.h"
 #include "platform/services/GamesDatabase.h"
 #include "platform/services/LeaderboardScreen.h"
+#include "platform/services/OnlineGames.h"
 #include "platform/services/SignInPrompt.h"
+
+#include <chrono>
 
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +93,25 @@ class GamesService {
     // The service's file.
     const std::filesystem::path& File() const { return _database.File(); }
 
+    // Adds the leaderboard server (see the top of this file); null goes back to local only.
+    void SetOnline(std::unique_ptr<OnlineGames> online);
+    // Whether a server is set.
+    bool IsOnline() const { return _online != nullptr; }
+    // Local (no server), Online (the last exchange with it worked) or Offline (it failed).
+    enum class Connection { Local, Online, Offline };
+    Connection GetConnection() const;
+    // The replay file of the run that ended with `score` on `board` (ReportScore in this
+    // frame): online, the report waits for it (a frame at most) and goes with it.
+    void OfferRunReplay(const std::string& board, int64_t score, std::vector<uint8_t> replay);
+    // Runs waiting in games.db for the server (0 when local or unreadable).
+    int64_t QueuedRuns() const;
+    // Fetches a run's replay from the server; `done` gets the file's bytes, or nothing when
+    // offline, in a later Pump.
+    void FetchReplay(int64_t run, std::function<void(std::optional<std::vector<uint8_t>>)> done);
+    // What the leaderboards screen calls when the player picks a row with a replay.
+    void SetWatchRun(std::function<void(const BoardView::Entry&)> watch) { _watchRun = std::move(watch); }
+    const std::function<void(const BoardView::Entry&)>& WatchRun() const { return _watchRun; }
+
   private:
     using Done = std::function<void(bool)>;
     void Queue(std::function<void()> task);
@@ -95,6 +122,26 @@ class GamesService {
     void SignInAs(const std::string& name, std::vector<Done> waiting);
     // Logs a failure of the games file once per cause, with what the player can do.
     void StoreFailed(const std::string& doing, const Error& error) const;
+    // Online: the next step of sending the queue (an account, then the oldest run).
+    void SendQueued();
+    void OnAnswer(const OnlineGames::Answer& answer);
+    void ShowOnlineBoards(std::vector<BoardView> local);
+    void ExpireReports();
+
+    // A score reported online, waiting for its run's replay.
+    struct PendingReport {
+        std::string Board;
+        int64_t Score = 0;
+        Done Callback;
+        int PumpsLeft = 2; // pumps it waits for the replay before it fails
+    };
+    std::unique_ptr<OnlineGames> _online;
+    std::vector<PendingReport> _pendingReports;
+    Connection _connection = Connection::Local;
+    bool _sending = false;                               // a registration or a run is on its way
+    std::chrono::steady_clock::time_point _retryAt{};     // no sending before this
+    std::chrono::seconds _retryDelay{0};                   // the wait after the next failure
+    std::function<void(const BoardView::Entry&)> _watchRun;
 
     mutable GamesDatabase _database;
     std::shared_ptr<SignInPrompt> _prompt;

@@ -6,7 +6,7 @@ namespace bw {
 
 GamesScreens InstallGamesScreens(Engine& engine, GamesScreensDef def) {
     GamesScreens screens{std::make_shared<SignInScreen>(),
-                         std::make_shared<LeaderboardsOverlay>(std::move(def.PlayerName))};
+                         std::make_shared<LeaderboardsOverlay>(std::move(def.PlayerName), std::move(def.WatchRun))};
     engine.AddSystem(std::make_unique<GamesScreensSystem>(screens.SignIn, screens.Leaderboards));
     return screens;
 }

@@ -26,6 +26,7 @@ class Engine;
 
 struct GamesScreensDef {
     std::function<std::string()> PlayerName; // the signed-in player's name ("" or unset: unknown)
+    std::function<void(const BoardView::Entry&)> WatchRun{}; // a leaderboard row picked to watch (unset: rows are not buttons)
 };
 
 struct GamesScreens {

@@ -1,5 +1,7 @@
 #include "platform/ui/screens/LeaderboardsOverlay.h"
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -32,8 +34,31 @@ std::string Ellipsized(const std::string& name, int count) {
 
 } // namespace
 
-LeaderboardsOverlay::LeaderboardsOverlay(std::function<std::string()> playerName)
-    : _playerName(std::move(playerName)) {}
+LeaderboardsOverlay::LeaderboardsOverlay(std::function<std::string()> playerName,
+                                         std::function<void(const BoardView::Entry&)> watchRun)
+    : _playerName(std::move(playerName)), _watchRun(std::move(watchRun)) {}
+
+std::vector<BoardView::Entry> LeaderboardsOverlay::RowsOf(const BoardView& board) {
+    std::vector<BoardView::Entry> rows(board.Top.begin(), board.Top.begin() + std::min<size_t>(board.Top.size(), Rows));
+    // A player below the top ten: the top seven, then the player between their neighbours.
+    if (board.PlayerRank <= Rows || board.Around.empty()) return rows;
+    size_t me = 0;
+    for (size_t i = 0; i < board.Around.size(); ++i)
+        if (board.Around[i].Rank == board.PlayerRank && board.Around[i].Score == board.PlayerBest) me = i;
+    const size_t first = me > 0 ? me - 1 : 0;
+    const size_t last = std::min(board.Around.size(), first + 3);
+    const size_t keep = size_t(Rows) - (last - first);
+    if (rows.size() > keep) rows.resize(keep);
+    for (size_t i = first; i < last; ++i)
+        if (rows.empty() || board.Around[i].Rank > rows.back().Rank) rows.push_back(board.Around[i]);
+    return rows;
+}
+
+void LeaderboardsOverlay::RowPressed(int index) {
+    if (index < 0 || size_t(index) >= _shown.size()) return;
+    const BoardView::Entry& e = _shown[size_t(index)];
+    if (e.Run > 0 && _watchRun) _watchRun(e);
+}
 
 void LeaderboardsOverlay::Show(std::vector<BoardView> boards, const std::string& current) {
     _boards = std::move(boards);
@@ -102,6 +127,15 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
         row.Rank = rank;
         row.Name = player;
         row.Score = score;
+        if (_watchRun) {
+            // The whole row is the button that watches its run.
+            background->RaycastTarget = true;
+            Button* pick = obj->AddComponent<Button>();
+            pick->NormalColor = Color(1.0f);
+            pick->PressedColor = Color(0.8f, 0.8f, 0.85f, 1.0f);
+            row.Pick = pick;
+            OnClick(pick, [this, i] { RowPressed(i); });
+        }
         _rows.push_back(row);
     }
     _empty = AddText(engine, *panel, "LeaderboardsEmpty",
@@ -112,6 +146,10 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
                           "", 44, AccentColor);
     _playerLine->AutoShrink = true;
     const Vec2 bottom{0.5f, 0.0f};
+    _note = AddText(engine, *panel, "LeaderboardsNote",
+                    {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {860, 60}, .Position = {0, 215}}, "", 36,
+                    HintColor, true);
+    _note->AutoShrink = true;
     _close = AddButton(engine, *panel, "LeaderboardsCloseButton",
                        {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {400, 120}, .Position = {0, 110}}, N_("CLOSE"),
                        PrimaryButtonColor, 54);
@@ -120,11 +158,11 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
     OnClick(_next.Get(), [this] { Turn(1); });
 }
 
-int LeaderboardsOverlay::PlayerRow(const BoardView& board) const {
+int LeaderboardsOverlay::PlayerRow(const BoardView& board, const std::vector<BoardView::Entry>& rows) const {
     if (board.PlayerRank <= 0) return -1;
     const std::string player = _playerName ? _playerName() : std::string();
-    for (size_t i = 0; i < board.Top.size() && i < size_t(Rows); ++i) {
-        const BoardView::Entry& e = board.Top[i];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const BoardView::Entry& e = rows[i];
         if (e.Rank == board.PlayerRank && e.Score == board.PlayerBest && (player.empty() || e.Name == player))
             return int(i);
     }
@@ -143,13 +181,17 @@ void LeaderboardsOverlay::Refresh() {
     _previous->GetGameObject()->SetActive(paging);
     _next->GetGameObject()->SetActive(paging);
 
-    const int mine = PlayerRow(board);
+    _shown = RowsOf(board);
+    const int mine = PlayerRow(board, _shown);
+    bool watchable = false;
     for (int i = 0; i < Rows; ++i) {
         Row& row = _rows[size_t(i)];
-        const bool used = size_t(i) < board.Top.size();
+        const bool used = size_t(i) < _shown.size();
         row.Object->SetActive(used);
         if (!used) continue;
-        const BoardView::Entry& e = board.Top[size_t(i)];
+        const BoardView::Entry& e = _shown[size_t(i)];
+        if (Button* pick = row.Pick.Get()) pick->Interactable = e.Run > 0;
+        watchable = watchable || (e.Run > 0 && row.Pick.Get());
         const bool highlighted = i == mine;
         const Color color = highlighted ? screens::AccentColor : screens::TextColor;
         row.Background->Color = highlighted ? screens::AccentRowColor : Color(0.0f);
@@ -166,6 +208,9 @@ void LeaderboardsOverlay::Refresh() {
         _playerLine->SetMessage(N_("No score of yours here yet"));
     else
         _playerLine->SetText("");
+    if (board.Offline) _note->SetMessage(N_("Offline: showing the scores on this device"));
+    else if (watchable) _note->SetMessage(N_("Tap a score to watch its run"));
+    else _note->SetText("");
 }
 
 void LeaderboardsOverlay::OnKeys(Engine&, Input& input) {
@@ -191,10 +236,16 @@ std::vector<LeaderboardsOverlay::ShownRow> LeaderboardsOverlay::ShownRows() cons
     for (const Row& row : _rows) {
         const GameObject* obj = row.Object.Get();
         if (!obj || !obj->ActiveSelf()) continue;
+        const size_t i = rows.size();
         rows.push_back({row.Rank->GetText(), row.Name->GetText(), row.Score->GetText(),
-                        row.Name->Color == screens::AccentColor});
+                        row.Name->Color == screens::AccentColor, i < _shown.size() ? _shown[i].Run : 0});
     }
     return rows;
+}
+
+std::string LeaderboardsOverlay::ShownNote() const {
+    const Text* t = _note.Get();
+    return t ? t->GetText() : std::string();
 }
 
 std::string LeaderboardsOverlay::ShownPlayerLine() const {

@@ -3,7 +3,10 @@
 // made readable from the board id, "board_cat" -> "Cat"), its best ten, and the
 // player's own best and rank; the player's row is drawn in the accent colour.
 // The arrows (or the Left and Right keys) page through the boards; CLOSE or
-// Escape closes it. Owns its UI objects (in the scene "games_screens"); the
+// Escape closes it. Online boards show the top ten, or, for a player below them,
+// the top seven and the player between their neighbours; a row whose run has a
+// replay on the server is a button that watches it. A board that could not be
+// fetched shows this device's scores and says the game is offline. Owns its UI objects (in the scene "games_screens"); the
 // games service holds it as its leaderboards screen.
 #pragma once
 
@@ -29,10 +32,13 @@ class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
         std::string Name;
         std::string Score;
         bool Highlighted = false; // the player's row
+        int64_t Run = 0;          // the server's run behind it (0: none to watch)
     };
 
     // playerName: the signed-in player's name ("" when unknown), to tell their row among equal scores.
-    explicit LeaderboardsOverlay(std::function<std::string()> playerName = {});
+    // watchRun: called when the player picks a row with a run (null: rows are not buttons).
+    explicit LeaderboardsOverlay(std::function<std::string()> playerName = {},
+                                 std::function<void(const BoardView::Entry&)> watchRun = {});
 
     void Show(std::vector<BoardView> boards, const std::string& current) override;
 
@@ -45,6 +51,10 @@ class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
     std::string ShownTitle() const;
     std::vector<ShownRow> ShownRows() const;
     std::string ShownPlayerLine() const;
+    // The line under the rows: "Offline ..." for a board from this device, a hint to watch online ("" otherwise).
+    std::string ShownNote() const;
+    // Picks row `index` (0-based, as shown): watches its run when it has one.
+    void RowPressed(int index);
     // The buttons (null until the screen is built).
     Button* CloseButton() const { return _close.Get(); }
     Button* NextButton() const { return _next.Get(); }
@@ -67,8 +77,11 @@ class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
         Ref<Text> Rank;
         Ref<Text> Name;
         Ref<Text> Score;
+        Ref<Button> Pick;
     };
     std::function<std::string()> _playerName;
+    std::function<void(const BoardView::Entry&)> _watchRun;
+    std::vector<BoardView::Entry> _shown; // the entries of the rows as drawn
     std::vector<BoardView> _boards;
     int _page = 0;
     std::vector<Row> _rows;
@@ -76,11 +89,14 @@ class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
     Ref<Text> _pageText;
     Ref<Text> _empty;
     Ref<Text> _playerLine;
+    Ref<Text> _note;
     Ref<Button> _close;
     Ref<Button> _next;
     Ref<Button> _previous;
 
-    int PlayerRow(const BoardView& board) const;
+    int PlayerRow(const BoardView& board, const std::vector<BoardView::Entry>& rows) const;
+    // The entries the rows show for `board`.
+    static std::vector<BoardView::Entry> RowsOf(const BoardView& board);
 };
 
 } // namespace bw

@@ -171,6 +171,44 @@ TEST_F(LeaderboardsOverlayTest, TapsStayOnTheOverlayAndCloseOrEscapeHandsTheGame
     }
 }
 
+// Online: a player below the top ten is shown between their neighbours under the top
+// seven, a row with a run is a button that watches it, and a board fetched from
+// nowhere says the game is offline, its rows watching nothing.
+TEST_F(LeaderboardsOverlayTest, OnlineRowsShowThePlayersNeighboursAndWatchTheirRuns) {
+    Screens();
+    BoardView online{.Board = "board_cat", .PlayerBest = 40, .PlayerRank = 15};
+    for (int i = 0; i < 10; ++i)
+        online.Top.push_back({.Name = "P" + std::to_string(i + 1), .Score = 500 - i, .Rank = i + 1, .Run = 900 + i});
+    online.Around = {{.Name = "Bo", .Score = 41, .Rank = 14, .Run = 70},
+                     {.Name = "Me", .Score = 40, .Rank = 15, .Run = 75},
+                     {.Name = "Cy", .Score = 39, .Rank = 16, .Run = 0}};
+    Overlay().Show({online}, "board_cat");
+    Step();
+    ASSERT_TRUE(Overlay().IsOpen());
+    const std::vector<LeaderboardsOverlay::ShownRow> rows = Overlay().ShownRows();
+    ASSERT_EQ(rows.size(), 10u);
+    EXPECT_EQ(rows[6].Rank, "7.");
+    EXPECT_EQ(rows[7].Rank, "14.");
+    EXPECT_EQ(rows[8].Name, "Me");
+    EXPECT_TRUE(rows[8].Highlighted);
+    EXPECT_EQ(rows[9].Rank, "16.");
+    EXPECT_EQ(Overlay().ShownPlayerLine(), "Your best: 40   Rank 15");
+    EXPECT_EQ(Overlay().ShownNote(), "Tap a score to watch its run");
+
+    TapOn(E().Find("LeaderboardsRow8")->GetComponent<Button>());
+    TapOn(E().Find("LeaderboardsRow10")->GetComponent<Button>()); // Cy's run has no replay
+    EXPECT_EQ(Watched, std::vector<int64_t>{70});
+    EXPECT_TRUE(Overlay().IsOpen());
+
+    BoardView offline{.Board = "board_cat", .Offline = true};
+    offline.Top.push_back({.Name = "Me", .Score = 40, .Rank = 1});
+    Overlay().Show({offline}, "board_cat");
+    Step();
+    EXPECT_EQ(Overlay().ShownNote(), "Offline: showing the scores on this device");
+    TapOn(E().Find("LeaderboardsRow1")->GetComponent<Button>());
+    EXPECT_EQ(Watched.size(), 1u);
+}
+
 TEST(BoardTitle, ReadsTheBoardIdAsATitle) {
     struct Case {
         const char* Id;

@@ -68,7 +68,8 @@ protected:
         Engine& e = Ui();
         if (!_games) {
             _games = std::make_shared<GamesService>(_data.Path());
-            _screens = InstallGamesScreens(e, {.PlayerName = [g = _games.get()] { return g->PlayerName().value_or(""); }});
+            _screens = InstallGamesScreens(e, {.PlayerName = [g = _games.get()] { return g->PlayerName().value_or(""); },
+                                               .WatchRun = [this](const BoardView::Entry& e) { Watched.push_back(e.Run); }});
             _games->SetSignInPrompt(_screens.SignIn);
             _games->SetLeaderboardScreen(_screens.Leaderboards);
             e.AddSystem(std::make_unique<PumpGames>(*_games));
@@ -101,6 +102,7 @@ protected:
     std::shared_ptr<GamesService> _games;
     GamesScreens _screens;
     std::optional<bool> SignInResult;
+    std::vector<int64_t> Watched; // the runs of the leaderboard rows picked to watch
 };
 
 } // namespace bw::testing
