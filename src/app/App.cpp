@@ -207,7 +207,12 @@ int RunGame(const Options& o) {
     }
 
     RegisterAllTypes();
-    Engine engine(EngineDef{.AssetsRoot = assets, .DataDir = folders.Data, .Seed = seed}, std::move(backend));
+    // Online, every run is verified by replaying it headless, where a scene load completes in
+    // the frame it is ready: a load spread over frames by the clock would shift the replay.
+    const std::string server = o.Server.empty() ? ConfiguredServer(folders.Config / "settings.json") : o.Server;
+    EngineDef engineDef{.AssetsRoot = assets, .DataDir = folders.Data, .Seed = seed};
+    if (!server.empty()) engineDef.SceneLoadBudget = 0;
+    Engine engine(engineDef, std::move(backend));
     if (engine.Fatal()) return 1;
     engine.GetInput().SetBindings(remembered.Keys);
     if (window)
@@ -226,7 +231,6 @@ int RunGame(const Options& o) {
         engine.Provide<ReplayViewer>(std::make_shared<ReplayWindow>(ReplayWindowDef{
             .Assets = assets, .Folder = folders.State, .ContentVersion = contentVersion.Value()}));
     GamesService* games = engine.Find<GamesService>();
-    const std::string server = o.Server.empty() ? ConfiguredServer(folders.Config / "settings.json") : o.Server;
     if (!server.empty() && games) {
         games->SetOnline(std::make_unique<OnlineGames>(OnlineGamesDef{.Server = server}));
         // The bot plays online as "Bot": signed in from the start, so its runs count there.

@@ -51,7 +51,10 @@ Result<ReplayOutcome> PlayReplay(const Replay& replay, ReplayPlayDef def) {
     const bool window = def.Window != nullptr;
     auto backend = std::make_unique<ReplayBackend>(replay, std::move(def.Window));
     ReplayBackend& feed = *backend;
-    Engine engine(EngineDef{.AssetsRoot = def.Assets, .DataDir = {}, .Seed = replay.Start.Seed}, std::move(backend));
+    // Loads complete in the frame they are ready, as in the headless game the replay is checked
+    // against, also when it plays in a window.
+    Engine engine(EngineDef{.AssetsRoot = def.Assets, .DataDir = {}, .Seed = replay.Start.Seed, .SceneLoadBudget = 0},
+                  std::move(backend));
     if (const Error* fatal = engine.Fatal()) return *fatal;
     GameInstallDef install{.DataDir = scratch.Path, .Window = window, .AutoPlayerName = replay.PlayerName,
                            .GamesScreens = replay.GamesScreens, .StoreInMemory = true};
