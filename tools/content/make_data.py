@@ -26,10 +26,13 @@ def rect(amin, amax, size=(0, 0), pos=(0, 0), pivot=(0.5, 0.5)):
     return {"type": "RectTransform", "AnchorMin": list(amin), "AnchorMax": list(amax),
             "SizeDelta": list(size), "AnchoredPosition": list(pos), "Pivot": list(pivot)}
 
-def text(s, size, color="#ffffff", ax="Center", ay="Middle", font=FONT, outline=None, wrap=False):
+def text(s, size, color="#ffffff", ax="Center", ay="Middle", font=FONT, outline=None, wrap=False, translate=True):
     # Every text shrinks to its box when the player's larger text size would overflow it.
-    t = {"type": "Text", "Text": s, "FontSize": size, "Color": color, "AlignX": ax, "AlignY": ay, "Font": font,
-         "AutoShrink": True}
+    # Names and digits are the same in every language: they stay out of the catalogues.
+    t = {"type": "Text", "Text": s}
+    if not translate:
+        t["Translate"] = False
+    t |= {"FontSize": size, "Color": color, "AlignX": ax, "AlignY": ay, "Font": font, "AutoShrink": True}
     if outline:
         t["OutlineColor"] = outline
         t["OutlineWidth"] = 6
@@ -215,10 +218,10 @@ main = {"objects": [
         {"type": "MeshRenderer", "Mesh": "meshes/launcher.gltf", "Material": "materials/launcher.json"}]}]},
     {"name": "PlayCanvas", "components": [{"type": "Canvas", "SortOrder": 0}, rect((0, 0), (1, 1))], "children": [
         {"name": "ScoreGamePlay", "components": [rect((0.5, 1), (0.5, 1), (600, 180), (0, -170)),
-            text("0", 150, outline="#1c1b33"), {"type": "Tween", "Tweens": [pop()]}]},
+            text("0", 150, outline="#1c1b33", translate=False), {"type": "Tween", "Tweens": [pop()]}]},
         {"name": "VisibleOnPlay", "components": [rect((0, 0), (1, 1))], "children": [
             {"name": "MultiplierText", "components": [rect((0.5, 1), (0.5, 1), (300, 80), (0, -300)),
-                text("1x", 64, "#f5c542", outline="#1c1b33"), {"type": "Tween", "Tweens": [pop(amount=0.5, duration=0.4)]}]},
+                text("1x", 64, "#f5c542", outline="#1c1b33", translate=False), {"type": "Tween", "Tweens": [pop(amount=0.5, duration=0.4)]}]},
             {"name": "BonusSlider", "components": [rect((0.5, 1), (0.5, 1), (460, 26), (0, -362)),
                 image("#00000066", 13, raycast=False), {"type": "Slider", "Value": 0, "Fill": "#bonusFill"},
                 {"type": "Tween", "Tweens": [pop(amount=0.15, duration=0.35)]}],
@@ -256,7 +259,7 @@ menu = {"objects": [
         {"type": "AudioSource", "Output": "UI"}]},
     {"name": "MenuCanvas", "components": [{"type": "Canvas", "SortOrder": 10}, rect((0, 0), (1, 1))], "children": [
         {"name": "Title", "components": [rect((0.5, 0.862), (0.5, 0.862), (1000, 180)),
-            text("BLADEWHEEL", 120, "#ffffff", outline="#d55e00"), {"type": "CanvasHelper", "Offset": 0.88}]},
+            text("BLADEWHEEL", 120, "#ffffff", outline="#d55e00", translate=False), {"type": "CanvasHelper", "Offset": 0.88}]},
         {"name": "Tagline", "components": [rect((0.5, 0.81), (0.5, 0.81), (1000, 80)),
             text("Tap to throw. Don't hit a knife.", 44, "#c9c9e0", font=FONT_REG)]},
         {"name": "MenuBestText", "components": [rect((0.5, 0.77), (0.5, 0.77), (600, 70)), text("", 48, "#f5c542", outline="#1c1b33")]},
@@ -300,7 +303,7 @@ gameover = {"objects": [
             text("GAME OVER", 110, "#ffffff", outline="#d55e00")]},
         {"name": "ScoreCaption", "components": [rect((0.5, 0.7), (0.5, 0.7), (600, 70)), text("SCORE", 48, "#c9c9e0")]},
         {"name": "GameScoreFinal", "components": [rect((0.5, 0.63), (0.5, 0.63), (800, 170)),
-            text("0", 160, "#f5c542", outline="#1c1b33")]},
+            text("0", 160, "#f5c542", outline="#1c1b33", translate=False)]},
         {"name": "GameBestText", "components": [rect((0.5, 0.545), (0.5, 0.545), (700, 80)), text("", 52, "#c9c9e0"),
             {"type": "Tween", "Tweens": [pop(amount=0.3, duration=0.5)]}]},
         button("FreeContinueButton", "CONTINUE", (0.5, 0.42), (0.5, 0.42), (620, 150), (0, 0), "#009e73",
@@ -391,6 +394,7 @@ moresettings = popup("moresettings", 0, [
     option_row("OneSwitch", "ONE SWITCH", 0.46, "OneSwitchPressed"),
     option_row("ThrowKey", "THROW KEY", 0.365, "ThrowKeyPressed", step=False),
     option_row("BackKey", "BACK KEY", 0.27, "BackKeyPressed", step=False),
+    option_row("Language", "LANGUAGE", 0.175, "LanguagePressed"),
 ], height=1560, width=940, sort=40, extra=({"type": "SettingsPage"},))
 write("scenes/moresettings.json", moresettings)
 
@@ -413,7 +417,7 @@ splash = {"objects": [
         {"type": "ExplodeOnContact", "Power": 1}]},
     {"name": "TitleCanvas", "components": [{"type": "Canvas", "SortOrder": 0}, rect((0, 0), (1, 1))], "children": [
         {"name": "TitleText", "components": [rect((0.5, 0.467), (0.5, 0.467), (1000, 200), (0, 0)),
-            text("BLADEWHEEL", 96, "#ffffff", outline="#1c1b33")]},
+            text("BLADEWHEEL", 96, "#ffffff", outline="#1c1b33", translate=False)]},
         {"name": "Loading", "components": [rect((0.5, 0.2), (0.5, 0.2), (800, 80)), text("get ready...", 44, "#c9c9e0", font=FONT_REG)]}]},
     {"name": "FallingKnife", "layer": "Splash", "position": [0.35, 3.2, 0], "rotation": [0, 0, 180], "components": [
         {"type": "RigidBody", "Mass": 1, "UseGravity": True},
