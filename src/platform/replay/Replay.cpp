@@ -1,7 +1,6 @@
 #include "platform/replay/Replay.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -15,6 +14,15 @@
 
 namespace bw {
 namespace {
+
+// The browser build's standard library has no std::bit_cast yet.
+template <class To, class From>
+To BitCast(From from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 
 constexpr char Magic[4] = {'B', 'W', 'R', 'P'};
 
@@ -44,8 +52,8 @@ public:
     void U32(uint32_t v) {
         for (int i = 0; i < 4; ++i) Bytes.push_back(uint8_t(v >> (8 * i)));
     }
-    void F64(double v) { U64(std::bit_cast<uint64_t>(v)); }
-    void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
+    void F64(double v) { U64(BitCast<uint64_t>(v)); }
+    void F32(float v) { U32(BitCast<uint32_t>(v)); }
     void Str(const std::string& s) {
         Var(s.size());
         Bytes.insert(Bytes.end(), s.begin(), s.end());
@@ -90,8 +98,8 @@ public:
         for (int i = 0; i < 4; ++i) v |= uint32_t(U8()) << (8 * i);
         return v;
     }
-    double F64() { return std::bit_cast<double>(U64()); }
-    float F32() { return std::bit_cast<float>(U32()); }
+    double F64() { return BitCast<double>(U64()); }
+    float F32() { return BitCast<float>(U32()); }
     std::string Str() {
         uint64_t n = Var();
         if (n > _maxText || n > uint64_t(_end - _p)) return Fail("a text is too long or cut off"), std::string();
