@@ -1,8 +1,8 @@
 // RedisClient: commands to one Redis or a Redis Cluster over hiredis. In a cluster a
-// command goes to the node that serves its key's slot; MOVED updates the slot map and
-// ASK asks the named node once, as the cluster specification says. Connections are
-// pooled per node; every call is thread-safe and bounded by timeouts, and a node that
-// does not answer gives Unavailable.
+// command goes to the node that serves its key's slot; MOVED updates the slot map, and
+// ASK sends just that command to the named node, after ASKING, leaving the map as it
+// is. Connections are pooled per node; every call is thread-safe and bounded by
+// timeouts, and a node that does not answer gives Unavailable.
 #pragma once
 
 #include <cstdint>
