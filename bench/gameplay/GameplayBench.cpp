@@ -109,10 +109,15 @@ public:
             bw::GameObject* knife = TheLauncher()->Pool.Get();
             Require(knife != nullptr, "the pool ran dry");
             wt.SetEulerAngles({wheelEuler.x, wheelEuler.y, wheelEuler.z + 360.0f * float(slot) / float(count)});
-            knife->GetTransform().SetPosition(Arrival(*knife));
             auto* reparent = knife->GetComponent<bladewheel::Reparent>();
             Require(reparent != nullptr, "the knife template has no Reparent");
-            Step(1); // the copy starts (its Reparent finds the wheel)
+            // The copy starts (its Reparent finds the wheel) away from the wheel: with
+            // hundreds of knives round the rim, a knife held at the arrival spot for a
+            // whole frame would touch its stuck neighbours and end the run, which a
+            // real throw, arriving and sticking in the same frame, does not.
+            knife->GetTransform().SetPosition(Arrival(*knife) + bw::Vec3{0, -50, 0});
+            Step(1);
+            knife->GetTransform().SetPosition(Arrival(*knife));
             reparent->ReparentGameObject();
         }
         wt.SetEulerAngles(wheelEuler);
@@ -152,16 +157,22 @@ void FrameInWhichAKnifeSticks(benchmark::State& state) {
         state.PauseTiming();
         bw::GameObject* knife = game.TheLauncher()->Pool.Get();
         Require(knife != nullptr, "the pool ran dry");
-        knife->GetTransform().SetPosition(game.Arrival(*knife));
+        // The copy starts away from the crowded rim (see StickKnives).
+        knife->GetTransform().SetPosition(game.Arrival(*knife) + bw::Vec3{0, -50, 0});
         game.Step(1);
         auto* reparent = knife->GetComponent<bladewheel::Reparent>();
         const int score = StartGame::Score;
-        // The throw's completion, as the tween's end calls it, lands in the measured frame.
-        game.Engine->GetScheduler().After(reparent, 0.0f, bw::Segment::GameTime, [reparent] { reparent->ReparentGameObject(); });
+        // The throw's end, as the tween's completion calls it, lands in the measured
+        // frame: the knife reaches the rim and sticks.
+        const bw::Vec3 arrival = game.Arrival(*knife);
+        game.Engine->GetScheduler().After(reparent, 0.0f, bw::Segment::GameTime, [reparent, arrival] {
+            reparent->GetTransform().SetPosition(arrival);
+            reparent->ReparentGameObject();
+        });
         state.ResumeTiming();
         game.Engine->Frame();
         state.PauseTiming();
-        Require(StartGame::Score == score + 1, "the knife did not stick");
+        Require(StartGame::Score > score, "the knife did not stick"); // by the multiplier, which the full meter raises
         if (game.StuckKnives() > 420) { // keep the wheel as full as in the 300-knife frame
             bw::GameObject* w = game.Engine->Find("Wheel");
             for (int i = w->ChildCount() - 1; i >= 0 && game.StuckKnives() > 300; --i)

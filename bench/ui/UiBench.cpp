@@ -4,6 +4,7 @@
 // character). Windowed: whole engine frames of that screen at 540 x 960 under
 // a private Xvfb with Mesa's software renderer, against the same frame with
 // the canvases hidden; the difference is the UI's drawing.
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include "platform/core/Engine.h"
 #include "platform/render/Render.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/SystemFonts.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/Ui.h"
 
@@ -137,8 +139,21 @@ void BM_HitTest(benchmark::State& state) {
 }
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 
+// The game's font, found among the system's fonts as the game finds it.
 std::shared_ptr<Font> Dejavu() {
-    static auto f = Font::Load(Files().Root / "fonts/DejaVuSans.ttf", "fonts/DejaVuSans.ttf").Value();
+    static std::shared_ptr<Font> f = [] {
+        auto path = FindSystemFont("fonts/DejaVuSans.ttf");
+        if (!path) {
+            std::fprintf(stderr, "ui bench: %s\n", path.GetError().Message.c_str());
+            std::abort();
+        }
+        auto font = Font::Load(path.Value(), "fonts/DejaVuSans.ttf");
+        if (!font) {
+            std::fprintf(stderr, "ui bench: %s\n", font.GetError().Message.c_str());
+            std::abort();
+        }
+        return font.Value();
+    }();
     return f;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <fmt/format.h>
 
 namespace bw {
 namespace {
@@ -40,7 +41,7 @@ Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_
     std::filesystem::create_directories(folder, ec);
     if (ec) return MakeError(ErrorCode::Io, file.string() + ": cannot create the folder: " + ec.message());
 
-    std::string temp = (folder / ("." + file.filename().string() + ".tmp-XXXXXX")).string();
+    std::string temp = (folder / fmt::format(".{}.tmp-XXXXXX", file.filename().string())).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return IoFailure(file, "cannot create a temporary file", errno);
     ::fchmod(fd, 0644);

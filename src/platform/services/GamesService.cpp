@@ -5,6 +5,7 @@
 #include "platform/store/SqliteDatabase.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 
 namespace bw {
 
@@ -225,7 +226,7 @@ void GamesService::ShowLeaderboards() {
     for (const BoardView& board : boards) {
         std::string line = "Leaderboard " + board.Board + ":";
         for (const BoardView::Entry& entry : board.Top)
-            line += " " + std::to_string(entry.Rank) + ". " + entry.Name + " " + std::to_string(entry.Score) + ";";
+            line += fmt::format(" {}. {} {};", entry.Rank, entry.Name, entry.Score);
         if (board.Top.empty()) line += " no scores yet;";
         if (board.PlayerRank > 0)
             line +=

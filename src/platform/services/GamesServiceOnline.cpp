@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 
 #include <algorithm>
+#include <fmt/format.h>
 
 namespace bw {
 namespace {
@@ -180,7 +181,7 @@ void GamesService::ShowOnlineBoards(std::vector<BoardView> local) {
         for (const BoardView& board : gather->Boards) {
             std::string line = "Leaderboard " + board.Board + (board.Offline ? " (offline):" : ":");
             for (const BoardView::Entry& entry : board.Top)
-                line += " " + std::to_string(entry.Rank) + ". " + entry.Name + " " + std::to_string(entry.Score) + ";";
+                line += fmt::format(" {}. {} {};", entry.Rank, entry.Name, entry.Score);
             if (board.Top.empty()) line += " no scores yet;";
             if (board.PlayerRank > 0)
                 line += " your best " + std::to_string(board.PlayerBest) + " (rank " +

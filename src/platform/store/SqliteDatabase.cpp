@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <fmt/format.h>
 
 namespace bw {
 namespace fs = std::filesystem;
@@ -410,7 +411,7 @@ Result<fs::path> SqliteDatabase::MoveAside(const fs::path& file) {
     const std::string stamp = UtcStamp();
     fs::path target;
     for (int attempt = 0; attempt < 1000 && target.empty(); ++attempt) {
-        fs::path candidate = WithSuffix(file, ".corrupt-" + stamp + (attempt ? "-" + std::to_string(attempt) : ""));
+        fs::path candidate = WithSuffix(file, attempt ? fmt::format(".corrupt-{}-{}", stamp, attempt) : fmt::format(".corrupt-{}", stamp));
         if (!AnyExists(candidate)) target = candidate;
     }
     if (target.empty()) return MakeError(ErrorCode::Io, file.string() + ": no free name to move the file aside to");
