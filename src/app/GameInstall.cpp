@@ -2,11 +2,13 @@
 
 #include <memory>
 
+#include "app/GamesScreensLook.h"
 #include "content/AssetManager.h"
 #include "frontend/ComfortSettings.h"
 #include "frontend/FrontendTypes.h"
 #include "frontend/Language.h"
 #include "frontend/MixerLevels.h"
+#include "games_screens/GamesScreens.h"
 #include "gameplay/ContentRules.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/StartGame.h"
@@ -22,7 +24,7 @@
 #include "platform/services/GifRecorder.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Ui.h"
-#include "platform/ui/screens/GamesScreens.h"
+#include "services/BoardTitle.h"
 #include "services/GoogleLeaderBoardService.h"
 #include "services/LeaderboardHandler.h"
 
@@ -99,7 +101,9 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
                              std::shared_ptr<GamesService> g = service.lock();
                              return g && g->PlayerName() ? *g->PlayerName() : std::string();
                          },
-                     .WatchRun = [service](const BoardView::Entry& entry) { WatchServerRun(service, entry); }});
+                     .WatchRun = [service](const BoardView::Entry& entry) { WatchServerRun(service, entry); },
+                     .BoardTitle = bladewheel::BoardTitle,
+                     .Style = GamesScreensLook()});
         games->SetSignInPrompt(screens.SignIn);
         games->SetLeaderboardScreen(screens.Leaderboards);
     }

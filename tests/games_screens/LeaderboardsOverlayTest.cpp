@@ -1,10 +1,12 @@
 // The leaderboards overlay: every board with its best ten, the player's row in
-// the accent colour, readable titles, paging, and closing with CLOSE or Escape
-// while the game under it gets no tap and no key.
+// the accent colour, the titles the game gives its boards, paging, and closing
+// with CLOSE or Escape while the game under it gets no tap and no key; drawn in
+// the style it is given.
 #include "ScreensTesting.h"
 
 #include "platform/ui/Button.h"
-#include "platform/ui/screens/ScreenKit.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace bw::testing {
 namespace {
@@ -209,17 +211,30 @@ TEST_F(LeaderboardsOverlayTest, OnlineRowsShowThePlayersNeighboursAndWatchTheirR
     EXPECT_EQ(Watched.size(), 1u);
 }
 
-TEST(BoardTitle, ReadsTheBoardIdAsATitle) {
-    struct Case {
-        const char* Id;
-        const char* Title;
-    };
-    const Case cases[] = {
-        {"board_cat", "Cat"},         {"board_big_owl", "Big Owl"}, {"robot", "Robot"},
-        {"board_", "Board"},          {"", "Leaderboard"},          {"board__x__", "X"},
-        {"board_\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(screens::BoardTitle(c.Id), c.Title) << c.Id;
+TEST_F(LeaderboardsOverlayTest, DrawsInTheGivenStyle) {
+    const ScreensStyle style = TestStyle();
+    ASSERT_NE(style.PanelColor, ScreensStyle{}.PanelColor) << "a style the defaults cannot pass for";
+    Screens();
+    Play("Me", {{"board_cat", 10}});
+    Open();
+    const Image* panel = E().Find("LeaderboardsPanel")->GetComponent<Image>();
+    EXPECT_EQ(panel->Color, style.PanelColor);
+    EXPECT_EQ(float(panel->CornerRadius), style.PanelRadius);
+    EXPECT_EQ(E().Find("LeaderboardsCanvasDim")->GetComponent<Image>()->Color, style.DimColor);
+    EXPECT_EQ(Overlay().CloseButton()->GetGameObject()->GetComponent<Image>()->Color, style.PrimaryButtonColor);
+    EXPECT_EQ(Overlay().CloseButton()->PressedColor, style.PressedTint);
+    EXPECT_EQ(E().Find("LeaderboardsRow1Name")->GetComponent<Text>()->Color, style.AccentColor) << "the player's own row";
+    EXPECT_EQ(E().Find("LeaderboardsHeading")->GetComponent<Text>()->Color, style.SoftTextColor);
+    ASSERT_EQ(Overlay().ShownRows().size(), 1u);
+    EXPECT_TRUE(Overlay().ShownRows()[0].Highlighted);
+}
+
+TEST_F(LeaderboardsOverlayTest, WithoutTitlesABoardShowsItsId) {
+    Titles = nullptr;
+    Screens();
+    _games->RegisterBoard("board_robot");
+    Open();
+    EXPECT_EQ(Overlay().ShownTitle(), "board_robot");
 }
 
 } // namespace

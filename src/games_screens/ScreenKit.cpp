@@ -1,6 +1,4 @@
-#include "platform/ui/screens/ScreenKit.h"
-
-#include <cctype>
+#include "games_screens/ScreenKit.h"
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -21,7 +19,8 @@ GameObject* FindRoot(Scene* scene) {
     return nullptr;
 }
 
-std::shared_ptr<Font> LoadFont(Engine& engine, const char* path) {
+std::shared_ptr<Font> LoadFont(Engine& engine, const std::string& path) {
+    if (path.empty()) return nullptr; // the text's default font
     auto font = engine.GetAssets().Load<Font>(path);
     if (font) return font.Value();
     Log::Warning(std::string("games screens: ") + font.GetError().Message + "; the default font is used");
@@ -49,7 +48,7 @@ GameObject* ScreensRoot(Engine& engine) {
     return root;
 }
 
-GameObject* AddScreenCanvas(Engine& engine, const std::string& name, int order) {
+GameObject* AddScreenCanvas(Engine& engine, const ScreensStyle& style, const std::string& name, int order) {
     GameObject* root = ScreensRoot(engine);
     if (!root) return nullptr;
     GameObject* canvasObject = engine.CreateObject(name, root);
@@ -62,7 +61,7 @@ GameObject* AddScreenCanvas(Engine& engine, const std::string& name, int order) 
     rect->SetSizeDelta(Vec2(0.0f));
     GameObject* dim = AddElement(engine, *canvasObject, name + "Dim", {.AnchorMin = Vec2(0.0f), .AnchorMax = Vec2(1.0f)});
     Image* dimImage = dim->AddComponent<Image>();
-    dimImage->Color = DimColor;
+    dimImage->Color = style.DimColor;
     dimImage->RaycastTarget = true;
     return canvasObject;
 }
@@ -88,11 +87,11 @@ GameObject* AddPanel(Engine& engine, GameObject& parent, const std::string& name
     return obj;
 }
 
-Text* AddText(Engine& engine, GameObject& parent, const std::string& name, const Place& place, std::string text,
-              float size, Color color, bool regular) {
+Text* AddText(Engine& engine, const ScreensStyle& style, GameObject& parent, const std::string& name,
+              const Place& place, std::string text, float size, Color color, bool regular) {
     GameObject* obj = AddElement(engine, parent, name, place);
     Text* t = obj->AddComponent<Text>();
-    t->Font = LoadFont(engine, regular ? RegularFont : BoldFont);
+    t->Font = LoadFont(engine, regular ? style.RegularFont : style.BoldFont);
     t->FontSize = PositiveFloat{size};
     t->Color = color;
     t->Wrap = false;
@@ -100,34 +99,15 @@ Text* AddText(Engine& engine, GameObject& parent, const std::string& name, const
     return t;
 }
 
-Button* AddButton(Engine& engine, GameObject& parent, const std::string& name, const Place& place,
-                  std::string label, Color color, float labelSize) {
-    GameObject* obj = AddPanel(engine, parent, name, place, color, ButtonRadius);
+Button* AddButton(Engine& engine, const ScreensStyle& style, GameObject& parent, const std::string& name,
+                  const Place& place, std::string label, Color color, float labelSize) {
+    GameObject* obj = AddPanel(engine, parent, name, place, color, style.ButtonRadius);
     Button* button = obj->AddComponent<Button>();
     button->NormalColor = Color(1.0f);
-    button->PressedColor = PressedTint;
-    AddText(engine, *obj, name + "Label", {.AnchorMin = Vec2(0.0f), .AnchorMax = Vec2(1.0f)}, std::move(label),
-            labelSize, TextColor);
+    button->PressedColor = style.PressedTint;
+    AddText(engine, style, *obj, name + "Label", {.AnchorMin = Vec2(0.0f), .AnchorMax = Vec2(1.0f)}, std::move(label),
+            labelSize, style.TextColor);
     return button;
-}
-
-std::string BoardTitle(std::string_view boardId) {
-    std::string_view id = boardId;
-    if (id.starts_with("board_") && id.size() > 6) id.remove_prefix(6);
-    std::string title;
-    bool wordStart = true;
-    for (char c : id) {
-        if (c == '_' || c == '-' || c == ' ') {
-            if (!title.empty() && title.back() != ' ') title += ' ';
-            wordStart = true;
-            continue;
-        }
-        const auto u = static_cast<unsigned char>(c);
-        title += wordStart && u < 0x80 ? char(std::toupper(u)) : c;
-        wordStart = false;
-    }
-    while (!title.empty() && title.back() == ' ') title.pop_back();
-    return title.empty() ? std::string("Leaderboard") : title;
 }
 
 } // namespace bw::screens

@@ -1,12 +1,12 @@
-#include "platform/ui/screens/SignInScreen.h"
+#include "games_screens/SignInScreen.h"
 
 #include <cmath>
 
+#include "games_screens/ScreenKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
-#include "platform/ui/screens/ScreenKit.h"
 
 namespace bw {
 namespace {
@@ -74,35 +74,36 @@ std::string SignInScreen::ShownField() const {
 
 void SignInScreen::Build(Engine& engine, GameObject& canvas) {
     using namespace screens;
+    const ScreensStyle& style = Style();
     GameObject* panel = AddPanel(engine, canvas, "SignInPanel",
                                  {.AnchorMin = {0.5f, 0.58f}, .AnchorMax = {0.5f, 0.58f}, .Size = {900, 760}},
-                                 PanelColor, PanelRadius);
+                                 style.PanelColor, style.PanelRadius);
     const Vec2 top{0.5f, 1.0f};
-    AddText(engine, *panel, "SignInTitle", {.AnchorMin = top, .AnchorMax = top, .Size = {760, 110}, .Position = {0, -90}},
-            N_("SIGN IN"), 70, TextColor);
-    AddText(engine, *panel, "SignInCaption",
+    AddText(engine, style, *panel, "SignInTitle", {.AnchorMin = top, .AnchorMax = top, .Size = {760, 110}, .Position = {0, -90}},
+            N_("SIGN IN"), 70, style.TextColor);
+    AddText(engine, style, *panel, "SignInCaption",
             {.AnchorMin = top, .AnchorMax = top, .Size = {800, 70}, .Position = {0, -190}},
-            N_("Choose a name for the leaderboards"), 40, SoftTextColor, true);
+            N_("Choose a name for the leaderboards"), 40, style.SoftTextColor, true);
     GameObject* field = AddPanel(engine, *panel, "SignInField",
                                  {.AnchorMin = top, .AnchorMax = top, .Size = {780, 130}, .Position = {0, -320}},
-                                 FieldColor, 24);
-    Text* fieldText = AddText(engine, *field, "SignInFieldText",
-                              {.AnchorMin = Vec2(0.0f), .AnchorMax = Vec2(1.0f), .Size = {-60, -20}}, "", 56, TextColor);
+                                 style.FieldColor, 24);
+    Text* fieldText = AddText(engine, style, *field, "SignInFieldText",
+                              {.AnchorMin = Vec2(0.0f), .AnchorMax = Vec2(1.0f), .Size = {-60, -20}}, "", 56, style.TextColor);
     fieldText->AlignX = TextAlignX::Left;
     fieldText->AutoShrink = true;
     _fieldText = fieldText;
-    Text* message = AddText(engine, *panel, "SignInMessage",
+    Text* message = AddText(engine, style, *panel, "SignInMessage",
                             {.AnchorMin = top, .AnchorMax = top, .Size = {800, 110}, .Position = {0, -450}}, "", 40,
-                            ErrorColor, true);
+                            style.ErrorColor, true);
     message->Wrap = true;
     _messageText = message;
     const Vec2 bottom{0.5f, 0.0f};
-    Button* cancel = AddButton(engine, *panel, "SignInCancelButton",
+    Button* cancel = AddButton(engine, style, *panel, "SignInCancelButton",
                                {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {340, 120}, .Position = {-200, 110}},
-                               N_("CANCEL"), SecondaryButtonColor, 54);
-    Button* ok = AddButton(engine, *panel, "SignInOkButton",
+                               N_("CANCEL"), style.SecondaryButtonColor, 54);
+    Button* ok = AddButton(engine, style, *panel, "SignInOkButton",
                            {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {340, 120}, .Position = {200, 110}}, N_("OK"),
-                           PrimaryButtonColor, 54);
+                           style.PrimaryButtonColor, 54);
     _cancel = cancel;
     _ok = ok;
     OnClick(cancel, [this] { CancelPressed(); });
@@ -156,11 +157,11 @@ void SignInScreen::ShowField(bool caret) {
     Text* t = _fieldText.Get();
     if (!t) return;
     if (_field.empty()) {
-        t->Color = screens::HintColor;
+        t->Color = Style().HintColor;
         t->SetMessage(Hint);
         return;
     }
-    t->Color = screens::TextColor;
+    t->Color = Style().TextColor;
     t->SetText(caret ? _field + "|" : _field);
 }
 

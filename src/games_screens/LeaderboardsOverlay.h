@@ -1,26 +1,35 @@
 // LeaderboardsOverlay: the games service's leaderboards screen in the game.
-// Show(boards) opens a panel over the game with one board at a time (its title
-// made readable from the board id, "board_cat" -> "Cat"), its best ten, and the
+// Show(boards) opens a panel over the game with one board at a time (under the
+// title the game gives its board id, "board_cat" -> "Cat"), its best ten, and the
 // player's own best and rank; the player's row is drawn in the accent colour.
 // The arrows (or the Left and Right keys) page through the boards; CLOSE or
 // Escape closes it. Online boards show the top ten, or, for a player below them,
 // the top seven and the player between their neighbours; a row whose run has a
 // replay on the server is a button that watches it. A board that could not be
-// fetched shows this device's scores and says the game is offline. Owns its UI objects (in the scene "games_screens"); the
-// games service holds it as its leaderboards screen.
+// fetched shows this device's scores and says the game is offline. Owns its UI
+// objects (in the scene "games_screens"); the games service holds it as its
+// leaderboards screen.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "games_screens/ModalScreen.h"
 #include "platform/services/LeaderboardScreen.h"
-#include "platform/ui/screens/ModalScreen.h"
 
 namespace bw {
 
 class Text;
 class Image;
+
+struct LeaderboardsOverlayDef {
+    std::function<std::string()> PlayerName{};                 // the signed-in player ("" when unknown): their row among equal scores
+    std::function<void(const BoardView::Entry&)> WatchRun{};   // a row with a run was picked (unset: rows are not buttons)
+    std::function<std::string(std::string_view)> BoardTitle{}; // a board id as the player reads it (unset: the id as it is)
+    ScreensStyle Style{};                                      // the screen's look
+};
 
 class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
   public:
@@ -35,10 +44,7 @@ class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
         int64_t Run = 0;          // the server's run behind it (0: none to watch)
     };
 
-    // playerName: the signed-in player's name ("" when unknown), to tell their row among equal scores.
-    // watchRun: called when the player picks a row with a run (null: rows are not buttons).
-    explicit LeaderboardsOverlay(std::function<std::string()> playerName = {},
-                                 std::function<void(const BoardView::Entry&)> watchRun = {});
+    explicit LeaderboardsOverlay(LeaderboardsOverlayDef def = {});
 
     void Show(std::vector<BoardView> boards, const std::string& current) override;
 
@@ -81,6 +87,7 @@ class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
     };
     std::function<std::string()> _playerName;
     std::function<void(const BoardView::Entry&)> _watchRun;
+    std::function<std::string(std::string_view)> _boardTitle;
     std::vector<BoardView::Entry> _shown; // the entries of the rows as drawn
     std::vector<BoardView> _boards;
     int _page = 0;

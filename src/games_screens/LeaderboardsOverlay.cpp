@@ -1,12 +1,12 @@
-#include "platform/ui/screens/LeaderboardsOverlay.h"
+#include "games_screens/LeaderboardsOverlay.h"
 
 #include <algorithm>
 
+#include "games_screens/ScreenKit.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "platform/ui/screens/ScreenKit.h"
 
 namespace bw {
 namespace {
@@ -34,9 +34,9 @@ std::string Ellipsized(const std::string& name, int count) {
 
 } // namespace
 
-LeaderboardsOverlay::LeaderboardsOverlay(std::function<std::string()> playerName,
-                                         std::function<void(const BoardView::Entry&)> watchRun)
-    : _playerName(std::move(playerName)), _watchRun(std::move(watchRun)) {}
+LeaderboardsOverlay::LeaderboardsOverlay(LeaderboardsOverlayDef def)
+    : ModalScreen(std::move(def.Style)), _playerName(std::move(def.PlayerName)), _watchRun(std::move(def.WatchRun)),
+      _boardTitle(std::move(def.BoardTitle)) {}
 
 std::vector<BoardView::Entry> LeaderboardsOverlay::RowsOf(const BoardView& board) {
     std::vector<BoardView::Entry> rows(board.Top.begin(), board.Top.begin() + std::min<size_t>(board.Top.size(), Rows));
@@ -78,25 +78,26 @@ void LeaderboardsOverlay::Turn(int step) {
 
 void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
     using namespace screens;
+    const ScreensStyle& style = Style();
     GameObject* panel = AddPanel(engine, canvas, "LeaderboardsPanel",
-                                 {.AnchorMin = Vec2(0.5f), .AnchorMax = Vec2(0.5f), .Size = {960, 1620}}, PanelColor,
-                                 PanelRadius);
+                                 {.AnchorMin = Vec2(0.5f), .AnchorMax = Vec2(0.5f), .Size = {960, 1620}}, style.PanelColor,
+                                 style.PanelRadius);
     const Vec2 top{0.5f, 1.0f};
-    AddText(engine, *panel, "LeaderboardsHeading",
+    AddText(engine, style, *panel, "LeaderboardsHeading",
             {.AnchorMin = top, .AnchorMax = top, .Size = {800, 100}, .Position = {0, -85}}, N_("LEADERBOARDS"), 64,
-            SoftTextColor);
-    _title = AddText(engine, *panel, "LeaderboardsTitle",
-                     {.AnchorMin = top, .AnchorMax = top, .Size = {560, 110}, .Position = {0, -200}}, "", 76, TextColor);
+            style.SoftTextColor);
+    _title = AddText(engine, style, *panel, "LeaderboardsTitle",
+                     {.AnchorMin = top, .AnchorMax = top, .Size = {560, 110}, .Position = {0, -200}}, "", 76, style.TextColor);
     _title->AutoShrink = true;
-    _previous = AddButton(engine, *panel, "LeaderboardsPrevious",
+    _previous = AddButton(engine, style, *panel, "LeaderboardsPrevious",
                           {.AnchorMin = top, .AnchorMax = top, .Size = {120, 120}, .Position = {-360, -200}}, "<",
-                          SecondaryButtonColor, 64);
-    _next = AddButton(engine, *panel, "LeaderboardsNext",
+                          style.SecondaryButtonColor, 64);
+    _next = AddButton(engine, style, *panel, "LeaderboardsNext",
                       {.AnchorMin = top, .AnchorMax = top, .Size = {120, 120}, .Position = {360, -200}}, ">",
-                      SecondaryButtonColor, 64);
-    _pageText = AddText(engine, *panel, "LeaderboardsPage",
+                      style.SecondaryButtonColor, 64);
+    _pageText = AddText(engine, style, *panel, "LeaderboardsPage",
                         {.AnchorMin = top, .AnchorMax = top, .Size = {300, 50}, .Position = {0, -280}}, "", 34,
-                        HintColor, true);
+                        style.HintColor, true);
 
     _rows.clear();
     for (int i = 0; i < Rows; ++i) {
@@ -106,23 +107,23 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
             engine, *panel, name,
             {.AnchorMin = top, .AnchorMax = top, .Size = {860, RowHeight - 8}, .Position = {0, FirstRowY - RowHeight * float(i)}});
         Image* background = obj->AddComponent<Image>();
-        background->Color = AccentRowColor;
+        background->Color = style.AccentRowColor;
         background->CornerRadius = NonNegativeFloat{24.0f};
         background->RaycastTarget = false;
         row.Object = obj;
         row.Background = background;
-        Text* rank = AddText(engine, *obj, name + "Rank",
+        Text* rank = AddText(engine, style, *obj, name + "Rank",
                              {.AnchorMin = {0, 0}, .AnchorMax = {0, 1}, .Size = {110, 0}, .Position = {30, 0}, .Pivot = {0, 0.5f}},
-                             "", 44, TextColor);
+                             "", 44, style.TextColor);
         rank->AlignX = TextAlignX::Left;
-        Text* player = AddText(engine, *obj, name + "Name",
+        Text* player = AddText(engine, style, *obj, name + "Name",
                                {.AnchorMin = {0, 0}, .AnchorMax = {1, 1}, .Size = {-400, 0}, .Position = {-20, 0}},
-                               "", 44, TextColor, true);
+                               "", 44, style.TextColor, true);
         player->AlignX = TextAlignX::Left;
         player->AutoShrink = true;
-        Text* score = AddText(engine, *obj, name + "Score",
+        Text* score = AddText(engine, style, *obj, name + "Score",
                               {.AnchorMin = {1, 0}, .AnchorMax = {1, 1}, .Size = {220, 0}, .Position = {-30, 0}, .Pivot = {1, 0.5f}},
-                              "", 44, TextColor);
+                              "", 44, style.TextColor);
         score->AlignX = TextAlignX::Right;
         row.Rank = rank;
         row.Name = player;
@@ -138,21 +139,21 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
         }
         _rows.push_back(row);
     }
-    _empty = AddText(engine, *panel, "LeaderboardsEmpty",
+    _empty = AddText(engine, style, *panel, "LeaderboardsEmpty",
                      {.AnchorMin = top, .AnchorMax = top, .Size = {800, 100}, .Position = {0, FirstRowY - RowHeight * 2}},
-                     N_("No scores yet"), 48, SoftTextColor, true);
-    _playerLine = AddText(engine, *panel, "LeaderboardsPlayer",
+                     N_("No scores yet"), 48, style.SoftTextColor, true);
+    _playerLine = AddText(engine, style, *panel, "LeaderboardsPlayer",
                           {.AnchorMin = top, .AnchorMax = top, .Size = {860, 80}, .Position = {0, FirstRowY - RowHeight * Rows - 20}},
-                          "", 44, AccentColor);
+                          "", 44, style.AccentColor);
     _playerLine->AutoShrink = true;
     const Vec2 bottom{0.5f, 0.0f};
-    _note = AddText(engine, *panel, "LeaderboardsNote",
+    _note = AddText(engine, style, *panel, "LeaderboardsNote",
                     {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {860, 60}, .Position = {0, 215}}, "", 36,
-                    HintColor, true);
+                    style.HintColor, true);
     _note->AutoShrink = true;
-    _close = AddButton(engine, *panel, "LeaderboardsCloseButton",
+    _close = AddButton(engine, style, *panel, "LeaderboardsCloseButton",
                        {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {400, 120}, .Position = {0, 110}}, N_("CLOSE"),
-                       PrimaryButtonColor, 54);
+                       style.PrimaryButtonColor, 54);
     OnClick(_close.Get(), [this] { ClosePressed(); });
     OnClick(_previous.Get(), [this] { Turn(-1); });
     OnClick(_next.Get(), [this] { Turn(1); });
@@ -174,7 +175,7 @@ void LeaderboardsOverlay::Refresh() {
     const bool any = !_boards.empty();
     const BoardView empty;
     const BoardView& board = any ? _boards[size_t(_page)] : empty;
-    if (any) _title->SetText(screens::BoardTitle(board.Board));
+    if (any) _title->SetText(_boardTitle ? _boardTitle(board.Board) : board.Board);
     else _title->SetMessage(N_("Leaderboards"));
     _pageText->SetText(any ? std::to_string(_page + 1) + " / " + std::to_string(_boards.size()) : std::string());
     const bool paging = _boards.size() > 1;
@@ -193,8 +194,8 @@ void LeaderboardsOverlay::Refresh() {
         if (Button* pick = row.Pick.Get()) pick->Interactable = e.Run > 0;
         watchable = watchable || (e.Run > 0 && row.Pick.Get());
         const bool highlighted = i == mine;
-        const Color color = highlighted ? screens::AccentColor : screens::TextColor;
-        row.Background->Color = highlighted ? screens::AccentRowColor : Color(0.0f);
+        const Color color = highlighted ? Style().AccentColor : Style().TextColor;
+        row.Background->Color = highlighted ? Style().AccentRowColor : Color(0.0f);
         row.Rank->SetText(std::to_string(e.Rank) + ".");
         row.Name->SetText(Ellipsized(e.Name, NameChars));
         row.Score->SetText(std::to_string(e.Score));
@@ -238,7 +239,7 @@ std::vector<LeaderboardsOverlay::ShownRow> LeaderboardsOverlay::ShownRows() cons
         if (!obj || !obj->ActiveSelf()) continue;
         const size_t i = rows.size();
         rows.push_back({row.Rank->GetText(), row.Name->GetText(), row.Score->GetText(),
-                        row.Name->Color == screens::AccentColor, i < _shown.size() ? _shown[i].Run : 0});
+                        row.Name->Color == Style().AccentColor, i < _shown.size() ? _shown[i].Run : 0});
     }
     return rows;
 }

@@ -1,12 +1,12 @@
-#include "platform/ui/screens/ModalScreen.h"
+#include "games_screens/ModalScreen.h"
 
 #include <algorithm>
 
+#include "games_screens/ScreenKit.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/screens/ScreenKit.h"
 
 namespace bw {
 
@@ -39,7 +39,7 @@ bool ModalScreen::EnsureBuilt(Engine& engine) {
     if (_canvas.Get()) return true;
     _bindings.clear();
     _fingers.clear();
-    GameObject* canvas = screens::AddScreenCanvas(engine, CanvasName(), CanvasOrder());
+    GameObject* canvas = screens::AddScreenCanvas(engine, _style, CanvasName(), CanvasOrder());
     if (!canvas) return false;
     Build(engine, *canvas);
     _canvas = canvas;

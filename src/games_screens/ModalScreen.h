@@ -4,13 +4,16 @@
 // frame step 1 (GamesScreensSystem::OnInput) it reads the keys it uses and
 // takes them (Input::ConsumeKey), presses and clicks its own buttons from the
 // frame's touches, and takes every touch (Input::ConsumeTouches), so neither
-// the game's components nor the buttons under it see them.
+// the game's components nor the buttons under it see them. Every screen is
+// drawn in the ScreensStyle it was made with.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "games_screens/ScreenKit.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 #include "platform/input/Input.h"
@@ -23,7 +26,11 @@ class GameObject;
 
 class ModalScreen {
   public:
+    explicit ModalScreen(ScreensStyle style = {}) : _style(std::move(style)) {}
     virtual ~ModalScreen() = default;
+
+    // The look the screen is drawn in.
+    const ScreensStyle& Style() const { return _style; }
 
     // Whether the screen is shown.
     bool IsOpen() const;
@@ -66,6 +73,7 @@ class ModalScreen {
         int Id = 0;
         Ref<Button> Pressed;
     };
+    ScreensStyle _style;
     Ref<GameObject> _canvas;
     std::vector<Binding> _bindings;
     std::vector<Finger> _fingers;

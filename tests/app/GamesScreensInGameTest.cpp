@@ -1,13 +1,20 @@
-// The games service's screens over the real game: Escape closes a screen and
+// The games service's screens over the real game: they wear the look of the
+// game's popups and show its boards by title; Escape closes a screen and
 // neither quits the game nor ends a run, and taps on a screen press no menu
 // button and throw no knife.
 #include <gtest/gtest.h>
 
+#include "app/GamesScreensLook.h"
+#include "games_screens/GamesScreens.h"
 #include "gameplay/Launcher.h"
 #include "gameplay/StartGame.h"
 #include "platform/services/GamesService.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/screens/GamesScreens.h"
+#include "platform/ui/Text.h"
+#include "services/BoardTitle.h"
 #include "support/GameFixture.h"
 
 namespace bw::testing {
@@ -23,7 +30,7 @@ protected:
         GameFixture::SetUp();
         Game();
         // As the app does with a window: the screens ask, no automatic name.
-        _screens = InstallGamesScreens(E());
+        _screens = InstallGamesScreens(E(), {.BoardTitle = bladewheel::BoardTitle, .Style = app::GamesScreensLook()});
         Games().SetAutoName("");
         Games().SetSignInPrompt(_screens.SignIn);
         Games().SetLeaderboardScreen(_screens.Leaderboards);
@@ -64,6 +71,39 @@ protected:
 
     GamesScreens _screens;
 };
+
+void ExpectColor(Color actual, Color expected, const char* what) {
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6f) << what;
+}
+
+TEST_F(ScreensInGame, TheScreensWearThePopupsLookAndShowBoardsByTitle) {
+    // The popups' colours come from the content; the screens' from the game's code: they must agree.
+    const ScreensStyle look = app::GamesScreensLook();
+    ASSERT_TRUE(E().LoadSceneNow("settings", LoadMode::Additive).Ok());
+    ExpectColor(E().Find("Dim")->GetComponent<Image>()->Color, look.DimColor, "the dim");
+    const Image* panel = E().Find("Panel")->GetComponent<Image>();
+    ExpectColor(panel->Color, look.PanelColor, "the panel");
+    EXPECT_EQ(float(panel->CornerRadius), look.PanelRadius);
+    const Image* close = E().Find("CloseButton")->GetComponent<Image>();
+    ExpectColor(close->Color, look.PrimaryButtonColor, "CLOSE");
+    EXPECT_EQ(float(close->CornerRadius), look.ButtonRadius);
+    ExpectColor(E().Find("CloseButton")->GetComponent<Button>()->PressedColor, look.PressedTint, "a pressed button");
+    ExpectColor(E().Find("SoundButton")->GetComponent<Image>()->Color, look.SecondaryButtonColor, "a plain button");
+    auto bold = E().GetAssets().Load<Font>(look.BoldFont);
+    ASSERT_TRUE(bold.Ok());
+    EXPECT_EQ(E().Find("SettingsTitle")->GetComponent<Text>()->Font, bold.Value()) << "the popups' bold font";
+
+    Games().SetAutoName("Tester");
+    Games().Authenticate(false, {});
+    Step();
+    Games().ReportScore(12, "board_big_owl", {});
+    Step();
+    Games().SetCurrentBoard("board_big_owl");
+    Games().ShowLeaderboards();
+    Step(2);
+    ASSERT_TRUE(_screens.Leaderboards->IsOpen());
+    EXPECT_EQ(_screens.Leaderboards->ShownTitle(), "Big Owl");
+}
 
 TEST_F(ScreensInGame, EscapeWithAScreenOpenClosesItAndDoesNotQuitTheGame) {
     std::optional<bool> signedIn;

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 
 namespace bw::testing {
 namespace {
@@ -173,6 +174,9 @@ TEST_F(SignInScreenTest, TheScreenSitsAboveTheGameAndCatchesEveryTap) {
     EXPECT_LT(cancel.Max.x, ok.Min.x);
     EXPECT_GT(ok.Min.y, 0.0f);
     EXPECT_LT(ok.Max.x, 1080.0f);
+    // In the style it was given.
+    EXPECT_EQ(E().Find("SignInPanel")->GetComponent<Image>()->Color, Style.PanelColor);
+    EXPECT_EQ(Prompt().OkButton()->GetGameObject()->GetComponent<Image>()->Color, Style.PrimaryButtonColor);
 
     for (Vec2 p : {Vec2{540, 300}, Vec2{100, 1800}, Vec2{540, 1100}}) TapAt(p);
     EXPECT_TRUE(Prompt().IsOpen()) << "a tap beside the buttons does nothing";

@@ -4,10 +4,11 @@
 // the input while open (GamesScreensSystem). They live in the scene
 // "games_screens" (loaded additively when a screen first opens) above every
 // game canvas. Depends on bw_core and bw_ui, and on the games service's
-// interfaces only (SignInPrompt, LeaderboardScreen): the app installs them.
+// interfaces (SignInPrompt, LeaderboardScreen); never on game code: the game
+// installs them with its own look and the titles of its boards.
 //
 // Start-up, with a window:
-//   auto screens = InstallGamesScreens(engine, {.PlayerName = ...});
+//   auto screens = InstallGamesScreens(engine, {.PlayerName = ..., .BoardTitle = ..., .Style = ...});
 //   games->SetSignInPrompt(screens.SignIn);
 //   games->SetLeaderboardScreen(screens.Leaderboards);
 #pragma once
@@ -15,18 +16,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "platform/ui/screens/GamesScreensSystem.h"
-#include "platform/ui/screens/LeaderboardsOverlay.h"
-#include "platform/ui/screens/SignInScreen.h"
+#include "games_screens/GamesScreensSystem.h"
+#include "games_screens/LeaderboardsOverlay.h"
+#include "games_screens/SignInScreen.h"
 
 namespace bw {
 
 class Engine;
 
 struct GamesScreensDef {
-    std::function<std::string()> PlayerName; // the signed-in player's name ("" or unset: unknown)
-    std::function<void(const BoardView::Entry&)> WatchRun{}; // a leaderboard row picked to watch (unset: rows are not buttons)
+    std::function<std::string()> PlayerName{};                 // the signed-in player's name ("" or unset: unknown)
+    std::function<void(const BoardView::Entry&)> WatchRun{};   // a leaderboard row picked to watch (unset: rows are not buttons)
+    std::function<std::string(std::string_view)> BoardTitle{}; // a board id as the player reads it (unset: the id as it is)
+    ScreensStyle Style{};                                      // the look of both screens
 };
 
 struct GamesScreens {

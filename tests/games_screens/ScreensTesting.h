@@ -1,14 +1,19 @@
 // Shared by the screens' tests: a headless engine with the UI, the games
 // service over a scratch folder pumped once a frame, the screens installed on
-// it, and a probe component that records what the game's components see.
+// it (in a style of the test's own and with a few board titles, as a game
+// gives them), and a probe component that records what the game's components see.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
+#include "games_screens/GamesScreens.h"
 #include "platform/services/GamesService.h"
 #include "platform/ui/RectTransform.h"
-#include "platform/ui/screens/GamesScreens.h"
 #include "platform/ui/UiTesting.h"
 
 namespace bw::testing {
@@ -40,6 +45,24 @@ private:
     GamesService& _games;
 };
 
+// The titles the screens' tests give their boards; any other id shows as it is.
+inline std::string TestBoardTitle(std::string_view id) {
+    static const std::map<std::string, std::string, std::less<>> titles{
+        {"board_cat", "Cat"}, {"board_frog", "Frog"}, {"board_owl", "Owl"}, {"board_robot", "Robot"}};
+    auto it = titles.find(id);
+    return it == titles.end() ? std::string(id) : it->second;
+}
+
+// A style unlike the defaults, so that a test sees which one is drawn.
+inline ScreensStyle TestStyle() {
+    return {.PanelColor = {0.2f, 0.1f, 0.3f, 1.0f},
+            .AccentColor = {0.9f, 0.7f, 0.1f, 1.0f},
+            .TextColor = {0.95f, 0.95f, 1.0f, 1.0f},
+            .PrimaryButtonColor = {0.8f, 0.3f, 0.0f, 1.0f},
+            .PanelRadius = 30.0f,
+            .BoldFont = "fonts/DejaVuSans-Bold.ttf"};
+}
+
 class ScreensFixture : public UiFixture {
 protected:
     void SetUp() override {
@@ -69,7 +92,9 @@ protected:
         if (!_games) {
             _games = std::make_shared<GamesService>(_data.Path());
             _screens = InstallGamesScreens(e, {.PlayerName = [g = _games.get()] { return g->PlayerName().value_or(""); },
-                                               .WatchRun = [this](const BoardView::Entry& e) { Watched.push_back(e.Run); }});
+                                               .WatchRun = [this](const BoardView::Entry& e) { Watched.push_back(e.Run); },
+                                               .BoardTitle = Titles,
+                                               .Style = Style});
             _games->SetSignInPrompt(_screens.SignIn);
             _games->SetLeaderboardScreen(_screens.Leaderboards);
             e.AddSystem(std::make_unique<PumpGames>(*_games));
@@ -99,6 +124,9 @@ protected:
         TapAt(rect->ScreenRect().Center());
     }
 
+    // What the screens are installed with (set before Screens()).
+    ScreensStyle Style = TestStyle();
+    std::function<std::string(std::string_view)> Titles = TestBoardTitle;
     std::shared_ptr<GamesService> _games;
     GamesScreens _screens;
     std::optional<bool> SignInResult;

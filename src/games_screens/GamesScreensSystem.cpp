@@ -1,12 +1,12 @@
-#include "platform/ui/screens/GamesScreensSystem.h"
+#include "games_screens/GamesScreensSystem.h"
 
 #include <exception>
 
+#include "games_screens/LeaderboardsOverlay.h"
+#include "games_screens/ScreenKit.h"
+#include "games_screens/SignInScreen.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
-#include "platform/ui/screens/LeaderboardsOverlay.h"
-#include "platform/ui/screens/ScreenKit.h"
-#include "platform/ui/screens/SignInScreen.h"
 
 namespace bw {
 namespace {

@@ -10,10 +10,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "games_screens/ModalScreen.h"
 #include "platform/services/PlayerName.h"
 #include "platform/services/SignInPrompt.h"
-#include "platform/ui/screens/ModalScreen.h"
 
 namespace bw {
 
@@ -21,6 +22,8 @@ class Text;
 
 class SignInScreen : public SignInPrompt, public ModalScreen {
   public:
+    explicit SignInScreen(ScreensStyle style = {}) : ModalScreen(std::move(style)) {}
+
     // Longest text the field holds, in characters (longer names are refused by the rule anyway).
     static constexpr int MaxFieldLength = MaxPlayerNameLength; // characters; more are not taken
 
