@@ -12,7 +12,6 @@
 
 #include "app/Bot.h"
 #include "app/GameInstall.h"
-#include "app/PauseOverlay.h"
 #include "app/ReplayPlayer.h"
 #include "app/ReplayWindow.h"
 #include "app/WindowSettings.h"
@@ -267,8 +266,6 @@ int RunGame(const Options& o) {
             else
                 Log::Info("replay: saved " + file.string() + " (score " + std::to_string(replay.Score) + ")");
         }}));
-    // After the UI: a paused frame is dimmed and labelled over everything else.
-    engine.AddSystem(std::make_unique<PauseOverlay>(engine.GetSystem<RenderSystem>()));
 
     std::string first = o.Scene.empty() ? "splash" : o.Scene;
     engine.LoadScene(first, LoadMode::Single);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/GamesScreensLook.h"
+#include "app/PauseOverlay.h"
 #include "content/AssetManager.h"
 #include "frontend/ComfortSettings.h"
 #include "frontend/FrontendTypes.h"
@@ -124,6 +125,8 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     // Before any scene's source can play: the player's switches hold from the first frame.
     bladewheel::ApplyStoredLevels(installed.Value()->Mixer());
     RenderSystem& render = InstallRender(engine);
+    // Before the UI: on a paused frame it puts up its canvas before the UI draws.
+    if (def.PauseOverlay.value_or(def.Window)) engine.AddSystem(std::make_unique<PauseOverlay>());
     InstallUi(engine);
     // With the renderer's loaders in place: the comfort options reach the shared knife material too.
     bladewheel::ApplyComfortSettings(engine);

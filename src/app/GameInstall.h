@@ -28,6 +28,7 @@ struct GameInstallDef {
     std::string AutoPlayerName{};      // signs in without asking (bots, tests); empty: ask on screen
     std::function<void(const std::filesystem::path&)> ShareGif{}; // hands a written GIF on (browser); null: none
     std::optional<bool> GamesScreens{}; // the sign-in prompt and leaderboards overlay (default: with a window)
+    std::optional<bool> PauseOverlay{}; // a paused frame dimmed and labelled (PauseOverlay; default: with a window)
     bool StoreInMemory = false;        // the key-value store in memory even with a DataDir (replays)
 };
 

@@ -3,81 +3,94 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
-#include "platform/render/GlContext.h"
-#include "platform/render/RenderSystem.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Text.h"
-#include "platform/ui/TextLayout.h"
-#include "platform/ui/UiDraw.h"
-#include "platform/ui/UiRenderer.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 
 namespace bw::app {
+namespace {
 
-PauseOverlay::PauseOverlay(RenderSystem* render, PauseOverlayDef def) : _render(render), _def(def) {}
-
-PauseOverlay::~PauseOverlay() = default;
-
-const UiMesh& PauseOverlay::BuildMesh(Engine& engine, IVec2 screen) {
-    _mesh.Clear();
-    if (screen.x <= 0 || screen.y <= 0) return _mesh;
-    const Vec2 size(screen);
-    const Affine2 identity(1.0f);
-    _mesh.AddRect(identity, UiRect{Vec2(0.0f), size}, Vec4(0.0f, 0.0f, 0.0f, std::clamp(_def.Dim, 0.0f, 1.0f)), 0.0f);
-
-    if (!_font && !_fontFailed) {
-        auto font = engine.GetAssets().Load<Font>(Text::DefaultFontPath);
-        if (!font) {
-            // The veil alone still tells the player the game is held.
-            Log::Warning("pause overlay: " + font.GetError().Message + "; the label is not drawn");
-            _fontFailed = true;
-        } else {
-            _font = font.Value();
-        }
-    }
-    if (!_font) return _mesh;
-    const float shorter = std::min(size.x, size.y);
-    const float labelSize = std::max(12.0f, shorter * _def.TextHeight);
-    const float onEdge = float(Font::SdfOnEdge) / 255.0f;
-    auto place = [&](const char* message, float fontSize, float dropY, Color color) {
-        TextStyle style{.Size = fontSize, .Wrap = false};
-        TextLayoutResult layout = LayoutText(*_font, DecodeUtf8(Tr(message)), style, size);
-        const Affine2 shifted = Translate2(Vec2(0.0f, -dropY));
-        for (const PlacedGlyph& g : layout.Glyphs)
-            if (const GlyphAtlas::Slot* slot = _atlas.Find(*_font, g.GlyphIndex))
-                _mesh.AddGlyph(shifted, g.Box, _atlas.Uv(*slot), UiLinear(color), onEdge);
-    };
-    place(_def.Label, labelSize, 0.0f, Color(1.0f));
-    place(Hint(engine), std::max(10.0f, shorter * _def.HintHeight), labelSize * 0.95f, Color(0.79f, 0.79f, 0.88f, 1.0f));
-    return _mesh;
+// A child of `parent` that fills it.
+GameObject* AddFilling(Engine& engine, GameObject& parent, const char* name) {
+    GameObject* obj = engine.CreateObject(name, &parent);
+    RectTransform* rect = obj->AddComponent<RectTransform>();
+    rect->SetAnchorMin(Vec2(0.0f));
+    rect->SetAnchorMax(Vec2(1.0f));
+    rect->SetSizeDelta(Vec2(0.0f));
+    return obj;
 }
 
-bool PauseOverlay::EnsureRenderer(Engine& engine) {
-    if (!_render || !_render->HasGl()) return false;
-    if (_renderer && _glGen == GlContext::Generation()) return true;
-    if (_rendererFailed && _glGen == GlContext::Generation()) return false;
-    _renderer.reset();
-    _glGen = GlContext::Generation();
-    auto r = UiRenderer::Create(*_render, engine.GetAssets().Root() / "shaders");
-    if (!r) {
-        Log::Error("pause overlay: " + r.GetError().Message + "; paused frames are not marked");
-        _rendererFailed = true;
-        return false;
-    }
-    _rendererFailed = false;
-    _renderer = std::move(r.Value());
+Text* AddLine(Engine& engine, GameObject& parent, const char* name, Color color) {
+    Text* text = AddFilling(engine, parent, name)->AddComponent<Text>();
+    text->Color = color;
+    text->Wrap = false;
+    return text;
+}
+
+} // namespace
+
+PauseOverlay::PauseOverlay(PauseOverlayDef def) : _def(def) {}
+
+bool PauseOverlay::Build(Engine& engine) {
+    if (_canvas.Get()) return true;
+    if (!engine.ActiveScene()) return false; // nothing loaded yet: nothing to cover
+    GameObject* canvasObject = engine.CreateObject("PauseOverlay");
+    // Built hidden, so that every component is created once, with its fields set.
+    canvasObject->SetActive(false);
+    canvasObject->AddComponent<Canvas>()->SortOrder = SortOrder;
+    RectTransform* rect = canvasObject->AddComponent<RectTransform>();
+    rect->SetAnchorMin(Vec2(0.0f));
+    rect->SetAnchorMax(Vec2(1.0f));
+    rect->SetSizeDelta(Vec2(0.0f));
+
+    Image* veil = AddFilling(engine, *canvasObject, "PauseVeil")->AddComponent<Image>();
+    veil->Color = Color(0.0f, 0.0f, 0.0f, std::clamp(_def.Dim, 0.0f, 1.0f));
+    veil->RaycastTarget = false;    // the engine itself turns a tap into "go on"
+    veil->KeepInHighContrast = true; // the frame under it stays in view
+    _veil = veil;
+    _label = AddLine(engine, *canvasObject, "PauseLabel", _def.LabelColor);
+    _label->SetMessage(_def.Label);
+    _hint = AddLine(engine, *canvasObject, "PauseHint", _def.HintColor);
+    _canvas = canvasObject;
+    canvasObject->SetActive(true);
     return true;
+}
+
+void PauseOverlay::Fit(Engine& engine) {
+    Canvas* canvas = _canvas->GetComponent<Canvas>();
+    const IVec2 screen = glm::max(engine.ScreenSize(), IVec2(1));
+    const float scale = canvas->ScaleFor(screen); // pixels per canvas unit
+    const float shorter = float(std::min(screen.x, screen.y));
+    const float labelPixels = std::max(12.0f, shorter * _def.TextHeight);
+    _label->FontSize = PositiveFloat{labelPixels / scale};
+    _hint->FontSize = PositiveFloat{std::max(10.0f, shorter * _def.HintHeight) / scale};
+    // The hint's line sits just under the label's.
+    _hint->GetGameObject()->GetComponent<RectTransform>()->SetAnchoredPosition({0.0f, -labelPixels * 0.95f / scale});
+    const char* hint = Hint(engine);
+    if (_hint->Source() != hint) _hint->SetMessage(hint);
+}
+
+void PauseOverlay::Remove(Engine& engine) {
+    if (GameObject* canvas = _canvas.Get()) engine.DestroyImmediate(canvas);
+    _canvas = nullptr;
+    _veil = nullptr;
+    _label = nullptr;
+    _hint = nullptr;
+}
+
+void PauseOverlay::OnInput(Engine& engine) {
+    if (_canvas.Get()) Remove(engine);
 }
 
 void PauseOverlay::OnRender(Engine& engine) {
     _shown = engine.Paused();
-    if (!_shown) return;
-    const IVec2 screen = _render && _render->HasGl() ? glm::max(_render->FramebufferSize(), IVec2(1)) : engine.ScreenSize();
-    const UiMesh& mesh = BuildMesh(engine, screen);
-    if (!EnsureRenderer(engine)) return;
-    _render->BeginOverlay();
-    _renderer->BeginFrame(_atlas, !_render->SrgbFramebuffer());
-    _renderer->Draw(mesh, glm::ortho(0.0f, float(screen.x), 0.0f, float(screen.y), -1.0f, 1.0f));
+    if (!_shown) {
+        if (_canvas.Get()) Remove(engine);
+        return;
+    }
+    // Something took part of the overlay away: it is built again, whole.
+    if (!_label.Get() || !_hint.Get() || !_veil.Get()) Remove(engine);
+    if (!Build(engine)) return;
+    Fit(engine);
 }
 
 } // namespace bw::app

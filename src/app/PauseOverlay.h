@@ -1,24 +1,22 @@
 // PauseOverlay: what a paused frame shows. While the engine is paused (the
-// window lost focus or was minimised) the frame still renders; this system,
-// added after the UI, dims the whole frame and writes a centred "Paused" over
-// it, with a line under it saying how to go on. It keeps its own glyph atlas and UI renderer, so it never touches the
-// game's canvases or their atlas texture. The mesh is built on the CPU (and
-// so checked headless); drawing needs the renderer's GL context.
+// window lost focus or was minimised, or the player pressed the pause key) the
+// frame still renders; this system puts a canvas above every other one, the
+// games screens' too: a black veil over the whole frame, a centred "Paused",
+// and a line under it saying how to go on. It is made of the UI module's own
+// objects (Canvas, Image, Text) in the active scene, built on the first paused
+// frame and destroyed at the first frame that runs again, so a game that never
+// pauses never has them and a paused one goes on with its scenes exactly as
+// they were. Sizes follow the window: the label is TextHeight of its shorter
+// side tall, the hint HintHeight. InstallGame adds it before the UI, because
+// its frame step 9 must show the canvas before the UI draws.
 #pragma once
 
-#include <memory>
-
 #include "platform/core/Engine.h"
+#include "platform/core/Object.h"
 #include "platform/core/System.h"
 #include "platform/core/Translation.h"
-#include "platform/ui/GlyphAtlas.h"
-#include "platform/ui/UiMesh.h"
-
-namespace bw {
-class Font;
-class RenderSystem;
-class UiRenderer;
-} // namespace bw
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace bw::app {
 
@@ -29,37 +27,44 @@ struct PauseOverlayDef {
     float HintHeight = 0.045f;    // the hint's font size as a fraction of the shorter side
     float Dim = 0.72f;            // opacity of the black veil over the frame (0..1; blended in linear light)
     float TextHeight = 0.12f;     // font size as a fraction of the screen's shorter side
+    Color LabelColor{1.0f};                       // sRGB
+    Color HintColor{0.79f, 0.79f, 0.88f, 1.0f};   // sRGB
 };
 
 class PauseOverlay : public System {
 public:
-    // render: where to draw (null: never draw; the mesh is still built).
-    explicit PauseOverlay(RenderSystem* render, PauseOverlayDef def = {});
-    ~PauseOverlay() override;
+    // The overlay's canvas order: above every canvas of the game and of the games screens.
+    static constexpr int SortOrder = 100000;
 
-    // Frame step 9, after the UI: on a paused frame, builds and draws the overlay.
+    explicit PauseOverlay(PauseOverlayDef def = {});
+
+    // Frame step 1 of a frame that runs: the overlay of the pause before goes.
+    void OnInput(Engine& engine) override;
+    // Frame step 9, before the UI draws: on a paused frame, builds the overlay (once)
+    // and sizes it to the screen; otherwise makes sure it is gone.
     void OnRender(Engine& engine) override;
 
     // Whether the last rendered frame carried the overlay (it was paused).
     bool Shown() const { return _shown; }
-    // The overlay for a screen size (pixels, y up, origin bottom-left): the veil first, then the label's glyphs.
-    const UiMesh& BuildMesh(Engine& engine, IVec2 screen);
     // The line under the label for the engine's pause as it is now.
     const char* Hint(const Engine& engine) const { return engine.UserPaused() ? _def.KeyHint : _def.FocusHint; }
+    // The overlay's objects while it is shown (null otherwise, or when there was no scene to hold them).
+    GameObject* CanvasObject() const { return _canvas.Get(); }
+    Image* Veil() const { return _veil.Get(); }
+    Text* LabelText() const { return _label.Get(); }
+    Text* HintText() const { return _hint.Get(); }
 
 private:
-    RenderSystem* _render;
     PauseOverlayDef _def;
-    std::shared_ptr<Font> _font;
-    bool _fontFailed = false;
-    GlyphAtlas _atlas{256, 128, 512};
-    UiMesh _mesh;
-    std::unique_ptr<UiRenderer> _renderer;
-    uint32_t _glGen = 0;
-    bool _rendererFailed = false;
     bool _shown = false;
+    Ref<GameObject> _canvas;
+    Ref<Image> _veil;
+    Ref<Text> _label;
+    Ref<Text> _hint;
 
-    bool EnsureRenderer(Engine& engine);
+    bool Build(Engine& engine);
+    void Fit(Engine& engine);
+    void Remove(Engine& engine);
 };
 
 } // namespace bw::app

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/PauseOverlay.h"
+#include "app/PauseTesting.h"
 #include "app/WindowedGame.h"
 #include "platform/render/RenderSystem.h"
 
@@ -32,13 +33,14 @@ TEST(PauseGl, APausedFrameIsDimmedWithTheLabelInTheMiddle) {
         ASSERT_EQ(paused.Width, live.Width);
         ASSERT_EQ(paused.Height, live.Height);
 
-        // Where the label's glyphs lie (the mesh is in pixels, y up).
-        const UiMesh& mesh = overlay.BuildMesh(engine, {paused.Width, paused.Height});
-        ASSERT_GT(mesh.Vertices().size(), 4u);
+        // Where the label's glyphs lie (pixels, y up).
+        ASSERT_EQ(engine.ScreenSize(), IVec2(paused.Width, paused.Height));
+        const OverlayDrawing drawn = DrawnOverlay(engine, overlay);
+        ASSERT_GT(drawn.Vertices.size(), 4u);
         Vec2 lo(1e9f), hi(-1e9f);
-        for (size_t i = 4; i < mesh.Vertices().size(); ++i) {
-            lo = glm::min(lo, mesh.Vertices()[i].Position);
-            hi = glm::max(hi, mesh.Vertices()[i].Position);
+        for (size_t i = 4; i < drawn.Vertices.size(); ++i) {
+            lo = glm::min(lo, drawn.Vertices[i].Position);
+            hi = glm::max(hi, drawn.Vertices[i].Position);
         }
         auto inLabel = [&](int x, int y) {
             float gy = float(paused.Height - 1 - y);

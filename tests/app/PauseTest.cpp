@@ -10,6 +10,8 @@
 
 #include "app/GameInstall.h"
 #include "app/PauseOverlay.h"
+#include "app/PauseTesting.h"
+#include "app/StateHash.h"
 #include "gameplay/Launcher.h"
 #include "gameplay/StartGame.h"
 #include "platform/audio/AudioSystem.h"
@@ -56,9 +58,10 @@ public:
         _engine = std::make_unique<Engine>(
             EngineDef{.AssetsRoot = bw::testing::BuildAssets(), .DataDir = _data.Path(), .Seed = 7}, std::move(backend));
         auto r = InstallGame(*_engine, GameInstallDef{.DataDir = _data.Path(), .StateDir = _data.Path(),
-                                                      .PicturesDir = _data.Path(), .AutoPlayerName = "Tester"});
+                                                      .PicturesDir = _data.Path(), .AutoPlayerName = "Tester",
+                                                      .PauseOverlay = true});
         EXPECT_TRUE(r.Ok()) << (r.Ok() ? "" : r.GetError().Message);
-        _overlay = &_engine->AddSystem(std::make_unique<PauseOverlay>(_engine->GetSystem<RenderSystem>()));
+        _overlay = _engine->GetSystem<PauseOverlay>();
     }
     ~PausedRun() {
         _engine.reset();
@@ -157,23 +160,30 @@ TEST(Pause, FocusLossFreezesEveryClock) {
 }
 
 TEST(Pause, APausedRunGoesOnExactlyAsAnUnpausedOne) {
+    struct End {
+        Snapshot State;
+        uint64_t Scenes = 0; // every object of every scene
+    };
     auto play = [](int pauseFrames) {
         PausedRun run;
-        Snapshot end;
+        End end;
         [&] { ASSERT_NO_FATAL_FAILURE(run.Start()); }();
         if (::testing::Test::HasFatalFailure()) return end;
         run.Step(25);
         if (pauseFrames > 0) {
             run.Backend().SetFocused(false);
             run.Step(pauseFrames);
+            EXPECT_NE(run.Overlay().CanvasObject(), nullptr);
             run.Backend().SetFocused(true);
         }
         run.Step(120);
-        return run.Take();
+        return End{run.Take(), GameStateHash(run.E())};
     };
-    const Snapshot straight = play(0);
-    const Snapshot paused = play(75);
-    EXPECT_EQ(paused, straight);
+    const End straightEnd = play(0);
+    const End pausedEnd = play(75);
+    const Snapshot& straight = straightEnd.State;
+    EXPECT_EQ(pausedEnd.State, straight);
+    EXPECT_EQ(pausedEnd.Scenes, straightEnd.Scenes) << "the overlay left nothing behind in the scenes";
     // Both delayed calls ran, on the same frames.
     EXPECT_GT(straight.GameCallFrame, 0);
     EXPECT_GT(straight.RealCallFrame, 0);
@@ -182,41 +192,58 @@ TEST(Pause, APausedRunGoesOnExactlyAsAnUnpausedOne) {
 TEST(Pause, APausedFrameIsDimmedAndLabelled) {
     PausedRun run;
     ASSERT_NO_FATAL_FAILURE(run.Start());
+    EXPECT_EQ(run.Overlay().CanvasObject(), nullptr) << "no overlay before a pause";
     run.Backend().SetFocused(false);
     run.Step(1);
     EXPECT_TRUE(run.Overlay().Shown());
 
-    const IVec2 screen{540, 960};
-    const UiMesh& mesh = run.Overlay().BuildMesh(run.E(), screen);
+    const IVec2 screen = run.E().ScreenSize();
+    const OverlayDrawing drawn = DrawnOverlay(run.E(), run.Overlay());
+    EXPECT_TRUE(drawn.OnTop) << "over every other canvas";
+    const std::vector<UiVertex>& v = drawn.Vertices;
     // The veil covers the screen: one quad from corner to corner, black and half see-through.
-    ASSERT_GE(mesh.Vertices().size(), 4u);
+    ASSERT_GE(v.size(), 4u);
     Vec2 lo(1e9f), hi(-1e9f);
     for (int i = 0; i < 4; ++i) {
-        lo = glm::min(lo, mesh.Vertices()[i].Position);
-        hi = glm::max(hi, mesh.Vertices()[i].Position);
-        EXPECT_EQ(Vec3(mesh.Vertices()[i].Color), Vec3(0.0f));
-        EXPECT_GT(mesh.Vertices()[i].Color.a, 0.2f);
-        EXPECT_LT(mesh.Vertices()[i].Color.a, 0.9f);
+        lo = glm::min(lo, v[i].Position);
+        hi = glm::max(hi, v[i].Position);
+        EXPECT_EQ(Vec3(v[i].Color), Vec3(0.0f));
+        EXPECT_GT(v[i].Color.a, 0.2f);
+        EXPECT_LT(v[i].Color.a, 0.9f);
     }
-    EXPECT_EQ(lo, Vec2(0.0f));
-    EXPECT_EQ(hi, Vec2(screen));
+    EXPECT_NEAR(lo.x, 0.0f, 0.5f);
+    EXPECT_NEAR(lo.y, 0.0f, 0.5f);
+    EXPECT_NEAR(hi.x, float(screen.x), 0.5f);
+    EXPECT_NEAR(hi.y, float(screen.y), 0.5f);
     // Then the six glyphs of "Paused", centred, and the hint of how to go on under them.
     const std::string hint = run.Overlay().Hint(run.E());
     EXPECT_EQ(hint, PauseOverlayDef{}.FocusHint);
-    const size_t glyphQuads = (mesh.Vertices().size() - 4) / 4;
+    EXPECT_EQ(run.Overlay().HintText()->GetText(), hint);
+    const size_t glyphQuads = (v.size() - 4) / 4;
     EXPECT_EQ(glyphQuads, 6u + size_t(std::count_if(hint.begin(), hint.end(), [](char c) { return c != ' '; })));
     Vec2 textLo(1e9f), textHi(-1e9f);
-    for (size_t i = 4; i < 4 + 6 * 4; ++i) {
-        textLo = glm::min(textLo, mesh.Vertices()[i].Position);
-        textHi = glm::max(textHi, mesh.Vertices()[i].Position);
+    for (size_t i = 4; i < 4 + 6 * 4 && i < v.size(); ++i) {
+        textLo = glm::min(textLo, v[i].Position);
+        textHi = glm::max(textHi, v[i].Position);
     }
     const Vec2 centre = (textLo + textHi) * 0.5f;
     EXPECT_NEAR(centre.x, screen.x * 0.5f, screen.x * 0.05f);
     EXPECT_NEAR(centre.y, screen.y * 0.5f, screen.y * 0.05f);
     EXPECT_LT(textHi.x - textLo.x, float(screen.x));
-    for (size_t i = 4 + 6 * 4; i < mesh.Vertices().size(); ++i)
-        EXPECT_LT(mesh.Vertices()[i].Position.y, textLo.y) << "the hint sits under the label";
+    // The label is about TextHeight of the shorter side tall (its capitals a little less).
+    const float shorter = float(std::min(screen.x, screen.y));
+    EXPECT_GT(textHi.y - textLo.y, shorter * PauseOverlayDef{}.TextHeight * 0.5f);
+    EXPECT_LT(textHi.y - textLo.y, shorter * PauseOverlayDef{}.TextHeight * 1.2f);
+    for (size_t i = 4 + 6 * 4; i < v.size(); ++i)
+        EXPECT_LT(v[i].Position.y, textLo.y) << "the hint sits under the label";
     EXPECT_EQ(bw::Log::CapturedProblems(), 0);
+
+    // Focus back: the next frame that runs takes the overlay away before anything else sees it.
+    run.Backend().SetFocused(true);
+    run.Step(1);
+    EXPECT_FALSE(run.Overlay().Shown());
+    EXPECT_EQ(run.Overlay().CanvasObject(), nullptr);
+    EXPECT_EQ(run.E().Find("PauseOverlay"), nullptr);
 }
 
 TEST(Pause, ThePauseKeyHoldsTheGameUntilPOrATap) {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "app/GameInstall.h"
-#include "app/PauseOverlay.h"
 #include "platform/render/GlTestSupport.h" // tests/platform/render
 #include "platform/render/RenderSystem.h"
 
@@ -46,7 +45,6 @@ WindowedGame::WindowedGame(IVec2 size) {
         _engine.reset();
         return;
     }
-    _engine->AddSystem(std::make_unique<PauseOverlay>(_engine->GetSystem<RenderSystem>()));
 }
 
 WindowedGame::~WindowedGame() {

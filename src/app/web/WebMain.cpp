@@ -17,7 +17,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameInstall.h"
-#include "app/PauseOverlay.h"
 #include "gameplay/StartGame.h"
 #ifdef BW_WEB_BENCH
 #include "gameplay/Launcher.h"
@@ -31,7 +30,6 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/render/RenderSystem.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/SqliteDatabase.h"
 #include "platform/ui/Button.h"
@@ -151,7 +149,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk) {
         PageFatal(r.GetError().Message.c_str());
         return;
     }
-    engine.AddSystem(std::make_unique<bw::app::PauseOverlay>(engine.GetSystem<bw::RenderSystem>()));
     engine.LoadScene("splash", bw::LoadMode::Single);
     emscripten_set_main_loop(&Frame, 0, 0);
 }
