@@ -56,8 +56,9 @@ Result<ReplayOutcome> PlayReplay(const Replay& replay, ReplayPlayDef def) {
     Engine engine(EngineDef{.AssetsRoot = def.Assets, .DataDir = {}, .Seed = replay.Start.Seed, .SceneLoadBudget = 0},
                   std::move(backend));
     if (const Error* fatal = engine.Fatal()) return *fatal;
+    // No pause overlay: its objects would be in the scenes the state hash reads when a run ends paused.
     GameInstallDef install{.DataDir = scratch.Path, .Window = window, .AutoPlayerName = replay.PlayerName,
-                           .GamesScreens = replay.GamesScreens, .StoreInMemory = true};
+                           .GamesScreens = replay.GamesScreens, .PauseOverlay = false, .StoreInMemory = true};
     if (auto r = InstallGame(engine, install); !r) return r.GetError();
     if (auto* store = engine.Find<KeyValueStore>())
         for (const auto& [key, value] : replay.Store) store->SetInt(key, value);
