@@ -41,7 +41,7 @@
 #include "gameplay/Launcher.h"
 #include "gameplay/StartGame.h"
 #include "platform/render/RenderSystem.h"
-#include "platform/services/GifRecorder.h"
+#include "platform/services/gif/GifRecorder.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/VirtualDisplay.h"
 #include "platform/core/Engine.h"

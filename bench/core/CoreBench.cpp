@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 
@@ -30,7 +30,7 @@ public:
 };
 
 void RegisterBenchTypes() {
-    bw::RegisterCoreTypes();
+    bw::RegisterTweenTypes();
     bw::Registry::Global().Component<BenchSpin>("BenchSpin").Field("Speed", &BenchSpin::Speed);
 }
 
@@ -81,7 +81,7 @@ void FrameOf1000Movers(benchmark::State& state) {
     const bw::GameObject& mover = bench.Template("Mover");
     for (int i = 0; i < 1000; ++i) bench.Engine->Instantiate(mover);
     for (int i = 0; i < 3; ++i) bench.Engine->Frame(); // every component has started
-    if (bench.Engine->GetTweens().PlayingCount() != 1000) std::abort();
+    if (bw::TweenPlayer::Of(*bench.Engine).PlayingCount() != 1000) std::abort();
     for (auto _ : state) bench.Engine->Frame();
     state.counters["objects"] = 1000;
 }

@@ -165,7 +165,7 @@ void FrameInWhichAKnifeSticks(benchmark::State& state) {
         // The throw's end, as the tween's completion calls it, lands in the measured
         // frame: the knife reaches the rim and sticks.
         const bw::Vec3 arrival = game.Arrival(*knife);
-        game.Engine->GetScheduler().After(reparent, 0.0f, bw::Segment::GameTime, [reparent, arrival] {
+        bw::Scheduler::Of(*game.Engine).After(reparent, 0.0f, bw::Segment::GameTime, [reparent, arrival] {
             reparent->GetTransform().SetPosition(arrival);
             reparent->ReparentGameObject();
         });

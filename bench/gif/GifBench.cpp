@@ -7,7 +7,7 @@
 #include "BenchScene.h"
 
 #include "platform/core/Log.h"
-#include "platform/services/GifRecorder.h"
+#include "platform/services/gif/GifRecorder.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>

@@ -3,9 +3,9 @@
 #include "BenchScene.h"
 
 #include "platform/core/Log.h"
-#include "platform/services/GifDownscale.h"
-#include "platform/services/GifFrameEncoder.h"
-#include "platform/services/GifRecorder.h"
+#include "platform/services/gif/GifDownscale.h"
+#include "platform/services/gif/GifFrameEncoder.h"
+#include "platform/services/gif/GifRecorder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Physics.h"
@@ -118,7 +118,7 @@ public:
                 {"type": "BoxCollider", "Size": [0.04, 0.2, 0.02], "IsTrigger": true}, {"type": "Listener"}]},
             {"name": "Fractured", "position": [0, 1, 0.8], "children": [)" + pieces + R"(]}]})");
 
-        RegisterCoreTypes();
+        RegisterTweenTypes();
         RegisterPhysicsTypes();
         Registry::Global().Component<Listener>("Listener");
         Log::SetEcho(false);

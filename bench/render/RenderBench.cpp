@@ -12,7 +12,7 @@
 
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/VirtualDisplay.h"
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -113,7 +113,7 @@ struct GameView {
             Problem = window.GetError().Message;
             return;
         }
-        RegisterCoreTypes();
+        RegisterTweenTypes();
         RegisterRenderTypes();
         E = std::make_unique<Engine>(EngineDef{.AssetsRoot = BW_BENCH_ASSETS, .DataDir = {}}, std::move(window.Value()));
         InstallRender(*E, {.ShaderDir = BW_BENCH_SHADERS});

@@ -14,7 +14,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/VirtualDisplay.h"
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Render.h"
 #include "platform/ui/Font.h"
@@ -104,7 +104,7 @@ struct HeadlessMenu {
     std::unique_ptr<Engine> E;
     UiSystem* Ui = nullptr;
     HeadlessMenu() {
-        RegisterCoreTypes();
+        RegisterTweenTypes();
         RegisterRenderTypes();
         RegisterUiTypes();
         E = std::make_unique<Engine>(EngineDef{.AssetsRoot = Files().Root, .DataDir = {}}, std::make_unique<HeadlessBackend>());
@@ -186,7 +186,7 @@ struct WindowedMenu {
             Problem = window.GetError().Message;
             return;
         }
-        RegisterCoreTypes();
+        RegisterTweenTypes();
         RegisterRenderTypes();
         RegisterUiTypes();
         E = std::make_unique<Engine>(EngineDef{.AssetsRoot = Files().Root, .DataDir = {}}, std::move(window.Value()));

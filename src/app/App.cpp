@@ -213,7 +213,9 @@ int RunGame(const Options& o) {
     if (!server.empty()) engineDef.SceneLoadBudget = 0;
     Engine engine(engineDef, std::move(backend));
     if (engine.Fatal()) return 1;
-    engine.GetInput().SetBindings(remembered.Keys);
+    if (!engine.GetInput().SetBindings(remembered.Keys))
+        Log::Warning("key bindings ignored: throw " + std::string(KeyName(remembered.Keys.Throw)) + ", back " +
+                     std::string(KeyName(remembered.Keys.Back)) + " (two different keys, not a focus key)");
     if (window)
         // A key bound on the settings page is kept at once, beside the window's size.
         engine.GetInput().SetBindingsListener([&remembered, windowFile](const KeyBindings& keys) {

@@ -7,6 +7,7 @@
 #include "content/AssetManager.h"
 #include "frontend/ComfortSettings.h"
 #include "frontend/FrontendTypes.h"
+#include "frontend/GameFrontend.h"
 #include "frontend/Language.h"
 #include "frontend/MixerLevels.h"
 #include "games_screens/GamesScreens.h"
@@ -14,7 +15,7 @@
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/StartGame.h"
 #include "platform/audio/Audio.h"
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
@@ -22,7 +23,7 @@
 #include "platform/replay/ReplayViewer.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/GamesService.h"
-#include "platform/services/GifRecorder.h"
+#include "platform/services/gif/GifRecorder.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/ui/Ui.h"
 #include "services/BoardTitle.h"
@@ -72,7 +73,7 @@ void WatchServerRun(const std::weak_ptr<GamesService>& service, const BoardView:
 } // namespace
 
 void RegisterAllTypes() {
-    RegisterCoreTypes();
+    RegisterTweenTypes();
     RegisterPhysicsTypes();
     RegisterAudioTypes();
     RegisterRenderTypes();
@@ -91,6 +92,7 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     engine.Provide<KeyValueStore>(store);
     // The player's language, before the first scene shows a text.
     bladewheel::ApplyLanguage();
+    engine.Provide<bladewheel::FrontendCalls>(std::make_shared<bladewheel::GameFrontend>());
 
     auto games = std::make_shared<GamesService>(def.DataDir.empty() ? engine.Def().DataDir : def.DataDir);
     if (!def.AutoPlayerName.empty()) games->SetAutoName(def.AutoPlayerName);

@@ -18,7 +18,7 @@
 #include "platform/replay/ReplayRecorder.h"
 #include "platform/replay/ReplayViewer.h"
 #include "platform/services/GamesService.h"
-#include "platform/services/GifRecorder.h"
+#include "platform/services/gif/GifRecorder.h"
 #include "platform/tween/TweenComponent.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"

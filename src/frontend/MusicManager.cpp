@@ -6,6 +6,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
+#include "platform/schedule/Scheduler.h"
 
 namespace bladewheel {
 namespace {
@@ -25,7 +26,7 @@ void MusicManager::SetToGame() { StartCutoff(GameCutOff, GameSteps); }
 void MusicManager::SetToGameOver() { StartCutoff(GameOverCutoff, GameOverSteps); }
 
 void MusicManager::StartCutoff(float value, float divisor) {
-    bw::Engine::Get().GetScheduler().Run(this, bw::Segment::GameTime, SetCutoff(value, divisor));
+    bw::Scheduler::Of(bw::Engine::Get()).Run(this, bw::Segment::GameTime, SetCutoff(value, divisor));
 }
 
 bw::Sequence MusicManager::SetCutoff(float value, float divisor) {

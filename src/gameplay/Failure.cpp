@@ -3,6 +3,7 @@
 #include "gameplay/StartGame.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/schedule/Scheduler.h"
 
 namespace bladewheel {
 namespace {
@@ -51,7 +52,7 @@ void Exploder::Explode() {
 
 // ---------------------------------------------------------------- slow motion
 
-void SlowdownEffect::StartSlowdown() { E().GetScheduler().Run(this, bw::Segment::RealTime, Slow()); }
+void SlowdownEffect::StartSlowdown() { bw::Scheduler::Of(E()).Run(this, bw::Segment::RealTime, Slow()); }
 
 bw::Sequence SlowdownEffect::Slow() {
     bw::Time& t = E().GetTime();
@@ -60,8 +61,8 @@ bw::Sequence SlowdownEffect::Slow() {
         t.TimeScale = t.TimeScale - 0.1f;
         co_yield 0.0f;
     }
-    co_yield E().GetScheduler().Now(bw::Segment::RealTime) + 0.01;
-    E().GetScheduler().Run(this, bw::Segment::RealTime, BackToNormal());
+    co_yield bw::Scheduler::Of(E()).Now(bw::Segment::RealTime) + 0.01;
+    bw::Scheduler::Of(E()).Run(this, bw::Segment::RealTime, BackToNormal());
 }
 
 bw::Sequence SlowdownEffect::BackToNormal() {
@@ -79,7 +80,7 @@ bw::Sequence SlowdownEffect::BackToNormal() {
 void ExplodeOnContact::OnStart() {
     _main = E().LoadScene("main", bw::LoadMode::Single);
     _main->AllowSceneActivation = false;
-    E().GetScheduler().After(this, 2.5f, bw::Segment::GameTime, [this] { ChangeScene(); });
+    bw::Scheduler::Of(E()).After(this, 2.5f, bw::Segment::GameTime, [this] { ChangeScene(); });
 }
 
 void ExplodeOnContact::OnUpdate() {

@@ -7,7 +7,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/schedule/Scheduler.h"
 #include "platform/tween/TweenComponent.h"
+#include "platform/tween/TweenPlayer.h"
 
 namespace bladewheel {
 namespace {
@@ -55,8 +57,8 @@ void Launcher::InstantiateNext() { _next = Pool.Get(); }
 void Launcher::OnStart() {
     _audio = GetGameObject()->GetComponent<bw::AudioSource>();
     bw::Vec3 p = GetTransform().Position();
-    E().GetTweens().MoveAxis(*GetGameObject(), 1, p.y + 0.05f, 1.923f).SetEase(bw::Ease::InOutSine).SetLoops(-1, bw::LoopType::Yoyo);
-    E().GetTweens().MoveAxis(*GetGameObject(), 2, p.z + 0.025f, 1.334f).SetEase(bw::Ease::InOutSine).SetLoops(-1, bw::LoopType::Yoyo);
+    bw::TweenPlayer::Of(E()).MoveAxis(*GetGameObject(), 1, p.y + 0.05f, 1.923f).SetEase(bw::Ease::InOutSine).SetLoops(-1, bw::LoopType::Yoyo);
+    bw::TweenPlayer::Of(E()).MoveAxis(*GetGameObject(), 2, p.z + 0.025f, 1.334f).SetEase(bw::Ease::InOutSine).SetLoops(-1, bw::LoopType::Yoyo);
 }
 
 void Launcher::OnUpdate() {
@@ -80,7 +82,7 @@ void Launcher::Throw() {
     if (knife->ChildCount() > 0)
         if (auto* t = knife->Child(0)->GetComponent<bw::TweenComponent>()) t->Play();
     _next.Reset();
-    E().GetScheduler().After(this, 0.075f, bw::Segment::GameTime, [this] { InstantiateNext(); });
+    bw::Scheduler::Of(E()).After(this, 0.075f, bw::Segment::GameTime, [this] { InstantiateNext(); });
 }
 
 // ---------------------------------------------------------------- reparent

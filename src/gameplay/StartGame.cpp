@@ -2,9 +2,7 @@
 
 #include <stdexcept>
 
-#include "frontend/Language.h"
-#include "frontend/MusicManager.h"
-#include "frontend/PopupMenuScripts.h"
+#include "gameplay/FrontendCalls.h"
 #include "gameplay/Launcher.h"
 #include "gameplay/WheelHandler.h"
 #include "platform/audio/AudioSource.h"
@@ -12,9 +10,11 @@
 #include "platform/core/Log.h"
 #include "platform/core/Translation.h"
 #include "platform/render/Animator.h"
+#include "platform/schedule/Scheduler.h"
 #include "platform/services/Analytics.h"
-#include "platform/services/GifRecorder.h"
+#include "platform/services/gif/GifRecorder.h"
 #include "platform/tween/TweenComponent.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "services/LeaderboardHandler.h"
@@ -59,10 +59,7 @@ T& RequireOn(bw::GameObject& obj, const char* what) {
     return *c;
 }
 
-MusicManager* Music() {
-    bw::GameObject* m = E().Find("MusicMan");
-    return m ? m->GetComponent<MusicManager>() : nullptr;
-}
+FrontendCalls* Frontend() { return E().Find<FrontendCalls>(); }
 
 void Recorder(void (bw::GifRecorder::*op)()) {
     if (auto* r = E().Find<bw::GifRecorder>()) (r->*op)();
@@ -102,7 +99,7 @@ void StartGame::ResetStatics() {
 
 void StartGame::OnCreate() {
     // Before any text of the menu is laid out.
-    ApplyLanguage();
+    if (FrontendCalls* f = Frontend()) f->ApplyLanguage();
     Retryed = false;
     _motiTexts.clear();
     _motiTexts = {N_("Nice"),        N_("Good job"),        N_("Wowzers"),       N_("Way to go"),
@@ -140,7 +137,7 @@ void StartGame::OnCreate() {
 
 void StartGame::OnStart() {
     Recorder(&bw::GifRecorder::StartService);
-    if (MusicManager* m = Music()) m->SetToMenu();
+    if (FrontendCalls* f = Frontend()) f->MenuMusic();
     bw::Time& t = E().GetTime();
     t.TargetFrameRate = 20;
     bw::GameObject* cam = E().Find("CamMan");
@@ -156,7 +153,7 @@ void StartGame::OnStart() {
 void StartGame::StartGaming() { ChangeToPlay(); }
 
 void StartGame::ChangeToPlay() {
-    if (MusicManager* m = Music()) m->SetToGame();
+    if (FrontendCalls* f = Frontend()) f->RunMusic();
     Launcher* launcher = Require("Launcher").GetComponent<Launcher>();
     launcher->Pool.Setup(launcher->LaunchFab);
     if (bw::Analytics* a = Events()) a->LevelStart("game");
@@ -166,7 +163,7 @@ void StartGame::ChangeToPlay() {
     Wheel->GetComponent<WheelHandler>()->StartWheel();
     GameScore->GetGameObject()->SetActive(true);
     launcher->InstantiateNext();
-    E().GetScheduler().After(nullptr, 0.9f, bw::Segment::GameTime, [] {
+    bw::Scheduler::Of(E()).After(nullptr, 0.9f, bw::Segment::GameTime, [] {
         Mode = GameModeEnum::Play;
         if (bw::GameObject* v = _visibleOnPlay.Get()) v->SetActive(true);
         Recorder(&bw::GifRecorder::StartRecording);
@@ -181,8 +178,8 @@ void StartGame::QuitGaming() {
     E().GetTime().TargetFrameRate = 30;
     _playCam = E().Find("cmPlayCam");
     RestartTweens(_playCam->GetComponent<bw::TweenComponent>());
-    if (MusicManager* m = Music()) m->SetToGameOver();
-    E().GetScheduler().After(nullptr, 0.5f, bw::Segment::GameTime, [] { ChangeToGameOver(); });
+    if (FrontendCalls* f = Frontend()) f->GameOverMusic();
+    bw::Scheduler::Of(E()).After(nullptr, 0.5f, bw::Segment::GameTime, [] { ChangeToGameOver(); });
 }
 
 void StartGame::ChangeToGameOver() {
@@ -213,7 +210,7 @@ void StartGame::GameOverSceneLoaded(const bw::AsyncOperation&) {
 }
 
 void StartGame::RestartGaming() {
-    if (MusicManager* m = Music()) m->SetToGame();
+    if (FrontendCalls* f = Frontend()) f->RunMusic();
     if (bw::Scene* main = E().GetSceneByName("main"))
         for (bw::GameObject* root : main->GetRootObjects())
             if (root->Name == "Fractured") {
@@ -233,7 +230,7 @@ void StartGame::RestartGaming() {
     // The launcher owns the refill: a reload of "main" inside the delay takes
     // the launcher away, and the call with it.
     bw::Ref<Launcher> launcher = Require("Launcher").GetComponent<Launcher>();
-    E().GetScheduler().After(launcher.Get(), 0.5f, bw::Segment::GameTime, [launcher] {
+    bw::Scheduler::Of(E()).After(launcher.Get(), 0.5f, bw::Segment::GameTime, [launcher] {
         launcher->Pool.Setup(launcher->LaunchFab);
         launcher->InstantiateNext();
         Recorder(&bw::GifRecorder::StartRecording);
@@ -247,7 +244,7 @@ void StartGame::OnUpdate() {
     // fresh controller must not take the same press for a quit.
     if (input.GetKeyDown(bw::Key::Escape)) {
         input.ConsumeKey(bw::Key::Escape);
-        if (PopupMenuScripts::CloseTopmost()) {
+        if (FrontendCalls* f = Frontend(); f && f->CloseTopmostPopup()) {
             // a popup over the menu closes, nothing else
         } else if (Mode == GameModeEnum::Play) {
             if (bw::Analytics* a = Events()) a->LevelQuit("game");
@@ -270,7 +267,7 @@ void StartGame::AddScore() {
     std::string text = GetMoti();
     if (!text.empty()) {
         Motivation->SetMessage(text);
-        E().GetTweens().RestartById("motivation");
+        bw::TweenPlayer::Of(E()).RestartById("motivation");
     }
 }
 

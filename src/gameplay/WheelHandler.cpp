@@ -4,6 +4,7 @@
 
 #include "gameplay/StartGame.h"
 #include "platform/core/Engine.h"
+#include "platform/schedule/Scheduler.h"
 
 namespace bladewheel {
 
@@ -18,7 +19,7 @@ void WheelHandler::OnUpdate() {
     _elapsed += dt;
     if (_elapsed > TimeToSpeedUp) {
         _elapsed = 0;
-        e.GetScheduler().Run(this, bw::Segment::GameTime, SpeedUp());
+        bw::Scheduler::Of(e).Run(this, bw::Segment::GameTime, SpeedUp());
     }
 }
 

@@ -5,7 +5,7 @@
 
 #include "app/WindowedGame.h"
 #include "platform/render/RenderSystem.h"
-#include "platform/services/GifRecorder.h"
+#include "platform/services/gif/GifRecorder.h"
 
 namespace bw::app {
 namespace {

@@ -19,6 +19,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/RenderSystem.h"
+#include "platform/schedule/Scheduler.h"
 #include "support/EngineFixture.h"
 
 namespace bw::app {
@@ -94,8 +95,8 @@ public:
         _faller = faller;
 
         auto* owner = E().Find("Launcher")->GetComponent<bladewheel::Launcher>();
-        E().GetScheduler().After(owner, 0.8f, Segment::GameTime, [this] { _gameCall = E().GetTime().FrameCount; });
-        E().GetScheduler().After(owner, 0.9f, Segment::RealTime, [this] { _realCall = E().GetTime().FrameCount; });
+        bw::Scheduler::Of(E()).After(owner, 0.8f, Segment::GameTime, [this] { _gameCall = E().GetTime().FrameCount; });
+        bw::Scheduler::Of(E()).After(owner, 0.9f, Segment::RealTime, [this] { _realCall = E().GetTime().FrameCount; });
     }
 
     Snapshot Take() {
@@ -103,8 +104,8 @@ public:
         const Time& t = E().GetTime();
         s.GameClock = t.GameClock;
         s.RealClock = t.RealClock;
-        s.GameSegment = E().GetScheduler().Now(Segment::GameTime);
-        s.RealSegment = E().GetScheduler().Now(Segment::RealTime);
+        s.GameSegment = bw::Scheduler::Of(E()).Now(Segment::GameTime);
+        s.RealSegment = bw::Scheduler::Of(E()).Now(Segment::RealTime);
         s.Frames = t.FrameCount;
         s.TimeScale = t.TimeScale;
         s.PhysicsSteps = E().GetSystem<PhysicsWorld>()->StepCount();

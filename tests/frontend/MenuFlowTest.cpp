@@ -14,7 +14,7 @@
 #include "gameplay/Launcher.h"
 #include "gameplay/StartGame.h"
 #include "platform/core/Engine.h"
-#include "platform/services/GifRecorder.h"
+#include "platform/services/gif/GifRecorder.h"
 
 namespace bladewheel::testing {
 namespace {

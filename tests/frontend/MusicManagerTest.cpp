@@ -10,6 +10,7 @@
 #include "frontend/MusicManager.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Engine.h"
+#include "platform/schedule/Scheduler.h"
 
 namespace bladewheel::testing {
 namespace {
@@ -27,7 +28,7 @@ protected:
     }
     void SetCutoff(float hz) { ASSERT_TRUE(Mixer().SetFloat("LPFilter", hz)); }
     float Cutoff() { return Param("LPFilter"); }
-    size_t Pending() { return Game().GetScheduler().PendingCount(); }
+    size_t Pending() { return bw::Scheduler::Of(Game()).PendingCount(); }
 };
 
 TEST_F(MusicManagerTest, RunGlideFrom1000MovesBy475PerFrameAndWritesTheTargetOnceMore) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gameplay/Failure.h"
+#include "platform/schedule/Scheduler.h"
 #include "support/GameFixture.h"
 
 namespace bw::testing {
@@ -16,7 +17,7 @@ protected:
     // Time scale after each frame until the curve is over.
     std::vector<float> Curve() {
         std::vector<float> scales{E().GetTime().TimeScale};
-        for (int i = 0; i < 200 && E().GetScheduler().PendingCount() > 0; ++i) {
+        for (int i = 0; i < 200 && bw::Scheduler::Of(E()).PendingCount() > 0; ++i) {
             Step();
             scales.push_back(E().GetTime().TimeScale);
         }

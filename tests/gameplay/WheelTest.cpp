@@ -3,6 +3,7 @@
 
 #include "gameplay/StartGame.h"
 #include "gameplay/WheelHandler.h"
+#include "platform/schedule/Scheduler.h"
 #include "support/GameFixture.h"
 
 namespace bw::testing {
@@ -28,7 +29,7 @@ protected:
         wheel->WheelSpeed = s;
         float before = s;
         int steps = 0;
-        E().GetScheduler().Run(wheel, Segment::GameTime, wheel->SpeedUp());
+        bw::Scheduler::Of(E()).Run(wheel, Segment::GameTime, wheel->SpeedUp());
         while (wheel->WheelSpeed != before && steps < 1000) {
             ++steps;
             before = wheel->WheelSpeed;

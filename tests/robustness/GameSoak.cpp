@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "app/Bot.h"
+#include "platform/schedule/Scheduler.h"
+#include "platform/tween/TweenPlayer.h"
 
 namespace bw::testing {
 
@@ -31,8 +33,8 @@ int PlayRuns(Engine& engine, int runs, uint64_t seed, const std::function<void(c
         if (bot.RunsDone() != seen) {
             seen = bot.RunsDone();
             onRun(RunSample{.Run = seen, .ResidentBytes = ResidentBytes(), .LiveObjects = engine.LiveObjectCount(),
-                            .PendingTasks = engine.GetScheduler().PendingCount(),
-                            .PlayingTweens = engine.GetTweens().PlayingCount()});
+                            .PendingTasks = bw::Scheduler::Of(engine).PendingCount(),
+                            .PlayingTweens = bw::TweenPlayer::Of(engine).PlayingCount()});
         }
     }
     return bot.RunsDone();

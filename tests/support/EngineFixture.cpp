@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Translation.h"
 
 namespace bw::testing {
@@ -77,7 +77,7 @@ void EngineFixture::TearDown() {
     Log::SetEcho(true);
 }
 
-void EngineFixture::RegisterTypes() { RegisterCoreTypes(); }
+void EngineFixture::RegisterTypes() { RegisterTweenTypes(); }
 
 Engine& EngineFixture::E() {
     if (!_engine) {

@@ -9,7 +9,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/SceneLoader.h"
-#include "platform/tween/TweenComponent.h"
 
 namespace bw {
 namespace {
@@ -36,8 +35,7 @@ Engine::~Engine() {
         Scene* s = _scenes.back().get();
         UnloadNow(s);
     }
-    _tweens.Clear();
-    _scheduler.Clear();
+    ForEachSystem([&](System& s) { s.OnShutdown(*this); });
     _assets.Clear();
     _systems.clear();
     _services.clear();
@@ -137,13 +135,13 @@ void Engine::Frame() {
                 _input.ConsumeTouches();
             }
         }
-        for (auto& s : _systems) s->OnRender(*this);
+        ForEachSystem([&](System& s) { s.OnRender(*this); });
         _backend->Present(*this);
         _backend->WaitForFrame(_time.TargetFrameRate > 0 ? _time.TargetFrameRate : 30);
         return;
     }
     _input.BeginFrame(_time.RealClock + real);
-    for (auto& s : _systems) s->OnInput(*this);
+    ForEachSystem([&](System& s) { s.OnInput(*this); });
 
     // 2. Clock
     _time.UnscaledDeltaTime = float(std::min(real, 0.1));
@@ -151,21 +149,21 @@ void Engine::Frame() {
     _time.GameClock += double(_time.DeltaTime);
     _time.RealClock += double(_time.UnscaledDeltaTime);
     _time.FrameCount += 1;
-    _scheduler.BeginFrame(_time.DeltaTime, _time.UnscaledDeltaTime, _time.FrameCount);
+    ForEachSystem([&](System& s) { s.OnClock(*this); });
 
     // 3. Physics
-    for (auto& s : _systems) s->OnPhysics(*this, _time.DeltaTime);
+    ForEachSystem([&](System& s) { s.OnPhysics(*this, _time.DeltaTime); });
 
     // 4. Start, then update
     StepUpdate();
 
     // 5. Scheduler, then service completions
-    _scheduler.Advance();
-    for (auto& s : _systems) s->OnPump(*this);
+    ForEachSystem([&](System& s) { s.OnSchedule(*this); });
+    ForEachSystem([&](System& s) { s.OnPump(*this); });
 
     // 6. Tweens, animators
-    _tweens.Advance(_time.DeltaTime, _time.UnscaledDeltaTime);
-    for (auto& s : _systems) s->OnAnimate(*this, _time.DeltaTime);
+    ForEachSystem([&](System& s) { s.OnTween(*this, _time.DeltaTime, _time.UnscaledDeltaTime); });
+    ForEachSystem([&](System& s) { s.OnAnimate(*this, _time.DeltaTime); });
 
     // 7. Scene operations
     StepSceneOps();
@@ -174,7 +172,7 @@ void Engine::Frame() {
     StepDestruction();
 
     // 9. Render, present, wait
-    for (auto& s : _systems) s->OnRender(*this);
+    ForEachSystem([&](System& s) { s.OnRender(*this); });
     if (_holdFrames > 0) --_holdFrames;
     else if (SceneCount() > 0 || _sceneOps.empty()) _backend->Present(*this);
     // else: the first scene is still preparing; there is nothing to show yet
@@ -515,7 +513,7 @@ void Engine::BeginSimulation(const std::string& scene) {
         _time.TimeScale = _simulation.TimeScale;
         _time.FixedDeltaTime = _simulation.FixedDeltaTime;
         _time.TargetFrameRate = _simulation.TargetFrameRate;
-        _scheduler.SetClocks(_simulation.GameSegment, _simulation.RealSegment);
+        ForEachSystem([&](System& s) { s.OnSimulationClocks(*this, _simulation, true); });
     } else {
         _simulation = SimulationStart{.Seed = _seeds.Next(),
                                       .GameClock = _time.GameClock,
@@ -524,12 +522,13 @@ void Engine::BeginSimulation(const std::string& scene) {
                                       .TimeScale = _time.TimeScale,
                                       .FixedDeltaTime = _time.FixedDeltaTime,
                                       .TargetFrameRate = _time.TargetFrameRate,
-                                      .GameSegment = _scheduler.Now(Segment::GameTime),
-                                      .RealSegment = _scheduler.Now(Segment::RealTime)};
+                                      .GameSegment = _time.GameClock,
+                                      .RealSegment = _time.RealClock};
+        ForEachSystem([&](System& s) { s.OnSimulationClocks(*this, _simulation, false); });
     }
     _random.Seed(_simulation.Seed);
     _input.ForgetTaps();
-    for (auto& s : _systems) s->OnSimulationStart(*this, scene);
+    ForEachSystem([&](System& s) { s.OnSimulationStart(*this, scene); });
 }
 
 void Engine::CompleteLoad(SceneOp& op) {
@@ -551,7 +550,7 @@ void Engine::CompleteLoad(SceneOp& op) {
 
 void Engine::UnloadNow(Scene* scene) {
     scene->_loaded = false;
-    for (auto& s : _systems) s->OnSceneUnloading(*this, *scene);
+    ForEachSystem([&](System& s) { s.OnSceneUnloading(*this, *scene); });
     while (!scene->_roots.empty()) {
         GameObject* r = scene->_roots.back().get();
         DestroyTree(r);
@@ -571,7 +570,7 @@ double Seconds() { return std::chrono::duration<double>(std::chrono::steady_cloc
 bool Engine::PrepareLoad(SceneOp& op, bool budgeted, double started) {
     if (!op.Preload)
         op.Preload = std::make_shared<ScenePreload>(_assets, "scenes/" + op.Name + ".json", [this](const std::shared_ptr<Asset>& a) {
-            for (auto& s : _systems) s->OnAssetPreloaded(*this, *a);
+            ForEachSystem([&](System& s) { s.OnAssetPreloaded(*this, *a); });
         });
     // At least one piece a frame, so a load always moves on.
     do {

@@ -29,8 +29,6 @@
 #include "platform/core/System.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
-#include "platform/schedule/Scheduler.h"
-#include "platform/tween/TweenPlayer.h"
 
 namespace bw {
 
@@ -60,7 +58,7 @@ struct SimulationStart {
     float TimeScale = 1;
     float FixedDeltaTime = 0.02f;
     int TargetFrameRate = -1;
-    double GameSegment = 0;     // the scheduler's clocks (s)
+    double GameSegment = 0;     // the scheduler's clocks (s); they follow GameClock and RealClock
     double RealSegment = 0;
     bool operator==(const SimulationStart&) const = default;
 };
@@ -134,8 +132,6 @@ public:
     Time& GetTime() { return _time; }
     Random& GetRandom() { return _random; }
     Input& GetInput() { return _input; }
-    Scheduler& GetScheduler() { return _scheduler; }
-    TweenPlayer& GetTweens() { return _tweens; }
     // The comfort options the engine's systems honour (the game sets them).
     Accessibility& GetAccessibility() { return _accessibility; }
     const Accessibility& GetAccessibility() const { return _accessibility; }
@@ -145,6 +141,8 @@ public:
     IVec2 ScreenSize() const { return _backend->ScreenSize(); }
 
     // Systems get frame hooks (System.h); the engine owns them, in the order added.
+    // A system may be added from inside a hook (the scheduler on its first use):
+    // it gets the hooks of this frame that have not run yet.
     template <class T>
     T& AddSystem(std::unique_ptr<T> system) {
         T& ref = *system;
@@ -236,8 +234,6 @@ private:
     double _lastRealDelta = 0;
     bool _lastFocused = true;
     Input _input;
-    Scheduler _scheduler;
-    TweenPlayer _tweens;
     Assets _assets;
     std::vector<std::string> _layers{"Default"};
     std::vector<std::unique_ptr<System>> _systems;
@@ -274,6 +270,11 @@ private:
     int _holdFrames = 0; // frames the picture may still be held (HoldPicture)
     Error _fatal;
 
+    // Runs hook on every system, by index: a hook may add a system.
+    template <class F>
+    void ForEachSystem(F&& hook) {
+        for (size_t i = 0; i < _systems.size(); ++i) hook(*_systems[i]);
+    }
     void StepUpdate();
     void BeginSimulation(const std::string& scene);
     void StepSceneOps();

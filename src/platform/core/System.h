@@ -14,6 +14,7 @@ namespace bw {
 class Asset;
 class Engine;
 class Scene;
+struct SimulationStart;
 
 class System {
 public:
@@ -21,11 +22,17 @@ public:
     // Frame step 1, right after the input is read: a modal screen takes its keys and
     // touches here (Input::ConsumeKey, ConsumeTouches) before any component sees them.
     virtual void OnInput(Engine&) {}
+    // Frame step 2, once the frame's clock has moved on (Engine::GetTime).
+    virtual void OnClock(Engine&) {}
     // Frame step 3, with this frame's scaled time (s).
     virtual void OnPhysics(Engine&, float /*dt*/) {}
-    // Frame step 5, after the scheduler: deliver service completions on the game thread.
+    // Frame step 5, before any OnPump: run the work that waited for this frame's time (the scheduler).
+    virtual void OnSchedule(Engine&) {}
+    // Frame step 5, after every OnSchedule: deliver service completions on the game thread.
     virtual void OnPump(Engine&) {}
-    // Frame step 6, after the tweens (animators), with this frame's scaled time (s).
+    // Frame step 6, before any OnAnimate: advance tweens by this frame's scaled and unscaled time (s).
+    virtual void OnTween(Engine&, float /*dt*/, float /*unscaledDt*/) {}
+    // Frame step 6, after every OnTween (animators), with this frame's scaled time (s).
     virtual void OnAnimate(Engine&, float /*dt*/) {}
     // Frame step 9: draw.
     virtual void OnRender(Engine&) {}
@@ -38,6 +45,13 @@ public:
     // A single-mode load emptied the world and a new simulation begins (Engine.h):
     // drop what the last one left behind, so a replay from here finds the same state.
     virtual void OnSimulationStart(Engine&, const std::string& /*scene*/) {}
+    // Just before OnSimulationStart: a system that keeps clocks of its own (the
+    // scheduler) writes them into a new simulation's start, or, when the start was
+    // planned (a replay), takes them from it.
+    virtual void OnSimulationClocks(Engine&, SimulationStart& /*start*/, bool /*planned*/) {}
+    // The engine is going away, every scene already unloaded: drop pending work
+    // (calls, tweens) before the assets and the other systems go.
+    virtual void OnShutdown(Engine&) {}
 };
 
 class Backend {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cctype>
 
-#include "platform/core/Log.h"
+#include <glm/geometric.hpp>
 
 namespace bw {
 
@@ -43,13 +43,9 @@ bool Bindable(Key key) {
     }
 }
 
-void Input::SetBindings(KeyBindings b) {
-    if (!Bindable(b.Throw) || !Bindable(b.Back) || b.Throw == b.Back) {
-        Log::Warning("key bindings ignored: throw " + std::string(KeyName(b.Throw)) + ", back " +
-                     std::string(KeyName(b.Back)) + " (two different keys, not a focus key)");
-        return;
-    }
-    if (b == _bindings) return;
+bool Input::SetBindings(KeyBindings b) {
+    if (!Bindable(b.Throw) || !Bindable(b.Back) || b.Throw == b.Back) return false;
+    if (b == _bindings) return true;
     // A key that changes its action while held must not stay down under the old one.
     for (Key k : {Key::Space, Key::Escape}) {
         _held[size_t(k)] = false;
@@ -57,6 +53,7 @@ void Input::SetBindings(KeyBindings b) {
     }
     _bindings = b;
     if (_onBindings) _onBindings(_bindings);
+    return true;
 }
 
 Key Input::Translate(Key physical) const {

@@ -18,9 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/Math.h"
+#include <glm/vec2.hpp>
 
 namespace bw {
+
+// The same alias as the core's Math.h: input sits below the core and needs no more of it.
+using Vec2 = glm::vec2;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -98,9 +101,9 @@ public:
 
     // --- key bindings (the throw and back keys) and capturing a key to bind
     const KeyBindings& Bindings() const { return _bindings; }
-    // Sets the bindings (ignored, logged, when a key is not Bindable or both are the
-    // same); tells the listener when they changed.
-    void SetBindings(KeyBindings bindings);
+    // Sets the bindings and tells the listener when they changed; false, changing
+    // nothing, when a key is not Bindable or both are the same (the caller says why).
+    bool SetBindings(KeyBindings bindings);
     // Called after every change of the bindings (the app saves them).
     void SetBindingsListener(std::function<void(const KeyBindings&)> listener) { _onBindings = std::move(listener); }
     // What a physical key acts as under the bindings; Key::Count: nothing.

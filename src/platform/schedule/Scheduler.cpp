@@ -4,9 +4,33 @@
 #include <string>
 
 #include "platform/core/Component.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
 namespace bw {
+
+Scheduler& Scheduler::Of(Engine& engine) {
+    if (Scheduler* s = engine.GetSystem<Scheduler>()) return *s;
+    auto added = std::make_unique<Scheduler>();
+    const Time& t = engine.GetTime();
+    added->SetClocks(t.GameClock, t.RealClock);
+    added->_frame = t.FrameCount;
+    return engine.AddSystem(std::move(added));
+}
+
+void Scheduler::OnClock(Engine& engine) {
+    const Time& t = engine.GetTime();
+    BeginFrame(t.DeltaTime, t.UnscaledDeltaTime, t.FrameCount);
+}
+
+void Scheduler::OnSimulationClocks(Engine&, SimulationStart& start, bool planned) {
+    if (planned) {
+        SetClocks(start.GameSegment, start.RealSegment);
+    } else {
+        start.GameSegment = Now(Segment::GameTime);
+        start.RealSegment = Now(Segment::RealTime);
+    }
+}
 
 bool Scheduler::OwnerGone(const Ref<Component>& owner, bool hasOwner) { return hasOwner && !owner.Get(); }
 

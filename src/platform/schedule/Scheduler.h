@@ -3,7 +3,9 @@
 // time scale stretches its waits); the real-time segment's by the unscaled
 // frame time. Work started by a component belongs to it and is dropped, never
 // run, once that component is destroyed. Runs at frame step 5, game-time
-// segment first. Nothing is cancelled otherwise.
+// segment first, before any service pump. Nothing is cancelled otherwise.
+// An engine system, reached through Scheduler::Of(engine); the engine itself
+// knows nothing of it.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +13,23 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/System.h"
 #include "platform/schedule/Sequence.h"
 
 namespace bw {
 
 class Component;
+class Engine;
 
 enum class Segment { GameTime, RealTime };
 
-class Scheduler {
+class Scheduler : public System {
 public:
+    // The engine's scheduler, added to it on first use with its clocks where the
+    // engine's are, as if it had run from the start.
+    static Scheduler& Of(Engine& engine);
+
+
     // The segment's clock (s).
     double Now(Segment segment) const { return _clock[int(segment)]; }
 
@@ -39,6 +48,13 @@ public:
     // Number of pending calls and sequences (for tests and leak checks).
     size_t PendingCount() const;
     void Clear();
+
+    // Frame hooks: the clocks move on at step 2, due work runs at step 5; a
+    // simulation's start records or restores the clocks.
+    void OnClock(Engine& engine) override;
+    void OnSchedule(Engine&) override { Advance(); }
+    void OnSimulationClocks(Engine&, SimulationStart& start, bool planned) override;
+    void OnShutdown(Engine&) override { Clear(); }
 
 private:
     struct Call {

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/tween/TweenPlayer.h"
 
 namespace bw {
 
@@ -21,7 +22,7 @@ GameObject& TargetOf(TweenRun& run, GameObject& own) {
 void TweenComponent::Enlist() {
     if (!_enlisted && Engine::Exists()) {
         _enlisted = true;
-        Engine::Get().GetTweens().Enlist(this);
+        TweenPlayer::Of(Engine::Get()).Enlist(this);
     }
 }
 
@@ -56,7 +57,7 @@ bool TweenComponent::IsPlaying() const {
 }
 
 void TweenComponent::OnStart() {
-    if (Engine::Exists()) Engine::Get().GetTweens().Track(this);
+    if (Engine::Exists()) TweenPlayer::Of(Engine::Get()).Track(this);
     bool any = false;
     for (TweenRun& r : Tweens)
         if (r.Def.AutoPlay) {

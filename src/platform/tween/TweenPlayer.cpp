@@ -2,11 +2,19 @@
 
 #include <algorithm>
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/tween/TweenComponent.h"
 
 namespace bw {
+
+void RegisterTweenTypes() { TweenComponent::Register(); }
+
+TweenPlayer& TweenPlayer::Of(Engine& engine) {
+    if (TweenPlayer* p = engine.GetSystem<TweenPlayer>()) return *p;
+    return engine.AddSystem(std::make_unique<TweenPlayer>());
+}
 
 CodeTween& TweenPlayer::Start(GameObject& target, const TweenDef& def) {
     auto t = std::make_unique<CodeTween>();

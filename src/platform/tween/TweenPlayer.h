@@ -1,5 +1,8 @@
-// TweenPlayer: runs every playing tween at frame step 6 and fires completions.
-// Owns the tweens started from code; those end with their target object.
+// TweenPlayer: runs every playing tween at frame step 6, before the animators,
+// and fires completions. Owns the tweens started from code; those end with their
+// target object. An engine system, reached through TweenPlayer::Of(engine); the
+// engine itself knows nothing of it. The module registers the "Tween" component
+// (RegisterTweenTypes).
 #pragma once
 
 #include <functional>
@@ -8,12 +11,17 @@
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/System.h"
 #include "platform/tween/Tween.h"
 
 namespace bw {
 
 class TweenComponent;
 class GameObject;
+class Engine;
+
+// Registers the tween component ("Tween") with Registry::Global(); call before loading content.
+void RegisterTweenTypes();
 
 // A tween started from code; configure it right after starting it.
 class CodeTween {
@@ -29,8 +37,11 @@ public:
     std::function<void()> Done;
 };
 
-class TweenPlayer {
+class TweenPlayer : public System {
 public:
+    // The engine's tween player, added to it on first use.
+    static TweenPlayer& Of(Engine& engine);
+
     // Tweens one axis (0 = x, 1 = y, 2 = z) of an object's world position to an
     // absolute end value over duration seconds.
     CodeTween& MoveAxis(GameObject& target, int axis, float end, float duration);
@@ -47,6 +58,9 @@ public:
     void Track(TweenComponent* component);
     size_t PlayingCount() const { return _playing.size() + _code.size(); }
     void Clear();
+
+    void OnTween(Engine&, float dt, float unscaledDt) override { Advance(dt, unscaledDt); }
+    void OnShutdown(Engine&) override { Clear(); }
 
 private:
     std::vector<Ref<TweenComponent>> _playing;

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "content/AssetManager.h"
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/render/Material.h"
 #include "platform/render/Render.h"
 #include "support/EngineFixture.h"
@@ -33,7 +33,7 @@ protected:
         AssetManager::Reset();
     }
     void RegisterTypes() override {
-        bw::RegisterCoreTypes();
+        bw::RegisterTweenTypes();
         bladewheel::RegisterContentTypes();
     }
 

@@ -10,7 +10,7 @@
 
 #include "AudioTestSupport.h"
 #include "platform/audio/Audio.h"
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "support/EngineFixture.h"
 
 namespace bw {
@@ -31,7 +31,7 @@ std::vector<float> RampSamples() {
 class AudioSourceTest : public EngineFixture {
   protected:
     void RegisterTypes() override {
-        RegisterCoreTypes();
+        RegisterTweenTypes();
         RegisterAudioTypes();
     }
     // Installs audio with the built-in mixer; rendering is left to the test unless stepped.

@@ -6,7 +6,7 @@
 
 #include "X11WindowFacts.h"
 
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/render/Render.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/GlTestSupport.h"

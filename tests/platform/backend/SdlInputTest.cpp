@@ -213,10 +213,10 @@ TEST(KeyBindings, RefusedWhenBothAreOneKeyOrAFocusKey) {
     input.SetBindingsListener([&](const KeyBindings&) { ++told; });
     for (KeyBindings bad : {KeyBindings{.Throw = Key::A, .Back = Key::A}, KeyBindings{.Throw = Key::Return, .Back = Key::Escape},
                             KeyBindings{.Throw = Key::Space, .Back = Key::Tab}})
-        input.SetBindings(bad);
+        EXPECT_FALSE(input.SetBindings(bad));
     EXPECT_EQ(input.Bindings(), KeyBindings{});
     EXPECT_EQ(told, 0);
-    input.SetBindings({.Throw = Key::F5, .Back = Key::B});
+    EXPECT_TRUE(input.SetBindings({.Throw = Key::F5, .Back = Key::B}));
     EXPECT_EQ(told, 1);
     EXPECT_EQ(input.Bindings().Throw, Key::F5);
 }

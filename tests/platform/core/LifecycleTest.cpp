@@ -2,7 +2,7 @@
 // destruction timing, scene loads and unloads, template copies.
 #include <gtest/gtest.h>
 
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "support/EngineFixture.h"
 #include "Probe.h"
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/core/SceneLoader.h"
 #include "support/EngineFixture.h"
 #include "Probe.h"

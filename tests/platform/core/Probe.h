@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "support/EngineFixture.h"
@@ -52,7 +52,7 @@ inline void RegisterProbeTypes() {
 class ProbeFixture : public EngineFixture {
 protected:
     void RegisterTypes() override {
-        RegisterCoreTypes();
+        RegisterTweenTypes();
         RegisterProbeTypes();
         Journal().clear();
     }

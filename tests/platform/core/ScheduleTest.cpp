@@ -1,7 +1,8 @@
 // Delayed calls and step sequences, frame by frame at a fixed dt.
 #include <gtest/gtest.h>
 
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
+#include "platform/schedule/Scheduler.h"
 #include "support/EngineFixture.h"
 #include "Probe.h"
 
@@ -30,8 +31,8 @@ TEST_F(Schedule, LowerTimeScaleStretchesGameTimeDelaysButNotRealTimeOnes) {
     Load("s");
     bool game = false, real = false;
     E().GetTime().TimeScale = 0.5f;
-    E().GetScheduler().After(Owner(), 0.5f, Segment::GameTime, [&] { game = true; });
-    E().GetScheduler().After(Owner(), 0.5f, Segment::RealTime, [&] { real = true; });
+    bw::Scheduler::Of(E()).After(Owner(), 0.5f, Segment::GameTime, [&] { game = true; });
+    bw::Scheduler::Of(E()).After(Owner(), 0.5f, Segment::RealTime, [&] { real = true; });
     int realFrames = FramesUntil(real);
     EXPECT_EQ(realFrames, 30);
     EXPECT_FALSE(game);
@@ -48,13 +49,13 @@ Sequence CountSteps(int& steps, int total) {
 TEST_F(Schedule, SequenceFirstStepRunsAtOnceThenOneStepPerFrame) {
     Load("s");
     int steps = 0;
-    E().GetScheduler().Run(Owner(), Segment::GameTime, CountSteps(steps, 5));
+    bw::Scheduler::Of(E()).Run(Owner(), Segment::GameTime, CountSteps(steps, 5));
     EXPECT_EQ(steps, 1) << "the first step runs inside the starting call";
     Step();
     EXPECT_EQ(steps, 2) << "not twice in the frame it was started";
     Step(10);
     EXPECT_EQ(steps, 5);
-    EXPECT_EQ(E().GetScheduler().PendingCount(), 0u);
+    EXPECT_EQ(bw::Scheduler::Of(E()).PendingCount(), 0u);
 }
 
 Sequence WaitReal(Scheduler& s, int& steps) {
@@ -67,7 +68,7 @@ TEST_F(Schedule, SequenceWaitsUntilTheTimeItHandsBack) {
     Load("s");
     int steps = 0;
     E().GetTime().TimeScale = 0.1f;
-    E().GetScheduler().Run(Owner(), Segment::RealTime, WaitReal(E().GetScheduler(), steps));
+    bw::Scheduler::Of(E()).Run(Owner(), Segment::RealTime, WaitReal(bw::Scheduler::Of(E()), steps));
     Step(14);
     EXPECT_EQ(steps, 1);
     Step(2);
@@ -78,23 +79,23 @@ TEST_F(Schedule, DestroyedOwnerDropsItsCallsAndSequences) {
     Load("s");
     int steps = 0;
     bool called = false;
-    E().GetScheduler().Run(Owner(), Segment::GameTime, CountSteps(steps, 100));
-    E().GetScheduler().After(Owner(), 0.1f, Segment::GameTime, [&] { called = true; });
+    bw::Scheduler::Of(E()).Run(Owner(), Segment::GameTime, CountSteps(steps, 100));
+    bw::Scheduler::Of(E()).After(Owner(), 0.1f, Segment::GameTime, [&] { called = true; });
     Step(2);
     E().DestroyImmediate(E().Find("Owner"));
     int before = steps;
     Step(20);
     EXPECT_EQ(steps, before);
     EXPECT_FALSE(called);
-    EXPECT_EQ(E().GetScheduler().PendingCount(), 0u);
+    EXPECT_EQ(bw::Scheduler::Of(E()).PendingCount(), 0u);
 }
 
 TEST_F(Schedule, ACallAddedByACallWaitsForALaterFrame) {
     Load("s");
     int order = 0, first = 0, second = 0;
-    E().GetScheduler().After(nullptr, 0, Segment::GameTime, [&] {
+    bw::Scheduler::Of(E()).After(nullptr, 0, Segment::GameTime, [&] {
         first = ++order;
-        E().GetScheduler().After(nullptr, 0, Segment::GameTime, [&] { second = ++order; });
+        bw::Scheduler::Of(E()).After(nullptr, 0, Segment::GameTime, [&] { second = ++order; });
     });
     Step();
     EXPECT_EQ(first, 1);

@@ -1,7 +1,7 @@
 // Tweens checked frame by frame at a fixed dt.
 #include <gtest/gtest.h>
 
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/tween/TweenComponent.h"
 #include "support/EngineFixture.h"
 #include "Probe.h"
@@ -92,15 +92,15 @@ TEST_F(Tweens, YoyoLoopsGoForthAndBack) {
 TEST_F(Tweens, RestartByIdRewindsAndPlaysAgain) {
     Load("t");
     Step();
-    E().GetTweens().RestartById("pop");
+    bw::TweenPlayer::Of(E()).RestartById("pop");
     Step(15);
     float half = E().Find("Pop")->GetTransform().LocalScale().x;
     EXPECT_NEAR(half, 1.5f, 1e-3f);
-    E().GetTweens().RestartById("pop");
+    bw::TweenPlayer::Of(E()).RestartById("pop");
     EXPECT_FLOAT_EQ(E().Find("Pop")->GetTransform().LocalScale().x, 1.0f) << "restart rewinds to the start value";
     Step(30);
     EXPECT_FLOAT_EQ(E().Find("Pop")->GetTransform().LocalScale().x, 2.0f);
-    E().GetTweens().RestartById("other");
+    bw::TweenPlayer::Of(E()).RestartById("other");
     EXPECT_FLOAT_EQ(E().Find("Pop")->GetTransform().LocalScale().x, 2.0f);
 }
 
@@ -108,15 +108,15 @@ TEST_F(Tweens, CodeTweenOfAWorldAxisLoopsEndlesslyAndEndsWithItsTarget) {
     Load("t");
     GameObject* obj = E().CreateObject("Launcher");
     obj->GetTransform().SetPosition({0, 1, 0});
-    E().GetTweens().MoveAxis(*obj, 1, 1.05f, 0.5f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
+    bw::TweenPlayer::Of(E()).MoveAxis(*obj, 1, 1.05f, 0.5f).SetEase(Ease::InOutSine).SetLoops(-1, LoopType::Yoyo);
     Step(300);
     float y = obj->GetTransform().Position().y;
     EXPECT_GE(y, 1.0f - 1e-4f);
     EXPECT_LE(y, 1.05f + 1e-4f);
-    size_t playing = E().GetTweens().PlayingCount();
+    size_t playing = bw::TweenPlayer::Of(E()).PlayingCount();
     E().DestroyImmediate(obj);
     Step();
-    EXPECT_LT(E().GetTweens().PlayingCount(), playing);
+    EXPECT_LT(bw::TweenPlayer::Of(E()).PlayingCount(), playing);
 }
 
 TEST(EaseSet, EndsAreExactForEveryEase) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Physics.h"
 #include "support/EngineFixture.h"
@@ -47,7 +47,7 @@ private:
 class PhysicsFixture : public EngineFixture {
 protected:
     void RegisterTypes() override {
-        RegisterCoreTypes();
+        RegisterTweenTypes();
         RegisterPhysicsTypes();
         Registry::Global().Component<ContactProbe>("ContactProbe");
         Contacts().clear();

@@ -1,6 +1,6 @@
 // Headless: the camera rig's animator blends between its poses on triggers,
 // on scaled game time, frame by frame at the fixed test step.
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Render.h"
@@ -12,7 +12,7 @@ namespace {
 class AnimatorTest : public EngineFixture {
 protected:
     void RegisterTypes() override {
-        RegisterCoreTypes();
+        RegisterTweenTypes();
         RegisterRenderTypes();
     }
     void SetUp() override {

@@ -4,7 +4,7 @@
 #include <dlfcn.h>
 
 #include "platform/backend/sdl/VirtualDisplay.h"
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/render/Render.h"
 
 // Mesa, X11 and SDL keep a few allocations for the life of the process; they
@@ -46,7 +46,7 @@ void GlEngineTest::SetUp() {
     auto window = SdlBackend::Create({.Width = size.x, .Height = size.y, .Hidden = true});
     if (!window) GTEST_SKIP() << "no OpenGL 3.3 window: " << window.GetError().Message;
     _window = window.Value().get();
-    RegisterCoreTypes();
+    RegisterTweenTypes();
     RegisterRenderTypes();
     _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = _assets.Path(), .DataDir = {}}, std::move(window.Value()));
     _render = &InstallRender(*_engine, {.ShaderDir = std::filesystem::path(BW_SOURCE_ASSETS) / "shaders"});

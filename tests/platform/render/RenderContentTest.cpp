@@ -4,7 +4,7 @@
 #include <stb_image_write.h>
 
 #include "GltfTestFiles.h"
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
@@ -20,7 +20,7 @@ namespace {
 class RenderContentTest : public EngineFixture {
 protected:
     void RegisterTypes() override {
-        RegisterCoreTypes();
+        RegisterTweenTypes();
         RegisterRenderTypes();
     }
     Engine& R() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/CoreTypes.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
@@ -38,7 +38,7 @@ protected:
         ClickLog::Hits().clear();
     }
     void RegisterTypes() override {
-        RegisterCoreTypes();
+        RegisterTweenTypes();
         RegisterUiTypes();
         Registry::Global().Component<ClickLog>("ClickLog").Method("Hit", &ClickLog::Hit);
     }

@@ -6,6 +6,7 @@
 #include "UiTesting.h"
 
 #include "platform/core/Translation.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
@@ -152,7 +153,7 @@ TEST_F(WidgetTest, AlphaAndColourTweensDriveGraphicsThroughColorTarget) {
     text->SetText("Unbelievable!");
     EXPECT_EQ(text->GetText(), "Unbelievable!");
     Step(); // components start: the image's tween plays by itself
-    E().GetTweens().RestartById("motivation");
+    bw::TweenPlayer::Of(E()).RestartById("motivation");
     Step(30); // half a second at 1/60 s
     EXPECT_NEAR(text->GetColor().a, 0.5f, 0.05f);
     EXPECT_NEAR(image->GetColor().r, 0.5f, 0.05f);

@@ -2,11 +2,11 @@
 // detection, the clip ring's base image and the file writer's names and delays.
 #include "GifTestSupport.h"
 
-#include "platform/services/GifClip.h"
-#include "platform/services/GifDownscale.h"
-#include "platform/services/GifFileWriter.h"
-#include "platform/services/GifFrameDecoder.h"
-#include "platform/services/GifFrameEncoder.h"
+#include "platform/services/gif/GifClip.h"
+#include "platform/services/gif/GifDownscale.h"
+#include "platform/services/gif/GifFileWriter.h"
+#include "platform/services/gif/GifFrameDecoder.h"
+#include "platform/services/gif/GifFrameEncoder.h"
 
 #include <gtest/gtest.h>
 

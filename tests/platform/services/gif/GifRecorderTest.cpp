@@ -3,7 +3,7 @@
 #include "GifTestSupport.h"
 
 #include "platform/core/Log.h"
-#include "platform/services/GifRecorder.h"
+#include "platform/services/gif/GifRecorder.h"
 
 #include <gtest/gtest.h>
 

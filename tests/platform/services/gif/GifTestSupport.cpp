@@ -1,6 +1,6 @@
 #include "GifTestSupport.h"
 
-#include "platform/services/GifDownscale.h"
+#include "platform/services/gif/GifDownscale.h"
 
 #include <gif_lib.h>
 

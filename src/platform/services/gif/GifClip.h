@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/core/Result.h"
-#include "platform/services/GifEncodedFrame.h"
+#include "platform/services/gif/GifEncodedFrame.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/services/GifFileWriter.h"
+#include "platform/services/gif/GifFileWriter.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

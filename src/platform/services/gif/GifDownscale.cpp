@@ -1,4 +1,4 @@
-#include "platform/services/GifDownscale.h"
+#include "platform/services/gif/GifDownscale.h"
 
 #include <algorithm>
 #include <cassert>

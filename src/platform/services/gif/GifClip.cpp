@@ -1,6 +1,6 @@
-#include "platform/services/GifClip.h"
+#include "platform/services/gif/GifClip.h"
 
-#include "platform/services/GifFrameDecoder.h"
+#include "platform/services/gif/GifFrameDecoder.h"
 
 #include <cassert>
 

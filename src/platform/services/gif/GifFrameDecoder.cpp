@@ -1,4 +1,4 @@
-#include "platform/services/GifFrameDecoder.h"
+#include "platform/services/gif/GifFrameDecoder.h"
 
 #include <gif_lib.h>
 

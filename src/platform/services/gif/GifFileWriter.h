@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/core/Result.h"
-#include "platform/services/GifEncodedFrame.h"
+#include "platform/services/gif/GifEncodedFrame.h"
 
 #include <ctime>
 #include <deque>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/core/Result.h"
-#include "platform/services/GifFrameEncoder.h"
+#include "platform/services/gif/GifFrameEncoder.h"
 
 #include <atomic>
 #include <condition_variable>

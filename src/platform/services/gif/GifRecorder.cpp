@@ -1,9 +1,9 @@
-#include "platform/services/GifRecorder.h"
+#include "platform/services/gif/GifRecorder.h"
 
 #include "platform/core/Log.h"
-#include "platform/services/GifClip.h"
-#include "platform/services/GifDownscale.h"
-#include "platform/services/GifFileWriter.h"
+#include "platform/services/gif/GifClip.h"
+#include "platform/services/gif/GifDownscale.h"
+#include "platform/services/gif/GifFileWriter.h"
 
 #include <algorithm>
 #include <cassert>

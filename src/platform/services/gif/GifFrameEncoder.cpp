@@ -1,4 +1,4 @@
-#include "platform/services/GifFrameEncoder.h"
+#include "platform/services/gif/GifFrameEncoder.h"
 
 #include <dlfcn.h>
 #include <gif_lib.h>
