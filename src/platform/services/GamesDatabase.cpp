@@ -4,8 +4,13 @@
 #include "platform/store/SqliteDatabase.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bw {
 namespace {
@@ -42,6 +47,62 @@ const SqliteSchema& Schema() {
 
 constexpr int TopCount = 10;
 
+// The file holds the player's server tokens: it and its folder are the player's alone.
+// A desktop secret store (the Secret Service over D-Bus) would need libsecret and a running,
+// unlocked keyring, which a headless machine, a plain window manager and the browser do not
+// have; owner-only modes protect the file as ssh and git keep their keys.
+constexpr mode_t FolderMode = 0700;
+constexpr mode_t FileMode = 0600;
+
+enum class Found { Quietly, Warning };
+
+// Gives `path` `mode` when it has more, with a warning when `say` asks for one.
+void Restrict(const std::filesystem::path& path, mode_t mode, Found say) {
+#ifndef __EMSCRIPTEN__ // the browser's files belong to the page alone
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;
+    if ((st.st_mode & 0777 & ~mode) == 0) return;
+    if (::chmod(path.c_str(), (st.st_mode & mode)) != 0) {
+        Log::Warning("Games service: " + path.string() + " can be read by other users and its mode cannot be changed: " +
+                     std::strerror(errno));
+        return;
+    }
+    if (say == Found::Warning) Log::Warning("Games service: " + path.string() + " could be read by other users; made it owner-only");
+#else
+    (void)path, (void)mode, (void)say;
+#endif
+}
+
+// Before SQLite opens the file: the folder and the file owner-only, and a new file created
+// owner-only, so no token is ever written into a readable file. Found readable with the file
+// in it, that is a warning; a data folder the engine made before the service's first file
+// (with the usual 0755) is simply made owner-only.
+void PrepareOwnerOnly(const std::filesystem::path& file) {
+#ifndef __EMSCRIPTEN__
+    std::error_code ec;
+    const bool fileExisted = std::filesystem::exists(file, ec);
+    const std::filesystem::path folder = file.parent_path();
+    if (!folder.empty()) {
+        if (!std::filesystem::exists(folder, ec)) std::filesystem::create_directories(folder, ec);
+        Restrict(folder, FolderMode, fileExisted ? Found::Warning : Found::Quietly);
+    }
+    Restrict(file, FileMode, Found::Warning);
+    for (const char* companion : {"-wal", "-shm", "-journal"})
+        Restrict(file.string() + companion, FileMode, Found::Warning);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, FileMode);
+    if (fd >= 0) ::close(fd);
+#else
+    (void)file;
+#endif
+}
+
+// After it opened: a fresh file made after a damaged one was moved aside, and its companions,
+// owner-only too; the service's own doing, so quietly.
+void KeepOwnerOnly(const std::filesystem::path& file) {
+    Restrict(file, FileMode, Found::Quietly);
+    for (const char* companion : {"-wal", "-shm", "-journal"}) Restrict(file.string() + companion, FileMode, Found::Quietly);
+}
+
 } // namespace
 
 GamesDatabase::GamesDatabase(std::filesystem::path file) : _file(std::move(file)) {}
@@ -55,8 +116,10 @@ template <class T> Result<T> GamesDatabase::Checked(Result<T> result) {
 
 Result<void> GamesDatabase::Open() {
     if (_db) return {};
+    PrepareOwnerOnly(_file);
     Result<OpenedDatabase> opened = SqliteDatabase::Open(_file, Schema());
     if (!opened) return opened.GetError();
+    KeepOwnerOnly(_file);
     if (!opened->MovedAside.empty())
         Log::Warning("Games service data was damaged (" + opened->Damage + "); moved it aside to " +
                      opened->MovedAside.string() + " and started afresh");

@@ -418,9 +418,9 @@ TEST_F(GamesServiceTest, ReadOnlyFolderFailsThroughCallbacksAndKeepsTheFile) {
         EXPECT_TRUE(silent.Calls == 1 && !silent.Ok);
         EXPECT_TRUE(interactive.Calls == 1 && !interactive.Ok);
         EXPECT_TRUE(report.Calls == 1 && !report.Ok);
-        // One line for the folder, however many operations meet it, and one for the score
-        // that had no player to go to.
-        EXPECT_EQ(Warnings(), 2);
+        // One line for the folder, however many operations meet it, one for the score that
+        // had no player to go to, and one as the folder is made owner-only (others could list it).
+        EXPECT_EQ(Warnings(), 3);
         int folderLines = 0;
         for (const Log::Line& line : Log::Captured())
             folderLines += line.Text.find("is read-only") != std::string::npos &&

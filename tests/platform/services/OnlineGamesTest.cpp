@@ -7,11 +7,13 @@
 #include "platform/services/GamesService.h"
 
 #include "StoreTesting.h"
+#include "platform/core/Log.h"
 #include "platform/store/SqliteDatabase.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <mutex>
@@ -92,8 +94,9 @@ class RecordingScreen : public LeaderboardScreen {
 
 class OnlineGamesTest : public ::testing::Test {
   protected:
-    std::unique_ptr<GamesService> Service() {
-        auto games = std::make_unique<GamesService>(_dir.Path());
+    std::unique_ptr<GamesService> Service() { return Service(_dir.Path()); }
+    std::unique_ptr<GamesService> Service(const std::filesystem::path& folder) {
+        auto games = std::make_unique<GamesService>(folder);
         games->SetAutoName("Ada");
         games->SetOnline(std::make_unique<OnlineGames>(
             OnlineGamesDef{.Server = "http://127.0.0.1:9", .Transport = std::make_unique<FakeTransport>(_server)}));
@@ -228,6 +231,59 @@ TEST_F(OnlineGamesTest, ARefusedRunLeavesTheQueueAndAnUnknownTokenGetsANewAccoun
     std::lock_guard lock(_server->Mutex);
     EXPECT_EQ(_server->Runs[0].Score, 4);
     EXPECT_EQ(_server->Tokens.at(_server->Runs[0].Token), 2) << "sent with the second account's token";
+}
+
+// The mode bits of path that anyone but its owner has (0 when it is owner-only).
+unsigned OthersBits(const std::filesystem::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return unsigned(st.st_mode & 077);
+}
+
+TEST_F(OnlineGamesTest, TheAccountTokensFileIsOwnerOnlyAndNoTokenIsLogged) {
+    const std::filesystem::path folder = _dir / "profile"; // made by the service
+    const std::filesystem::path file = folder / "games.db";
+    Log::StartCapture();
+    {
+        auto games = Service(folder);
+        SignIn(*games);
+        EXPECT_TRUE(Report(*games, "board_cat", 4, {2}));
+        {
+            std::lock_guard lock(_server->Mutex);
+            _server->Tokens.clear(); // the server forgets the account: a second token
+        }
+        EXPECT_TRUE(Report(*games, "board_cat", 5, {3}));
+        ASSERT_TRUE(PumpUntil(*games, [&] { return RunsAtServer() == 2 && games->QueuedRuns() == 0; }));
+        EXPECT_EQ(OthersBits(folder), 0u);
+        EXPECT_EQ(OthersBits(file), 0u);
+        EXPECT_EQ(OthersBits(folder / "games.db-wal"), 0u);
+    }
+    EXPECT_EQ(Log::CapturedProblems(), 1) << "only the forgotten account's warning: a new file needs no fixing";
+
+    // A file left readable by an older build (or a copy) is made owner-only at open, with a warning.
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    {
+        auto games = Service(folder);
+        SignIn(*games);
+        EXPECT_EQ(OthersBits(folder), 0u);
+        EXPECT_EQ(OthersBits(file), 0u);
+    }
+    for (const std::filesystem::path& path : {folder, file})
+        EXPECT_TRUE(Log::CapturedContains("Games service: " + path.string() +
+                                          " could be read by other users; made it owner-only"))
+            << path;
+    for (const char* companion : {"-wal", "-shm"})
+        if (std::filesystem::exists(file.string() + companion)) {
+            EXPECT_EQ(OthersBits(file.string() + companion), 0u) << companion;
+        }
+    const std::vector<Log::Line> lines = Log::Captured();
+    Log::StopCapture();
+    std::lock_guard lock(_server->Mutex);
+    ASSERT_EQ(_server->Names.size(), 2u);
+    const std::vector<std::string> tokens{"token1" + std::string(58, 'x'), "token2" + std::string(58, 'x')};
+    for (const Log::Line& line : lines)
+        for (const std::string& token : tokens) EXPECT_EQ(line.Text.find(token), std::string::npos) << line.Text;
 }
 
 TEST_F(OnlineGamesTest, LeaderboardsComeFromTheServerOrFromThisDeviceMarkedOffline) {
