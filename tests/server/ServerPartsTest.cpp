@@ -1,7 +1,15 @@
 // The server's parts on their own: tokens and base64, the rate limiter, weekly board
 // names, and both stores holding the same contract (best kept, ranks, a window of
-// neighbours that slides at the ends of a board).
+// neighbours that slides at the ends of a board); on SQLite, equal scores in their order and
+// submissions arriving together.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
 
 #include "server/Api.h"
 #include "server/Crypto.h"
@@ -48,6 +56,8 @@ TEST(ServerBoards, WeeklyBoardsFollowIsoWeeks) {
     EXPECT_EQ(Api::WeeklyBoard("board_cat", 1798156800), "board_cat.2026w52");
     EXPECT_EQ(Api::WeeklyBoard("board_cat", 1798761600), "board_cat.2026w53");
 }
+
+} // namespace
 
 // The contract of a store, run on SQLite here (Redis runs it in the process tests).
 void CheckStoreContract(BoardStore& store) {
@@ -113,11 +123,109 @@ void CheckStoreContract(BoardStore& store) {
     EXPECT_EQ((*store.Top("b", 1))[0].Score, 70) << "a rejected run enters no board";
 }
 
+namespace {
+
 TEST(ServerStores, SqliteKeepsTheContract) {
     testing::TempDir dir;
     auto store = OpenSqliteStore((dir.Path() / "boards.db").string());
     ASSERT_TRUE(store.Ok()) << store.GetError().Message;
     CheckStoreContract(**store);
+}
+
+// Equal scores rank by the earlier submission, then the lower player id, on the top list,
+// around anyone (with the window sliding at either end) and for a player's own rank.
+TEST(ServerStores, SqliteRanksEqualScoresByTimeThenPlayerAroundAnyone) {
+    testing::TempDir dir;
+    auto opened = OpenSqliteStore((dir.Path() / "boards.db").string());
+    ASSERT_TRUE(opened.Ok()) << opened.GetError().Message;
+    BoardStore& store = **opened;
+    const int64_t scores[] = {50, 50, 50, 40, 40, 30, 50, 20, 40, 10, 40};
+    const int64_t times[] = {5, 3, 5, 1, 1, 2, 9, 0, 1, 4, 0};
+    struct Expected {
+        int64_t Player, Score, At;
+    };
+    std::vector<Expected> order;
+    for (size_t i = 0; i < std::size(scores); ++i) {
+        auto p = store.AddPlayer("P" + std::to_string(i), Sha256Hex("tie" + std::to_string(i)));
+        ASSERT_TRUE(p.Ok());
+        auto s = store.AddSubmission({.PlayerId = p->Id, .Board = "b", .Claimed = scores[i], .SubmittedAt = times[i]}, {1});
+        ASSERT_TRUE(s.Ok());
+        ASSERT_TRUE(store.Finish(*s, RunStatus::Accepted, "", {"b"}).Ok());
+        order.push_back({p->Id, scores[i], times[i]});
+    }
+    std::sort(order.begin(), order.end(), [](const Expected& a, const Expected& b) {
+        return std::tuple(-a.Score, a.At, a.Player) < std::tuple(-b.Score, b.At, b.Player);
+    });
+    auto ids = [](const std::vector<BoardEntry>& entries) {
+        std::vector<int64_t> out;
+        for (const BoardEntry& e : entries) out.push_back(e.PlayerId);
+        return out;
+    };
+    auto expectedIds = [&](size_t from, size_t count) {
+        std::vector<int64_t> out;
+        for (size_t i = from; i < std::min(order.size(), from + count); ++i) out.push_back(order[i].Player);
+        return out;
+    };
+    auto top = store.Top("b", 100);
+    ASSERT_TRUE(top.Ok());
+    EXPECT_EQ(ids(*top), expectedIds(0, order.size()));
+    const int64_t total = int64_t(order.size());
+    for (int64_t at = 0; at < total; ++at)
+        for (int64_t n : {0, 1, 2, 3, 7}) {
+            SCOPED_TRACE("rank " + std::to_string(at + 1) + ", n " + std::to_string(n));
+            auto best = store.Best("b", order[size_t(at)].Player);
+            ASSERT_TRUE(best.Ok() && best->has_value());
+            EXPECT_EQ((*best)->Rank, at + 1);
+            auto around = store.Around("b", order[size_t(at)].Player, n);
+            ASSERT_TRUE(around.Ok());
+            const int64_t start = std::max<int64_t>(0, std::min(at - n, total - (2 * n + 1)));
+            EXPECT_EQ(ids(*around), expectedIds(size_t(start), size_t(2 * n + 1)));
+            for (size_t i = 0; i < around->size(); ++i) EXPECT_EQ((*around)[i].Rank, start + 1 + int64_t(i));
+        }
+}
+
+// Submissions arriving at once are committed together: each is stored once, whole, with its
+// own id, and readable as soon as it is acknowledged.
+TEST(ServerStores, SqliteSubmissionsArrivingTogetherAreEachStoredOnceWhole) {
+    testing::TempDir dir;
+    auto opened = OpenSqliteStore((dir.Path() / "boards.db").string());
+    ASSERT_TRUE(opened.Ok()) << opened.GetError().Message;
+    BoardStore& store = **opened;
+    auto player = store.AddPlayer("P", Sha256Hex("together"));
+    ASSERT_TRUE(player.Ok());
+    constexpr int Threads = 8, Each = 40;
+    std::mutex m;
+    std::vector<std::pair<int64_t, int64_t>> acknowledged; // id, claimed
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < Each; ++i) {
+                const int64_t claimed = t * 1000 + i;
+                std::vector<uint8_t> replay(size_t(1 + i), uint8_t(t));
+                auto s = store.AddSubmission({.PlayerId = player->Id, .Board = "b", .Claimed = claimed, .SubmittedAt = 1}, replay);
+                if (!s) {
+                    ++failures;
+                    continue;
+                }
+                auto back = store.GetSubmission(s->Id);
+                if (!back || !*back || (*back)->Claimed != claimed) ++failures;
+                std::lock_guard lock(m);
+                acknowledged.emplace_back(s->Id, claimed);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    ASSERT_EQ(acknowledged.size(), size_t(Threads * Each));
+    std::set<int64_t> distinct;
+    for (const auto& [id, claimed] : acknowledged) {
+        distinct.insert(id);
+        auto replay = store.GetReplay(id);
+        ASSERT_TRUE(replay.Ok() && replay->has_value());
+        EXPECT_EQ(**replay, std::vector<uint8_t>(size_t(1 + claimed % 1000), uint8_t(claimed / 1000))) << id;
+    }
+    EXPECT_EQ(distinct.size(), acknowledged.size());
+    EXPECT_EQ(store.PendingSubmissions()->size(), acknowledged.size());
 }
 
 TEST(ServerStores, ADamagedDatabaseIsRefusedNotReplaced) {
