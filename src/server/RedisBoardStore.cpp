@@ -30,6 +30,45 @@ end
 return 1
 )";
 
+// A board's entries from 0-based position ARGV[1] to ARGV[2] in one round trip: for each,
+// the player id, the score and its "run name" from the entries hash.
+constexpr const char* RangeScript = R"(
+local r = redis.call('ZREVRANGE', KEYS[1], ARGV[1], ARGV[2], 'WITHSCORES')
+if #r == 0 then return {} end
+local ids = {}
+for i = 1, #r, 2 do ids[#ids + 1] = r[i] end
+local meta = redis.call('HMGET', KEYS[2], unpack(ids))
+local out = {}
+for i = 1, #ids do
+  out[#out + 1] = ids[i]
+  out[#out + 1] = r[2 * i]
+  out[#out + 1] = meta[i] or ''
+end
+return out
+)";
+
+// The player ARGV[1] and ARGV[2] entries on either side (the window slides at the top and
+// the bottom), in one round trip: the first position, then the entries as RangeScript
+// gives them; {-1} when the player is not on the board.
+constexpr const char* AroundScript = R"(
+local rank = redis.call('ZREVRANK', KEYS[1], ARGV[1])
+if not rank then return {-1} end
+local n = tonumber(ARGV[2])
+local want = 2 * n + 1
+local start = math.max(0, math.min(rank - n, redis.call('ZCARD', KEYS[1]) - want))
+local r = redis.call('ZREVRANGE', KEYS[1], start, start + want - 1, 'WITHSCORES')
+local ids = {}
+for i = 1, #r, 2 do ids[#ids + 1] = r[i] end
+local meta = redis.call('HMGET', KEYS[2], unpack(ids))
+local out = {start}
+for i = 1, #ids do
+  out[#out + 1] = ids[i]
+  out[#out + 1] = r[2 * i]
+  out[#out + 1] = meta[i] or ''
+end
+return out
+)";
+
 int64_t ToInt(const std::string& s) {
     int64_t v = 0;
     std::from_chars(s.data(), s.data() + s.size(), v);
@@ -148,15 +187,11 @@ public:
 
     Result<std::vector<BoardEntry>> Around(const std::string& board, int64_t playerId, int64_t n) override {
         const std::string scores = ScoresKey(board);
-        auto rank = Run({"ZREVRANK", scores, std::to_string(playerId)}, scores);
-        if (!rank) return rank.GetError();
-        if (rank->Type != RedisValue::Kind::Int) return std::vector<BoardEntry>();
-        auto total = Int({"ZCARD", scores}, scores);
-        if (!total) return total.GetError();
-        const int64_t want = 2 * n + 1;
-        int64_t start = std::max<int64_t>(0, rank->Int - n);
-        start = std::max<int64_t>(0, std::min(start, *total - want));
-        return Range(board, start, want);
+        auto v = Script(_around, AroundScript, {scores, EntriesKey(board), std::to_string(playerId), std::to_string(n)});
+        if (!v) return v.GetError();
+        if (v->Elems.empty() || v->Elems[0].Type != RedisValue::Kind::Int || v->Elems[0].Int < 0)
+            return std::vector<BoardEntry>();
+        return Entries(*v, 1, v->Elems[0].Int);
     }
 
     Result<std::optional<BoardEntry>> Best(const std::string& board, int64_t playerId) override {
@@ -199,26 +234,62 @@ private:
     // Entries from 0-based position start, at most count of them; ranks from start + 1.
     Result<std::vector<BoardEntry>> Range(const std::string& board, int64_t start, int64_t count) {
         if (count <= 0) return std::vector<BoardEntry>();
-        const std::string scores = ScoresKey(board);
-        auto v = Run({"ZREVRANGE", scores, std::to_string(start), std::to_string(start + count - 1), "WITHSCORES"}, scores);
+        auto v = Script(_range, RangeScript,
+                        {ScoresKey(board), EntriesKey(board), std::to_string(start), std::to_string(start + count - 1)});
         if (!v) return v.GetError();
+        return Entries(*v, 0, start);
+    }
+
+    // The (id, score, "run name") triples of a script's answer from element first on.
+    static std::vector<BoardEntry> Entries(const RedisValue& v, size_t first, int64_t start) {
         std::vector<BoardEntry> out;
-        std::vector<std::string> fields{"HMGET", EntriesKey(board)};
-        for (size_t i = 0; i + 1 < v->Elems.size(); i += 2) {
-            out.push_back({.Rank = start + 1 + int64_t(out.size()), .PlayerId = ToInt(v->Elems[i].Str),
-                           .Score = int64_t(std::stod(v->Elems[i + 1].Str))});
-            fields.push_back(v->Elems[i].Str);
-        }
-        if (out.empty()) return out;
-        auto meta = Run(fields, scores);
-        if (!meta) return meta.GetError();
-        for (size_t i = 0; i < out.size() && i < meta->Elems.size(); ++i) {
-            const std::string& m = meta->Elems[i].Str;
+        for (size_t i = first; i + 2 < v.Elems.size(); i += 3) {
+            BoardEntry e{.Rank = start + 1 + int64_t(out.size()), .PlayerId = ToInt(v.Elems[i].Str),
+                         .Score = ToInt(v.Elems[i + 1].Str)};
+            const std::string& m = v.Elems[i + 2].Str;
             size_t space = m.find(' ');
-            out[i].Run = ToInt(m.substr(0, space));
-            if (space != std::string::npos) out[i].Name = m.substr(space + 1);
+            e.Run = ToInt(m.substr(0, space));
+            if (space != std::string::npos) e.Name = m.substr(space + 1);
+            out.push_back(std::move(e));
         }
         return out;
+    }
+
+    // A script by its SHA-1 (learnt from the first EVAL's node with SCRIPT LOAD), or its text
+    // where a node does not have it yet. args: the two keys, then the arguments.
+    struct Cached {
+        std::mutex Mutex;
+        std::string Sha;
+    };
+    Cached _range, _around;
+
+    Result<RedisValue> Script(Cached& cached, const char* body, const std::vector<std::string>& args) {
+        std::string sha;
+        {
+            std::lock_guard lock(cached.Mutex);
+            sha = cached.Sha;
+        }
+        if (sha.empty()) {
+            auto loaded = _redis->Command({"SCRIPT", "LOAD", body}, args[0]);
+            if (!loaded) return loaded;
+            if (loaded->Type == RedisValue::Kind::Str) {
+                sha = loaded->Str;
+                std::lock_guard lock(cached.Mutex);
+                cached.Sha = sha;
+            }
+        }
+        std::vector<std::string> call{sha.empty() ? "EVAL" : "EVALSHA", sha.empty() ? body : sha, "2"};
+        call.insert(call.end(), args.begin(), args.end());
+        auto v = _redis->Command(call, args[0]);
+        if (v && v->Type == RedisValue::Kind::Error && v->Str.rfind("NOSCRIPT", 0) == 0) {
+            // Another node of a cluster, or a restarted Redis: EVAL runs it and keeps it there.
+            call[0] = "EVAL";
+            call[1] = body;
+            v = _redis->Command(call, args[0]);
+        }
+        if (!v) return v;
+        if (v->Type == RedisValue::Kind::Error) return MakeError(ErrorCode::Io, "redis: a board read: " + v->Str);
+        return v;
     }
 };
 

@@ -35,6 +35,10 @@
 extern char** environ;
 
 namespace bw::server {
+
+// ServerPartsTest.cpp: what every store keeps to.
+void CheckStoreContract(BoardStore& store);
+
 namespace {
 
 using Json = nlohmann::json;
@@ -486,6 +490,15 @@ TEST_F(RedisProcess, TwoInstancesAgreeAndRedisGoingAwayGives503UntilItReturns) {
     EXPECT_EQ(Get(b, "/v1/boards/" + boards[0] + "/top").Status, 200) << "recovered (an empty board: Redis kept nothing)";
 }
 
+TEST_F(RedisProcess, KeepsTheStoreContract) {
+    if (!std::filesystem::exists("/usr/bin/redis-server")) GTEST_SKIP() << "redis-server is not installed";
+    const int port = FreePort();
+    StartRedis(port);
+    auto store = OpenRedisStore("127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(store.Ok()) << store.GetError().Message;
+    CheckStoreContract(**store);
+}
+
 TEST_F(RedisProcess, AClusterSpreadsTheBoardsAndRedirectionsAreFollowed) {
     if (!std::filesystem::exists("/usr/bin/redis-server") || !std::filesystem::exists("/usr/bin/redis-cli"))
         GTEST_SKIP() << "redis-server and redis-cli are not installed";
@@ -525,6 +538,10 @@ TEST_F(RedisProcess, AClusterSpreadsTheBoardsAndRedirectionsAreFollowed) {
         ASSERT_EQ(top->size(), 1u);
         EXPECT_EQ((*top)[0].Score, 100 + i);
         EXPECT_EQ((*top)[0].Name, "Cy");
+        auto around = (*store)->Around(board, player->Id, 2);
+        ASSERT_TRUE(around.Ok()) << around.GetError().Message;
+        ASSERT_EQ(around->size(), 1u);
+        EXPECT_EQ((*around)[0].Rank, 1);
     }
     int nodesWithBoards = 0;
     for (int p : ports) {
