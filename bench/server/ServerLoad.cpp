@@ -7,8 +7,9 @@
 //   bw_server_load submit --port P --replay FILE --connections C --count N
 //       N submissions of one replay; prints acknowledged/s and checks that every
 //       acknowledged run is stored
-//   bw_server_load verify --replay FILE --assets DIR --times N
-//       replays the file N times in this process; prints simulated frames/s
+//   bw_server_load verify --replay FILE --assets DIR --times N [--fresh 1]
+//       replays the file N times in this process as a verification worker does (and, with
+//       --fresh 1, N times more on content decoded afresh each time); prints simulated frames/s
 #include <algorithm>
 #include <utility>
 #include <atomic>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -27,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ReplayPlayer.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/replay/ContentVersion.h"
 #include "platform/replay/Replay.h"
@@ -42,7 +45,7 @@ struct Args {
     std::string Mode;
     int Port = 8787;
     std::string Redis, Db, Board = "board_bench", Replay, Assets;
-    int Players = 10000, Connections = 200, Count = 10000, Times = 5;
+    int Players = 10000, Connections = 200, Count = 10000, Times = 5, Fresh = 0;
     double Seconds = 5;
 };
 
@@ -60,6 +63,7 @@ Args Parse(int argc, char** argv) {
         else if (k == "--seconds") a.Seconds = std::clamp(std::stod(v), 0.1, 120.0);
         else if (k == "--count") a.Count = std::clamp(std::stoi(v), 1, 1000000);
         else if (k == "--times") a.Times = std::clamp(std::stoi(v), 1, 1000);
+        else if (k == "--fresh") a.Fresh = std::stoi(v);
         else if (k == "--replay") a.Replay = v;
         else if (k == "--assets") a.Assets = v;
     }
@@ -213,23 +217,35 @@ int Submit(const Args& a) {
     return missing ? 1 : 0;
 }
 
+// Plays the replay a.Times times, as a verification worker does (decoded content kept on the
+// shelf, no sound mixed) and, with --fresh 1, as a fresh process would (everything decoded
+// again, the sound mixed); the two must end in the same state.
 int Verify(const Args& a) {
     bw::Log::SetEcho(false);
     auto replay = bw::LoadReplay(a.Replay);
     if (!replay) return std::fprintf(stderr, "verify: %s\n", replay.GetError().Message.c_str()), 1;
     auto version = bw::ContentVersion(a.Assets);
     if (!version) return std::fprintf(stderr, "verify: %s\n", version.GetError().Message.c_str()), 1;
-    double total = 0;
-    size_t frames = 0;
-    for (int i = 0; i < a.Times; ++i) {
-        auto t0 = Clock::now();
-        auto out = bw::app::PlayReplay(replay.Value(), {.Assets = a.Assets, .ContentVersion = version.Value()});
-        total += std::chrono::duration<double>(Clock::now() - t0).count();
-        if (!out) return std::fprintf(stderr, "verify: %s\n", out.GetError().Message.c_str()), 1;
-        frames += out->Frames;
+    std::optional<uint64_t> hash;
+    for (bool worker : {true, false}) {
+        if (!worker && !a.Fresh) break;
+        bw::AssetShelf::SetEnabled(worker);
+        double total = 0;
+        size_t frames = 0;
+        for (int i = 0; i < a.Times; ++i) {
+            auto t0 = Clock::now();
+            auto out = bw::app::PlayReplay(replay.Value(), {.Assets = a.Assets, .ContentVersion = version.Value(), .MixSound = !worker});
+            total += std::chrono::duration<double>(Clock::now() - t0).count();
+            if (!out) return std::fprintf(stderr, "verify: %s\n", out.GetError().Message.c_str()), 1;
+            if (hash && *hash != out->StateHash) return std::fprintf(stderr, "verify: the replay ended in another state\n"), 1;
+            hash = out->StateHash;
+            frames += out->Frames;
+        }
+        std::printf("verify (%s): %zu frames in %.3f s: %.0f simulated frames/s on one core (%.4f s a replay of %zu frames)\n",
+                    worker ? "as a worker, content kept" : "fresh, content decoded each time", frames, total,
+                    double(frames) / total, total / a.Times, replay->Frames.size());
     }
-    std::printf("verify: %zu frames in %.3f s: %.0f simulated frames/s on one core (%.3f s a replay of %zu frames)\n", frames,
-                total, double(frames) / total, total / a.Times, replay->Frames.size());
+    bw::AssetShelf::SetEnabled(false);
     return 0;
 }
 

@@ -34,7 +34,7 @@ load="$build/bench/server/bw_server_load"
 echo "== a replay to verify: the bot plays one run"
 "$build/bladewheel" --headless --bot --runs 1 --seed 11 --data-dir "$work/game" --record "$work/rec" >/dev/null 2>&1
 replay=$(ls "$work"/rec/*.bwr | head -1)
-"$load" verify --replay "$replay" --assets "$build/assets" --times 5
+"$load" verify --replay "$replay" --assets "$build/assets" --times 20 --fresh 1
 
 for store in redis sqlite; do
   p=$(port)

@@ -122,6 +122,7 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     engine.AddSystem(std::make_unique<PhysicsWorld>(engine));
     AudioDef audio;
     audio.OpenDevice = def.Window;
+    audio.StepWithClock = def.MixSound;
     auto installed = InstallAudio(engine, audio);
     if (!installed) return installed.GetError();
     // Before any scene's source can play: the player's switches hold from the first frame.

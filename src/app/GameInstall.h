@@ -30,6 +30,7 @@ struct GameInstallDef {
     std::optional<bool> GamesScreens{}; // the sign-in prompt and leaderboards overlay (default: with a window)
     std::optional<bool> PauseOverlay{}; // a paused frame dimmed and labelled (PauseOverlay; default: with a window)
     bool StoreInMemory = false;        // the key-value store in memory even with a DataDir (replays)
+    bool MixSound = true;              // without a device, mix the sound in step with the clock (off: none is mixed)
 };
 
 // Installs the systems and services; fails when the content's mixer is missing or bad.

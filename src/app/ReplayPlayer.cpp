@@ -58,7 +58,8 @@ Result<ReplayOutcome> PlayReplay(const Replay& replay, ReplayPlayDef def) {
     if (const Error* fatal = engine.Fatal()) return *fatal;
     // No pause overlay: its objects would be in the scenes the state hash reads when a run ends paused.
     GameInstallDef install{.DataDir = scratch.Path, .Window = window, .AutoPlayerName = replay.PlayerName,
-                           .GamesScreens = replay.GamesScreens, .PauseOverlay = false, .StoreInMemory = true};
+                           .GamesScreens = replay.GamesScreens, .PauseOverlay = false, .StoreInMemory = true,
+                           .MixSound = def.MixSound || window};
     if (auto r = InstallGame(engine, install); !r) return r.GetError();
     if (auto* store = engine.Find<KeyValueStore>())
         for (const auto& [key, value] : replay.Store) store->SetInt(key, value);

@@ -24,6 +24,9 @@ struct ReplayPlayDef {
     std::filesystem::path Assets;         // the content folder
     std::string ContentVersion{};         // its ContentVersion (empty: computed here)
     std::unique_ptr<Backend> Window{};    // null: headless
+    // Headless, the sound is mixed as the game mixes it; off, none is (verification, which
+    // hears nothing: the game never reads what the mixer plays, so the run plays the same).
+    bool MixSound = true;
 };
 
 struct ReplayOutcome {

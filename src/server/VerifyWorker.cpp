@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ReplayPlayer.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/replay/ContentVersion.h"
 #include "server/Verifier.h"
@@ -37,6 +38,8 @@ nlohmann::json Refused(const char* code, const std::string& reason) {
 
 int RunVerifyWorker(const std::vector<std::string>& contentDirs) {
     Log::SetEcho(false);
+    // Replay after replay on the same content: each engine is fresh, the decoded files are not.
+    AssetShelf::SetEnabled(true);
     std::map<std::string, std::string> byVersion;
     for (const std::string& dir : contentDirs) {
         auto v = ContentVersion(dir);
@@ -61,7 +64,8 @@ int RunVerifyWorker(const std::vector<std::string>& contentDirs) {
         } else if (auto it = byVersion.find(replay->ContentVersion); it == byVersion.end()) {
             verdict = Refused("unknown_content", "this server does not keep content " + replay->ContentVersion);
         } else {
-            auto outcome = app::PlayReplay(replay.Value(), {.Assets = it->second, .ContentVersion = it->first});
+            auto outcome =
+                app::PlayReplay(replay.Value(), {.Assets = it->second, .ContentVersion = it->first, .MixSound = false});
             if (!outcome) {
                 verdict = Refused("failed", outcome.GetError().Message);
             } else {

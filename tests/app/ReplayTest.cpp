@@ -1,7 +1,9 @@
 // Replays of the real game: the bot plays runs headless while every run is recorded;
 // each replay, written to bytes and read back, plays on a fresh engine to the same
 // score and the same state hash as the run had when it ended. A replay made on other
-// content is refused. The program plays a recorded file and refuses a damaged one.
+// content is refused. The program plays a recorded file and refuses a damaged one. The
+// server's way of playing them (content kept from one replay to the next, no sound) ends
+// each in the same state.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -98,6 +100,19 @@ TEST(Replays, EveryRecordedRunPlaysBackToTheSameScoreAndStateHash) {
     }
     EXPECT_GT(continued, 0u) << "some runs went on after a continue, in the same replay";
     EXPECT_GT(hashes.size(), runs.size() * 9 / 10) << "runs differ from each other";
+
+    // As the server's verification worker plays them, one after another in one process: the
+    // content decoded for the first replay kept for the others, and no sound mixed.
+    AssetShelf::SetEnabled(true);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("run end " + std::to_string(i) + ", content kept, no sound");
+        auto played = PlayReplay(runs[i].Recording, {.Assets = Assets(), .ContentVersion = Version(), .MixSound = false});
+        ASSERT_TRUE(played.Ok()) << played.GetError().Message;
+        EXPECT_EQ(played->Score, runs[i].Score);
+        EXPECT_EQ(played->StateHash, runs[i].Hash);
+        EXPECT_EQ(played->Frames, runs[i].Recording.Frames.size());
+    }
+    AssetShelf::SetEnabled(false);
 }
 
 TEST(Replays, AChangedTapOrOtherContentDoesNotPlayTheSame) {

@@ -1,6 +1,9 @@
 #include "platform/core/Assets.h"
 
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include "platform/core/FileRead.h"
@@ -50,6 +53,62 @@ std::vector<std::string> Assets::ListFolder(std::string_view folder) const {
 }
 
 void Assets::Clear() { _cache.clear(); }
+
+namespace {
+
+struct Shelf {
+    std::atomic<bool> On{false};
+    std::mutex Mutex;
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<void>, std::less<>> Kept;
+};
+
+Shelf& TheShelf() {
+    static Shelf shelf;
+    return shelf;
+}
+
+// Decoded files that stay as they were decoded: their engine-wide cache already shares them
+// between every user of a run, and nothing of the game writes to them. Templates (objects),
+// materials (the game retints them) and fonts (their glyph atlases grow) are built afresh.
+bool Shelved(const std::string& ext) {
+    return ext == ".gltf" || ext == ".glb" || ext == ".png" || ext == ".jpg" || ext == ".wav" || ext == ".ogg";
+}
+
+} // namespace
+
+void AssetShelf::SetEnabled(bool enabled) {
+    Shelf& shelf = TheShelf();
+    std::lock_guard lock(shelf.Mutex);
+    shelf.On = enabled;
+    if (!enabled) shelf.Kept.clear();
+}
+
+bool AssetShelf::Enabled() { return TheShelf().On; }
+
+std::shared_ptr<void> AssetShelf::Find(std::string_view kind, const std::string& key) {
+    Shelf& shelf = TheShelf();
+    if (!shelf.On) return nullptr;
+    std::lock_guard lock(shelf.Mutex);
+    auto it = shelf.Kept.find(std::pair<std::string, std::string>(kind, key));
+    return it == shelf.Kept.end() ? nullptr : it->second;
+}
+
+void AssetShelf::Keep(std::string_view kind, const std::string& key, std::shared_ptr<void> value) {
+    Shelf& shelf = TheShelf();
+    std::lock_guard lock(shelf.Mutex);
+    if (shelf.On && value) shelf.Kept[{std::string(kind), key}] = std::move(value);
+}
+
+Result<std::shared_ptr<const Json>> ReadJsonShared(const std::filesystem::path& full, const std::string& relPath) {
+    const bool shelf = AssetShelf::Enabled();
+    if (shelf)
+        if (auto kept = AssetShelf::Find("json", full.string())) return std::static_pointer_cast<const Json>(kept);
+    Result<Json> doc = ReadJsonFile(full, relPath);
+    if (!doc) return doc.GetError();
+    auto shared = std::make_shared<const Json>(std::move(doc.Value()));
+    if (shelf) AssetShelf::Keep("json", full.string(), std::const_pointer_cast<Json>(shared));
+    return std::shared_ptr<const Json>(shared);
+}
 
 Result<Json> ReadJsonFile(const std::filesystem::path& full, const std::string& relPath) {
     Result<std::string> text = ReadRegularFile(full, relPath, MaxJsonFileBytes);
@@ -104,6 +163,13 @@ Result<std::shared_ptr<Asset>> Assets::LoadAny(std::string_view relPathView) {
     if (std::find(_loading.begin(), _loading.end(), rel) != _loading.end())
         return MakeError(ErrorCode::InvalidValue, rel + ": refers to itself through other files");
 
+    const bool shelved = Shelved(ext) && AssetShelf::Enabled();
+    if (shelved)
+        if (auto kept = AssetShelf::Find("asset", full.string() + '\n' + rel)) {
+            auto asset = std::static_pointer_cast<Asset>(kept);
+            _cache[rel] = asset;
+            return asset;
+        }
     _loading.push_back(rel);
     Result<std::shared_ptr<Asset>> result = MakeError(ErrorCode::ParseError, rel + ": unknown kind of file");
     if (ext == ".json") {
@@ -118,13 +184,14 @@ Result<std::shared_ptr<Asset>> Assets::LoadAny(std::string_view relPathView) {
     if (asset->Path.empty()) asset->Path = rel;
     if (asset->Name.empty()) asset->Name = full.stem().string();
     _cache[rel] = asset;
+    if (shelved) AssetShelf::Keep("asset", full.string() + '\n' + rel, asset);
     return asset;
 }
 
 Result<std::shared_ptr<Asset>> Assets::LoadJson(const std::string& rel, const std::filesystem::path& full) {
-    auto doc = ReadJsonFile(full, rel);
+    auto doc = ReadJsonShared(full, rel);
     if (!doc) return doc.GetError();
-    const Json& d = doc.Value();
+    const Json& d = *doc.Value();
     if (!d.is_object()) return MakeError(ErrorCode::WrongType, rel + ": /: expected an object");
     if (d.contains("template")) return LoadTemplateAsset(*this, rel, d);
     for (auto& [kind, loader] : _loaders)

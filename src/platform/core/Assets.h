@@ -125,5 +125,25 @@ private:
 
 // Reads a JSON file; the error names the file and the byte where parsing stopped.
 Result<Json> ReadJsonFile(const std::filesystem::path& full, const std::string& relPath);
+// The same, shared: with the shelf on, a file already parsed in this process is not read again.
+Result<std::shared_ptr<const Json>> ReadJsonShared(const std::filesystem::path& full, const std::string& relPath);
+
+// The asset shelf: decoded content kept from one engine to the next within a process. A
+// process that plays run after run on fresh engines over the same content (the leaderboard
+// server's verification worker) turns it on, and each engine after the first finds what the
+// first decoded: parsed JSON files, meshes, textures, sound clips, convex hulls. Only what no
+// run changes after decoding goes on the shelf, so an engine that finds a file there plays
+// exactly as one that decoded it. Off by default: a window's textures and meshes hold GPU
+// names that die with their context, and content being edited must be read again.
+// Thread-safe; kept by full file path.
+namespace AssetShelf {
+// Turning it off also empties it.
+void SetEnabled(bool enabled);
+bool Enabled();
+// What was kept under (kind, key), or null (always null while off).
+std::shared_ptr<void> Find(std::string_view kind, const std::string& key);
+// Keeps value under (kind, key) while the shelf is on.
+void Keep(std::string_view kind, const std::string& key, std::shared_ptr<void> value);
+} // namespace AssetShelf
 
 } // namespace bw

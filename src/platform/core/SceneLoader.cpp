@@ -260,11 +260,11 @@ Result<std::vector<std::unique_ptr<GameObject>>> BuildSceneObjects(Assets& asset
     std::error_code ec; // a link loop or an over-long name is "not found", never an exception
     if (full.empty() || !std::filesystem::is_regular_file(full, ec))
         return MakeError(ErrorCode::FileNotFound, relPath + ": scene file not found");
-    auto doc = ReadJsonFile(full, relPath);
+    auto doc = ReadJsonShared(full, relPath);
     if (!doc) return doc.GetError();
     LoadContext ctx(relPath, &assets);
     try {
-        const Json& d = doc.Value();
+        const Json& d = *doc.Value();
         ctx.ExpectObject(d);
         for (auto it = d.begin(); it != d.end(); ++it)
             if (it.key() != "objects" && it.key() != "scene" && it.key() != "preload") {

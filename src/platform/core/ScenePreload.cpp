@@ -51,9 +51,9 @@ bool ScenePreload::Loadable(const std::string& path) const {
 }
 
 void ScenePreload::Scan(const std::string& path) {
-    auto doc = ReadJsonFile(_assets.Resolve(path), path);
-    if (!doc || !doc.Value().is_object()) return;
-    const Json& d = doc.Value();
+    auto doc = ReadJsonShared(_assets.Resolve(path), path);
+    if (!doc || !doc.Value()->is_object()) return;
+    const Json& d = *doc.Value();
     const bool scene = d.contains("objects");
     std::vector<std::string> refs;
     if (scene && d.contains("preload") && d["preload"].is_array())

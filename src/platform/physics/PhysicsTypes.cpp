@@ -4,6 +4,7 @@
 
 #include <LinearMath/btConvexHullComputer.h>
 
+#include "platform/core/Assets.h"
 #include "platform/physics/MeshPositions.h"
 
 namespace bw {
@@ -49,6 +50,13 @@ void FieldTraits<ConvexMesh>::Read(const Json& j, ConvexMesh& v, LoadContext& ct
     }
     std::filesystem::path full = ctx.AssetStore ? ctx.AssetStore->Resolve(file) : std::filesystem::path();
     if (file.empty() || full.empty()) ctx.Fail(ErrorCode::MissingAsset, "\"" + path + "\" is not a mesh path inside the assets folder");
+    // A hull computed in this process already (the asset shelf, Assets.h) is the same hull again.
+    const std::string shelfKey = full.string() + "#" + meshName;
+    if (auto kept = AssetShelf::Find("hull", shelfKey)) {
+        v.Path = path;
+        v.Hull = std::static_pointer_cast<const HullPoints>(kept);
+        return;
+    }
     Result<std::vector<Vec3>> points = LoadMeshPositions(full, file, meshName);
     if (!points) {
         ErrorCode code = points.GetError().Code == ErrorCode::FileNotFound ? ErrorCode::MissingAsset : points.GetError().Code;
@@ -57,6 +65,7 @@ void FieldTraits<ConvexMesh>::Read(const Json& j, ConvexMesh& v, LoadContext& ct
     if (points.Value().empty()) ctx.Fail(ErrorCode::InvalidValue, "mesh \"" + path + "\" has no vertices to build a hull from");
     v.Path = path;
     v.Hull = MakeHullPoints(points.Value());
+    AssetShelf::Keep("hull", shelfKey, std::const_pointer_cast<HullPoints>(v.Hull));
 }
 
 } // namespace bw
