@@ -1,11 +1,9 @@
 #include "games_screens/GamesScreensSystem.h"
 
-#include <exception>
-
 #include "games_screens/LeaderboardsOverlay.h"
 #include "games_screens/ScreenKit.h"
 #include "games_screens/SignInScreen.h"
-#include "platform/core/Log.h"
+#include "platform/core/Guarded.h"
 #include "platform/core/Scene.h"
 
 namespace bw {
@@ -14,13 +12,7 @@ namespace {
 // A screen's fault is logged and the frame goes on.
 template <class F>
 void Guarded(const char* what, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        Log::Error(std::string("games screens: ") + what + " failed: " + e.what());
-    } catch (...) {
-        Log::Error(std::string("games screens: ") + what + " failed");
-    }
+    RunGuarded(std::string("games screens: ") + what, std::forward<F>(f));
 }
 
 } // namespace

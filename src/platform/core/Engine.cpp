@@ -55,9 +55,9 @@ void Engine::ReportFatal(const Error& error) {
     _quit = true;
 }
 
-void Engine::GuardFailed(Component& c, const char* callback, const char* what) {
+void Engine::GuardFailed(Component& c, const char* callback, const std::string& reason) {
     GameObject* owner = c.GetGameObject();
-    std::string message = std::string(callback) + " of " + (owner ? owner->Name : "?") + " failed: " + what;
+    std::string message = std::string(callback) + " of " + (owner ? owner->Name : "?") + " failed: " + reason;
     const std::string_view name(callback);
     if (name != "OnCreate" && name != "OnStart") {
         Log::Error(message);
@@ -539,13 +539,7 @@ void Engine::CompleteLoad(SceneOp& op) {
         ReportFatal(loaded.GetError());
         return;
     }
-    if (op.Done) {
-        try {
-            op.Done(*op.Op);
-        } catch (const std::exception& e) {
-            Log::Error("completion of loading " + op.Name + " failed: " + e.what());
-        }
-    }
+    if (op.Done) RunGuarded("completion of loading " + op.Name, [&] { op.Done(*op.Op); });
 }
 
 void Engine::UnloadNow(Scene* scene) {

@@ -22,6 +22,7 @@
 #include "platform/core/Assets.h"
 #include "platform/core/Log.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Guarded.h"
 #include "platform/core/Random.h"
 #include "platform/core/Result.h"
 #include "platform/core/Scene.h"
@@ -220,7 +221,7 @@ public:
     // From any other callback it is logged and the frame goes on.
     template <class F>
     void Guard(Component& c, const char* callback, F&& f);
-    void GuardFailed(Component& c, const char* callback, const char* what);
+    void GuardFailed(Component& c, const char* callback, const std::string& reason);
 
 private:
     EngineDef _def;
@@ -293,13 +294,7 @@ private:
 
 template <class F>
 void Engine::Guard(Component& c, const char* callback, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        GuardFailed(c, callback, e.what());
-    } catch (...) {
-        GuardFailed(c, callback, "an unknown exception");
-    }
+    RunGuarded(std::forward<F>(f), [&](const std::string& reason) { GuardFailed(c, callback, reason); });
 }
 
 } // namespace bw

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 
+#include "platform/core/Guarded.h"
 #include "platform/core/Log.h"
 
 namespace bw {
@@ -217,11 +218,7 @@ void EventList::Invoke() const {
             if (const TypeInfo* t = Registry::Global().Find(b.ComponentType)) m = t->FindMethod(b.Method);
         }
         if (!m) continue;
-        try {
-            m->Invoke(*c, b.Arg);
-        } catch (const std::exception& e) {
-            Log::Error(b.ComponentType + "." + b.Method + " failed: " + e.what());
-        }
+        RunGuarded(b.ComponentType + "." + b.Method, [&] { m->Invoke(*c, b.Arg); });
     }
 }
 

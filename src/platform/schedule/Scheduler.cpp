@@ -1,11 +1,10 @@
 #include "platform/schedule/Scheduler.h"
 
-#include <exception>
 #include <string>
 
 #include "platform/core/Component.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
+#include "platform/core/Guarded.h"
 
 namespace bw {
 
@@ -34,16 +33,6 @@ void Scheduler::OnSimulationClocks(Engine&, SimulationStart& start, bool planned
 
 bool Scheduler::OwnerGone(const Ref<Component>& owner, bool hasOwner) { return hasOwner && !owner.Get(); }
 
-void Scheduler::Report(const char* what, std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        Log::Error(std::string(what) + " failed: " + e.what());
-    } catch (...) {
-        Log::Error(std::string(what) + " failed");
-    }
-}
-
 void Scheduler::After(const Component* owner, float delay, Segment segment, std::function<void()> fn) {
     int s = int(segment);
     _calls[s].push_back({Ref<Component>(owner), owner != nullptr, _clock[s] + double(delay), std::move(fn)});
@@ -52,7 +41,7 @@ void Scheduler::After(const Component* owner, float delay, Segment segment, std:
 void Scheduler::Run(const Component* owner, Segment segment, Sequence sequence) {
     if (!sequence.Valid()) return;
     sequence.Step(); // the first step runs inside the starting call
-    if (auto f = sequence.Failure()) Report("a step sequence", f);
+    if (auto f = sequence.Failure()) LogFailure("a step sequence", f);
     if (sequence.Done()) return;
     _running[int(segment)].push_back({Ref<Component>(owner), owner != nullptr, std::move(sequence), _frame});
 }
@@ -85,11 +74,7 @@ void Scheduler::StepSegment(int seg) {
     }
     for (Call& c : due) {
         if (OwnerGone(c.Owner, c.HasOwner)) continue; // destroyed by an earlier call this frame
-        try {
-            c.Fn();
-        } catch (...) {
-            Report("a delayed call", std::current_exception());
-        }
+        RunGuarded("a delayed call", c.Fn);
     }
 
     // Sequences: one step per frame at most; those started this frame wait.
@@ -104,7 +89,7 @@ void Scheduler::StepSegment(int seg) {
         Sequence seq = std::move(r.Seq);
         seq.Step();
         if (auto f = seq.Failure()) {
-            Report("a step sequence", f);
+            LogFailure("a step sequence", f);
             seq = Sequence();
         }
         running[i].Seq = std::move(seq);

@@ -76,7 +76,6 @@ private:
 
     void StepSegment(int seg);
     static bool OwnerGone(const Ref<Component>& owner, bool hasOwner);
-    static void Report(const char* what, std::exception_ptr failure);
 };
 
 } // namespace bw

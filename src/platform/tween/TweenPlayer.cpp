@@ -4,7 +4,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
+#include "platform/core/Guarded.h"
 #include "platform/tween/TweenComponent.h"
 
 namespace bw {
@@ -74,11 +74,7 @@ void TweenPlayer::Advance(float dt, float unscaledDt) {
         if (!target->ActiveInHierarchy()) continue;
         if (t.Run.Advance(*target, t.Run.Def.UnscaledTime ? unscaledDt : dt) && t.Done) {
             auto done = t.Done;
-            try {
-                done();
-            } catch (const std::exception& e) {
-                Log::Error(std::string("tween completion failed: ") + e.what());
-            }
+            RunGuarded("tween completion", done);
         }
     }
     std::erase_if(_code, [](const std::unique_ptr<CodeTween>& t) {
