@@ -6,11 +6,13 @@
 // boundary, where it becomes a bw::Error; it never leaves the core module.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,7 +25,11 @@ using Json = nlohmann::json;
 class Assets;
 class GameObject;
 
-struct LoadFailure {
+// A data file's fault on its way to the loader's boundary; what() is the message.
+struct LoadFailure : std::exception {
+    explicit LoadFailure(Error err) : Err(std::move(err)) {}
+    const char* what() const noexcept override { return Err.Message.c_str(); }
+
     Error Err;
 };
 
