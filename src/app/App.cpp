@@ -102,6 +102,20 @@ std::string ConfiguredServer(const std::filesystem::path& file) {
 
 // At exit, runs still queued for a reachable server get a few seconds to go; the rest wait in
 // games.db for the next launch.
+// The window the player left last time; the defaults, with one warning, when its file is damaged.
+WindowSettings RememberedWindow(const std::filesystem::path& file) {
+    Result<WindowSettings> read = LoadWindowSettings(file);
+    if (read) return read.Value();
+    Log::Warning("window settings ignored: " + read.GetError().Message);
+    return WindowSettings{};
+}
+
+// Keeps the window's settings for the next launch; a failure costs one warning, never the session.
+void RememberWindow(const std::filesystem::path& file, const WindowSettings& settings) {
+    if (Result<void> saved = SaveWindowSettings(file, settings); !saved)
+        Log::Warning("cannot write window settings: " + saved.GetError().Message);
+}
+
 void SendQueuedRunsBeforeExit(GamesService& games) {
     if (!games.IsOnline()) return;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -175,7 +189,7 @@ int RunGame(const Options& o) {
     std::unique_ptr<Backend> backend;
     SdlBackend* window = nullptr;
     std::filesystem::path windowFile = folders.Config / "window.json";
-    WindowSettings remembered = o.Headless ? WindowSettings{} : LoadWindowSettings(windowFile);
+    WindowSettings remembered = o.Headless ? WindowSettings{} : RememberedWindow(windowFile);
     const WindowSettings ws = LaunchWindowSettings(remembered, o);
     if (o.Headless) {
         HeadlessDef def;
@@ -220,7 +234,7 @@ int RunGame(const Options& o) {
         // A key bound on the settings page is kept at once, beside the window's size.
         engine.GetInput().SetBindingsListener([&remembered, windowFile](const KeyBindings& keys) {
             remembered.Keys = keys;
-            SaveWindowSettings(windowFile, remembered);
+            RememberWindow(windowFile, remembered);
         });
     GameInstallDef install{.DataDir = folders.Data, .StateDir = folders.State, .PicturesDir = folders.Pictures,
                            .Window = window != nullptr, .AutoPlayerName = o.Bot ? "Bot" : ""};
@@ -304,7 +318,7 @@ int RunGame(const Options& o) {
     if (games) SendQueuedRunsBeforeExit(*games);
     if (window)
         if (auto keep = SettingsToRemember(remembered, o, window->WindowSize(), window->IsFullscreen()))
-            SaveWindowSettings(windowFile, *keep);
+            RememberWindow(windowFile, *keep);
     if (o.Headless)
         Log::Info("ran " + std::to_string(frames) + " frames headless" +
                   (bot ? ", the bot played " + std::to_string(bot->RunsDone()) + " runs" : std::string()));

@@ -1,7 +1,5 @@
 #include "app/WindowSettings.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/core/AtomicFile.h"
@@ -10,44 +8,58 @@
 
 namespace bw::app {
 
-WindowSettings LoadWindowSettings(const std::filesystem::path& file) {
+namespace {
+
+constexpr int64_t MinWindowSide = 200;
+constexpr int64_t MaxWindowSide = 16384;
+
+bool SideFits(int64_t side) { return side >= MinWindowSide && side <= MaxWindowSide; }
+
+// The bound keys of the file over the defaults; a key that cannot be read keeps its default.
+KeyBindings ReadKeys(const nlohmann::json& j, const std::filesystem::path& file, KeyBindings keys) {
+    KeyBindings read = keys;
+    const std::pair<const char*, Key*> slots[] = {{"throwKey", &read.Throw}, {"backKey", &read.Back}};
+    for (auto [name, slot] : slots) {
+        if (!j.contains(name)) continue;
+        const Key k = j[name].is_string() ? KeyFromName(j[name].get<std::string>()) : Key::Count;
+        if (Bindable(k)) *slot = k;
+        else Log::Warning("window settings " + file.string() + ": " + name + " " + j[name].dump() + " ignored");
+    }
+    if (read.Throw != read.Back) return read;
+    Log::Warning("window settings " + file.string() + ": throw and back on one key; both left as they were");
+    return keys;
+}
+
+} // namespace
+
+Result<WindowSettings> LoadWindowSettings(const std::filesystem::path& file) {
     WindowSettings s;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return s;
-    try {
-        // A regular file only, opened without blocking: a FIFO here would hang the start.
-        Result<std::string> text = ReadRegularFile(file, file.string(), 64 << 10);
-        if (!text) throw std::invalid_argument(text.GetError().Message);
-        nlohmann::json j = nlohmann::json::parse(text.Value());
-        if (!j.is_object()) throw std::invalid_argument("not a JSON object");
-        for (const char* key : {"width", "height"})
-            if (!j.at(key).is_number_integer()) throw std::invalid_argument(std::string(key) + " is not a whole number");
-        if (j.contains("fullscreen") && !j["fullscreen"].is_boolean())
-            throw std::invalid_argument("fullscreen is not true or false");
-        int64_t w = j["width"].get<int64_t>(), h = j["height"].get<int64_t>();
-        if (w < 200 || h < 200 || w > 16384 || h > 16384) throw std::out_of_range("window size out of range");
-        s.Width = int(w);
-        s.Height = int(h);
-        s.Fullscreen = j.value("fullscreen", false);
-        // A key binding that cannot be read falls back on its own; the window keeps its size.
-        KeyBindings read = s.Keys;
-        const std::pair<const char*, Key*> keys[] = {{"throwKey", &read.Throw}, {"backKey", &read.Back}};
-        for (auto [name, slot] : keys) {
-            if (!j.contains(name)) continue;
-            const Key k = j[name].is_string() ? KeyFromName(j[name].get<std::string>()) : Key::Count;
-            if (Bindable(k)) *slot = k;
-            else Log::Warning("window settings " + file.string() + ": " + name + " " + j[name].dump() + " ignored");
-        }
-        if (read.Throw != read.Back) s.Keys = read;
-        else Log::Warning("window settings " + file.string() + ": throw and back on one key; both left as they were");
-    } catch (const std::exception& e) {
-        Log::Warning("window settings " + file.string() + " ignored: " + e.what());
-        return WindowSettings{};
+    auto fail = [&file](ErrorCode code, const std::string& what) { return MakeError(code, file.string() + ": " + what); };
+    // A regular file only, opened without blocking: a FIFO here would hang the start.
+    Result<std::string> text = ReadRegularFile(file, file.string(), 64 << 10);
+    if (!text) return text.GetError();
+    nlohmann::json j = nlohmann::json::parse(text.Value(), nullptr, false);
+    if (j.is_discarded()) return fail(ErrorCode::ParseError, "not JSON");
+    if (!j.is_object()) return fail(ErrorCode::WrongType, "not a JSON object");
+    for (const char* key : {"width", "height"}) {
+        if (!j.contains(key)) return fail(ErrorCode::InvalidValue, std::string("no ") + key);
+        if (!j[key].is_number_integer()) return fail(ErrorCode::WrongType, std::string(key) + " is not a whole number");
     }
+    if (j.contains("fullscreen") && !j["fullscreen"].is_boolean())
+        return fail(ErrorCode::WrongType, "fullscreen is not true or false");
+    const int64_t w = j["width"].get<int64_t>(), h = j["height"].get<int64_t>();
+    if (!SideFits(w) || !SideFits(h)) return fail(ErrorCode::InvalidValue, "window size out of range");
+    s.Width = int(w);
+    s.Height = int(h);
+    s.Fullscreen = j.value("fullscreen", false);
+    // A key binding that cannot be read falls back on its own; the window keeps its size.
+    s.Keys = ReadKeys(j, file, s.Keys);
     return s;
 }
 
-bool SaveWindowSettings(const std::filesystem::path& file, const WindowSettings& s) {
+Result<void> SaveWindowSettings(const std::filesystem::path& file, const WindowSettings& s) {
     // Replaced whole, never edited in place: a crash mid-save leaves the old settings or the new.
     const std::string text =
         nlohmann::json{{"width", s.Width},
@@ -57,11 +69,7 @@ bool SaveWindowSettings(const std::filesystem::path& file, const WindowSettings&
                        {"backKey", std::string(KeyName(s.Keys.Back))}}
             .dump(1) +
         "\n";
-    if (Result<void> written = WriteFileAtomically(file, text); !written) {
-        Log::Warning("cannot write window settings: " + written.GetError().Message);
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(file, text);
 }
 
 WindowSettings LaunchWindowSettings(const WindowSettings& remembered, const Options& o) {
@@ -79,7 +87,7 @@ std::optional<WindowSettings> SettingsToRemember(const WindowSettings& remembere
     if (o.Width || o.Height || o.Fullscreen) return std::nullopt;
     WindowSettings s = remembered;
     s.Fullscreen = fullscreen;
-    if (!fullscreen && windowSize.x >= 200 && windowSize.y >= 200 && windowSize.x <= 16384 && windowSize.y <= 16384) {
+    if (!fullscreen && SideFits(windowSize.x) && SideFits(windowSize.y)) {
         s.Width = windowSize.x;
         s.Height = windowSize.y;
     }

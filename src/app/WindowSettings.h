@@ -8,6 +8,7 @@
 
 #include "app/Options.h"
 #include "platform/core/Math.h"
+#include "platform/core/Result.h"
 #include "platform/input/Input.h"
 
 namespace bw::app {
@@ -19,10 +20,14 @@ struct WindowSettings {
     KeyBindings Keys{};
 };
 
-// The remembered settings, or the defaults when the file is absent or bad (logged once).
-WindowSettings LoadWindowSettings(const std::filesystem::path& file);
-// Writes the file atomically (a temporary file renamed over the old one).
-bool SaveWindowSettings(const std::filesystem::path& file, const WindowSettings& settings);
+// The remembered settings, or the defaults when there is no file. A file that cannot be
+// read or is damaged is an error naming it: what ReadRegularFile reports, ParseError (not
+// JSON), WrongType (not an object, a size not a whole number, fullscreen not true or false),
+// InvalidValue (a size missing or outside 200 to 16384). The file is left as it is. A key
+// binding that cannot be read is no error: that key keeps its default, with a warning.
+Result<WindowSettings> LoadWindowSettings(const std::filesystem::path& file);
+// Writes the file atomically (a temporary file renamed over the old one); Io when it cannot.
+Result<void> SaveWindowSettings(const std::filesystem::path& file, const WindowSettings& settings);
 
 // This launch's window: the remembered one with the command line's size and fullscreen on top.
 WindowSettings LaunchWindowSettings(const WindowSettings& remembered, const Options& options);

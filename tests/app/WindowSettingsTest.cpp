@@ -1,5 +1,6 @@
-// The remembered window: the file's round trip, damaged files falling back to
-// the defaults with one logged line, and the command line overriding one
+// The remembered window: the file's round trip, damaged files reported as
+// errors (the caller falls back to the defaults), a bad key binding falling
+// back on its own with one logged line, and the command line overriding one
 // launch without being remembered.
 #include <gtest/gtest.h>
 
@@ -39,22 +40,29 @@ bool Same(const WindowSettings& a, const WindowSettings& b) {
     return a.Width == b.Width && a.Height == b.Height && a.Fullscreen == b.Fullscreen && a.Keys == b.Keys;
 }
 
+// The settings read back, or a failed expectation naming the error.
+WindowSettings Read(const std::filesystem::path& file) {
+    Result<WindowSettings> read = LoadWindowSettings(file);
+    EXPECT_TRUE(read) << read.GetError().Message;
+    return read ? read.Value() : WindowSettings{.Width = 0, .Height = 0};
+}
+
 TEST_F(WindowSettingsFile, RoundTripsAndCreatesItsFolder) {
     const WindowSettings saved{.Width = 720, .Height = 1280, .Fullscreen = true};
     ASSERT_TRUE(SaveWindowSettings(File(), saved));
-    EXPECT_TRUE(Same(LoadWindowSettings(File()), saved));
+    EXPECT_TRUE(Same(Read(File()), saved));
     EXPECT_FALSE(std::filesystem::exists(File().string() + ".tmp"));
 
     const WindowSettings again{.Width = 600, .Height = 900, .Fullscreen = false};
     ASSERT_TRUE(SaveWindowSettings(File(), again));
-    EXPECT_TRUE(Same(LoadWindowSettings(File()), again));
+    EXPECT_TRUE(Same(Read(File()), again));
     EXPECT_EQ(Log::CapturedProblems(), 0);
 }
 
 TEST_F(WindowSettingsFile, KeepsTheBoundKeysAndDropsOnlyABadOne) {
     const WindowSettings saved{.Width = 600, .Height = 1000, .Keys = {.Throw = Key::Z, .Back = Key::Num1}};
     ASSERT_TRUE(SaveWindowSettings(File(), saved));
-    EXPECT_TRUE(Same(LoadWindowSettings(File()), saved));
+    EXPECT_TRUE(Same(Read(File()), saved));
     EXPECT_EQ(Log::CapturedProblems(), 0);
 
     const struct {
@@ -72,7 +80,7 @@ TEST_F(WindowSettingsFile, KeepsTheBoundKeysAndDropsOnlyABadOne) {
         Log::StopCapture();
         Log::StartCapture();
         WriteRaw(c.Text);
-        const WindowSettings read = LoadWindowSettings(File());
+        const WindowSettings read = Read(File());
         EXPECT_EQ(read.Width, 600) << "the window keeps its size";
         EXPECT_EQ(read.Keys, c.Keys);
         EXPECT_EQ(Log::CapturedProblems(), 1);
@@ -80,34 +88,38 @@ TEST_F(WindowSettingsFile, KeepsTheBoundKeysAndDropsOnlyABadOne) {
 }
 
 TEST_F(WindowSettingsFile, AbsentFileGivesTheDefaultsQuietly) {
-    EXPECT_TRUE(Same(LoadWindowSettings(File()), WindowSettings{}));
+    EXPECT_TRUE(Same(Read(File()), WindowSettings{}));
     EXPECT_EQ(Log::CapturedProblems(), 0);
 }
 
-TEST_F(WindowSettingsFile, DamagedFileFallsBackToTheDefaultsWithOneLine) {
+TEST_F(WindowSettingsFile, DamagedFileIsAnErrorNamingIt) {
     const struct {
         const char* Name;
         const char* Text;
+        ErrorCode Code;
     } cases[] = {
-        {"not json", "{\"width\": 7"},
-        {"empty", ""},
-        {"binary", "\x01\x02\xff\xfe"},
-        {"not an object", "[1, 2]"},
-        {"missing height", R"({"width": 800})"},
-        {"width a string", R"({"width": "800", "height": 900})"},
-        {"fullscreen a number", R"({"width": 800, "height": 900, "fullscreen": 3})"},
-        {"too small", R"({"width": 20, "height": 900})"},
-        {"too large", R"({"width": 800, "height": 1000000})"},
-        {"negative", R"({"width": -800, "height": 900})"},
-        {"fractional", R"({"width": 800.5, "height": 900})"},
+        {"not json", "{\"width\": 7", ErrorCode::ParseError},
+        {"empty", "", ErrorCode::ParseError},
+        {"binary", "\x01\x02\xff\xfe", ErrorCode::ParseError},
+        {"not an object", "[1, 2]", ErrorCode::WrongType},
+        {"missing height", R"({"width": 800})", ErrorCode::InvalidValue},
+        {"width a string", R"({"width": "800", "height": 900})", ErrorCode::WrongType},
+        {"fullscreen a number", R"({"width": 800, "height": 900, "fullscreen": 3})", ErrorCode::WrongType},
+        {"too small", R"({"width": 20, "height": 900})", ErrorCode::InvalidValue},
+        {"too large", R"({"width": 800, "height": 1000000})", ErrorCode::InvalidValue},
+        {"negative", R"({"width": -800, "height": 900})", ErrorCode::InvalidValue},
+        {"fractional", R"({"width": 800.5, "height": 900})", ErrorCode::WrongType},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Log::StopCapture();
         Log::StartCapture();
         WriteRaw(c.Text);
-        EXPECT_TRUE(Same(LoadWindowSettings(File()), WindowSettings{}));
-        EXPECT_EQ(Log::CapturedProblems(), 1);
+        Result<WindowSettings> read = LoadWindowSettings(File());
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.GetError().Code, c.Code);
+        EXPECT_NE(read.GetError().Message.find(File().string()), std::string::npos) << read.GetError().Message;
+        EXPECT_EQ(Log::CapturedProblems(), 0) << "the caller logs it, once";
         // The damaged file is left for the player to look at; the next save replaces it.
         EXPECT_TRUE(std::filesystem::exists(File()));
     }
@@ -115,20 +127,24 @@ TEST_F(WindowSettingsFile, DamagedFileFallsBackToTheDefaultsWithOneLine) {
 
 // Opened without blocking and read only as a regular file: a FIFO with no writer would
 // otherwise hold the start forever, a folder or a device would never parse.
-TEST_F(WindowSettingsFile, SomethingOtherThanAFileIsIgnoredWithoutWaiting) {
+TEST_F(WindowSettingsFile, SomethingOtherThanAFileIsRefusedWithoutWaiting) {
     std::filesystem::create_directories(File().parent_path());
     ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
-    EXPECT_TRUE(Same(LoadWindowSettings(File()), WindowSettings{}));
-    EXPECT_EQ(Log::CapturedProblems(), 1);
-    EXPECT_FALSE(SaveWindowSettings(File(), WindowSettings{})) << "the FIFO is not replaced";
+    Result<WindowSettings> read = LoadWindowSettings(File());
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.GetError().Code, ErrorCode::InvalidValue);
+    Result<void> saved = SaveWindowSettings(File(), WindowSettings{});
+    ASSERT_FALSE(saved) << "the FIFO is not replaced";
+    EXPECT_EQ(saved.GetError().Code, ErrorCode::Io);
     EXPECT_TRUE(std::filesystem::is_fifo(File()));
 }
 
 TEST_F(WindowSettingsFile, UnwritablePlaceIsReportedNotThrown) {
     // A file where the folder should be.
     std::ofstream(_dir.Path() / "bladewheel") << "x";
-    EXPECT_FALSE(SaveWindowSettings(File(), WindowSettings{}));
-    EXPECT_EQ(Log::CapturedProblems(), 1);
+    Result<void> saved = SaveWindowSettings(File(), WindowSettings{});
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.GetError().Code, ErrorCode::Io);
 }
 
 TEST(WindowSettingsLaunch, TheCommandLineHoldsForOneLaunch) {

@@ -104,12 +104,9 @@ TEST_F(AtomicWriteTest, WindowSettingsSurviveAKilledSave) {
     KillWhileWriting(
         60, [&](int i) { (void)app::SaveWindowSettings(file, sizes[i % 2]); },
         [&] {
-            Log::StartCapture();
-            const app::WindowSettings got = app::LoadWindowSettings(file);
-            const int problems = Log::CapturedProblems();
-            Log::StopCapture();
-            ASSERT_EQ(problems, 0) << "the settings file was left broken";
-            ASSERT_TRUE(got.Width == 720 || got.Width == 1080) << got.Width;
+            const Result<app::WindowSettings> got = app::LoadWindowSettings(file);
+            ASSERT_TRUE(got) << "the settings file was left broken: " << got.GetError().Message;
+            ASSERT_TRUE(got.Value().Width == 720 || got.Value().Width == 1080) << got.Value().Width;
         });
 }
 
