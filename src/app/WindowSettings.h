@@ -26,7 +26,8 @@ struct WindowSettings {
 // InvalidValue (a size missing or outside 200 to 16384). The file is left as it is. A key
 // binding that cannot be read is no error: that key keeps its default, with a warning.
 Result<WindowSettings> LoadWindowSettings(const std::filesystem::path& file);
-// Writes the file atomically (a temporary file renamed over the old one); Io when it cannot.
+// Writes the file atomically (a temporary file renamed over the old one): Io when it
+// cannot, InvalidValue when something other than a file (a FIFO, a folder) is in the way.
 Result<void> SaveWindowSettings(const std::filesystem::path& file, const WindowSettings& settings);
 
 // This launch's window: the remembered one with the command line's size and fullscreen on top.

@@ -135,7 +135,7 @@ TEST_F(WindowSettingsFile, SomethingOtherThanAFileIsRefusedWithoutWaiting) {
     EXPECT_EQ(read.GetError().Code, ErrorCode::InvalidValue);
     Result<void> saved = SaveWindowSettings(File(), WindowSettings{});
     ASSERT_FALSE(saved) << "the FIFO is not replaced";
-    EXPECT_EQ(saved.GetError().Code, ErrorCode::Io);
+    EXPECT_EQ(saved.GetError().Code, ErrorCode::InvalidValue);
     EXPECT_TRUE(std::filesystem::is_fifo(File()));
 }
 
