@@ -12,7 +12,8 @@ namespace {
 // A screen's fault is logged and the frame goes on.
 template <class F>
 void Guarded(const char* what, F&& f) {
-    RunGuarded(std::string("games screens: ") + what, std::forward<F>(f));
+    RunGuarded(std::forward<F>(f),
+               [what](const std::string& reason) { LogFailure(std::string("games screens: ") + what, reason); });
 }
 
 } // namespace

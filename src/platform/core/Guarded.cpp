@@ -15,8 +15,10 @@ std::string FailureReason(std::exception_ptr failure) {
     }
 }
 
-void LogFailure(std::string_view context, std::exception_ptr failure) {
-    Log::Error(std::string(context) + " failed: " + FailureReason(failure));
+void LogFailure(std::string_view context, std::string_view reason) {
+    Log::Error(std::string(context) + " failed: " + std::string(reason));
 }
+
+void LogFailure(std::string_view context, std::exception_ptr failure) { LogFailure(context, FailureReason(failure)); }
 
 } // namespace bw

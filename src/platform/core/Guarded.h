@@ -18,6 +18,7 @@ namespace bw {
 std::string FailureReason(std::exception_ptr failure);
 
 // Logs the error "<context> failed: <reason>".
+void LogFailure(std::string_view context, std::string_view reason);
 void LogFailure(std::string_view context, std::exception_ptr failure);
 
 // Runs f; when it throws, hands the reason to report(std::string) and returns false.
@@ -35,6 +36,8 @@ bool RunGuarded(F&& f, Report&& report) {
 }
 
 // Runs f; when it throws, logs the error "<context> failed: <reason>" and returns false.
+// A context that costs building (a per-frame call) is better built in the reporting
+// form above, only when f fails.
 template <class F>
 bool RunGuarded(std::string_view context, F&& f) {
     try {

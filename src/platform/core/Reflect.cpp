@@ -218,7 +218,8 @@ void EventList::Invoke() const {
             if (const TypeInfo* t = Registry::Global().Find(b.ComponentType)) m = t->FindMethod(b.Method);
         }
         if (!m) continue;
-        RunGuarded(b.ComponentType + "." + b.Method, [&] { m->Invoke(*c, b.Arg); });
+        RunGuarded([&] { m->Invoke(*c, b.Arg); },
+                   [&](const std::string& reason) { LogFailure(b.ComponentType + "." + b.Method, reason); });
     }
 }
 
