@@ -51,10 +51,10 @@ int TreeDepth(const GameObject& o) {
 
 } // namespace
 
-std::unique_ptr<GameObject> BuildObject(const Json& j, LoadContext& ctx, int depth) {
-    if (depth > MaxObjectDepth)
-        ctx.Fail(ErrorCode::InvalidValue, "objects nest deeper than " + std::to_string(MaxObjectDepth) + " levels");
-    ctx.ExpectObject(j);
+namespace {
+
+// Every key of an object must be one the loader reads: a typo fails the file.
+void CheckObjectKeys(const Json& j, LoadContext& ctx) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool known = false;
         for (const char* k : ObjectKeys) known = known || it.key() == k;
@@ -63,46 +63,51 @@ std::unique_ptr<GameObject> BuildObject(const Json& j, LoadContext& ctx, int dep
             ctx.Fail(ErrorCode::UnknownField, "unknown field \"" + it.key() + "\" of an object");
         }
     }
+}
 
-    std::unique_ptr<GameObject> obj;
-    if (j.contains("template")) {
-        LoadContext::Scope s(ctx, "template");
-        ctx.ExpectString(j["template"]);
-        auto t = ctx.AssetStore->Load<Template>(j["template"].get<std::string>());
-        if (!t) ctx.Fail(ErrorCode::MissingAsset, t.GetError().Message);
-        if (depth - 1 + TreeDepth(*t.Value()->Root) > MaxObjectDepth)
-            ctx.Fail(ErrorCode::InvalidValue, "with the template's own levels, objects nest deeper than " +
-                                                  std::to_string(MaxObjectDepth) + " levels");
-        obj = CloneTree(*t.Value()->Root);
-    } else {
-        obj = std::make_unique<GameObject>();
-    }
+// A copy of the object's template, or a new empty object when it names none.
+std::unique_ptr<GameObject> NewObject(const Json& j, LoadContext& ctx, int depth) {
+    if (!j.contains("template")) return std::make_unique<GameObject>();
+    LoadContext::Scope s(ctx, "template");
+    ctx.ExpectString(j["template"]);
+    auto t = ctx.AssetStore->Load<Template>(j["template"].get<std::string>());
+    if (!t) ctx.Fail(ErrorCode::MissingAsset, t.GetError().Message);
+    if (depth - 1 + TreeDepth(*t.Value()->Root) > MaxObjectDepth)
+        ctx.Fail(ErrorCode::InvalidValue, "with the template's own levels, objects nest deeper than " +
+                                              std::to_string(MaxObjectDepth) + " levels");
+    return CloneTree(*t.Value()->Root);
+}
 
+// Name, id (kept for references inside the file), tag, layer and active flag.
+void ReadIdentity(const Json& j, GameObject& obj, LoadContext& ctx) {
     if (j.contains("name")) {
         LoadContext::Scope s(ctx, "name");
-        FieldTraits<std::string>::Read(j["name"], obj->Name, ctx);
+        FieldTraits<std::string>::Read(j["name"], obj.Name, ctx);
     }
     if (j.contains("id")) {
         LoadContext::Scope s(ctx, "id");
         ctx.ExpectString(j["id"]);
         std::string id = j["id"].get<std::string>();
-        if (!ctx.Ids.emplace(id, obj.get()).second) ctx.Fail(ErrorCode::InvalidValue, "duplicate id \"" + id + "\"");
+        if (!ctx.Ids.emplace(id, &obj).second) ctx.Fail(ErrorCode::InvalidValue, "duplicate id \"" + id + "\"");
     }
     if (j.contains("tag")) {
         LoadContext::Scope s(ctx, "tag");
-        FieldTraits<std::string>::Read(j["tag"], obj->Tag, ctx);
+        FieldTraits<std::string>::Read(j["tag"], obj.Tag, ctx);
     }
     if (j.contains("layer")) {
         LoadContext::Scope s(ctx, "layer");
-        obj->Layer = ResolveLayer(j["layer"], ctx);
+        obj.Layer = ResolveLayer(j["layer"], ctx);
     }
     if (j.contains("active")) {
         LoadContext::Scope s(ctx, "active");
         bool a = true;
         FieldTraits<bool>::Read(j["active"], a, ctx);
-        OI::ActiveSelf(*obj) = a;
+        OI::ActiveSelf(obj) = a;
     }
-    Transform& t = obj->GetTransform();
+}
+
+// Local position, rotation (Euler angles, degrees) and scale.
+void ReadPlacement(const Json& j, Transform& t, LoadContext& ctx) {
     if (j.contains("position")) {
         LoadContext::Scope s(ctx, "position");
         Vec3 p{0.0f};
@@ -121,42 +126,64 @@ std::unique_ptr<GameObject> BuildObject(const Json& j, LoadContext& ctx, int dep
         FieldTraits<Vec3>::Read(j["scale"], sc, ctx);
         t.SetLocalScale(sc);
     }
-    if (j.contains("components")) {
-        LoadContext::Scope s(ctx, "components");
-        const Json& comps = j["components"];
-        ctx.ExpectArray(comps);
-        for (size_t i = 0; i < comps.size(); ++i) {
-            LoadContext::Scope ci(ctx, i);
-            const Json& cj = comps[i];
-            ctx.ExpectObject(cj);
-            if (!cj.contains("type") || !cj["type"].is_string()) {
-                LoadContext::Scope k(ctx, "type");
-                ctx.Fail(ErrorCode::UnknownComponent, "a component needs a \"type\" string");
-            }
-            std::string typeName = cj["type"].get<std::string>();
-            const TypeInfo* info = Registry::Global().Find(typeName);
-            if (!info || !info->CreateComponent) {
-                LoadContext::Scope k(ctx, "type");
-                ctx.Fail(ErrorCode::UnknownComponent, "unknown component type \"" + typeName + "\"");
-            }
-            std::unique_ptr<Component> c = info->CreateComponent();
-            Component* raw = c.get();
-            OI::SetType(*c, info);
-            obj->Attach(std::move(c), info->Type);
-            ReadFields(*info, raw, cj, ctx, {"type"});
-        }
+}
+
+// One component of "components": its registered type, then its fields.
+void AddComponent(const Json& cj, GameObject& obj, LoadContext& ctx) {
+    ctx.ExpectObject(cj);
+    if (!cj.contains("type") || !cj["type"].is_string()) {
+        LoadContext::Scope k(ctx, "type");
+        ctx.Fail(ErrorCode::UnknownComponent, "a component needs a \"type\" string");
     }
-    if (j.contains("children")) {
-        LoadContext::Scope s(ctx, "children");
-        const Json& kids = j["children"];
-        ctx.ExpectArray(kids);
-        for (size_t i = 0; i < kids.size(); ++i) {
-            LoadContext::Scope ci(ctx, i);
-            std::unique_ptr<GameObject> child = BuildObject(kids[i], ctx, depth + 1);
-            OI::Parent(*child) = obj.get();
-            OI::Children(*obj).push_back(std::move(child));
-        }
+    std::string typeName = cj["type"].get<std::string>();
+    const TypeInfo* info = Registry::Global().Find(typeName);
+    if (!info || !info->CreateComponent) {
+        LoadContext::Scope k(ctx, "type");
+        ctx.Fail(ErrorCode::UnknownComponent, "unknown component type \"" + typeName + "\"");
     }
+    std::unique_ptr<Component> c = info->CreateComponent();
+    Component* raw = c.get();
+    OI::SetType(*c, info);
+    obj.Attach(std::move(c), info->Type);
+    ReadFields(*info, raw, cj, ctx, {"type"});
+}
+
+void AddComponents(const Json& j, GameObject& obj, LoadContext& ctx) {
+    if (!j.contains("components")) return;
+    LoadContext::Scope s(ctx, "components");
+    const Json& comps = j["components"];
+    ctx.ExpectArray(comps);
+    for (size_t i = 0; i < comps.size(); ++i) {
+        LoadContext::Scope ci(ctx, i);
+        AddComponent(comps[i], obj, ctx);
+    }
+}
+
+void AddChildren(const Json& j, GameObject& obj, LoadContext& ctx, int depth) {
+    if (!j.contains("children")) return;
+    LoadContext::Scope s(ctx, "children");
+    const Json& kids = j["children"];
+    ctx.ExpectArray(kids);
+    for (size_t i = 0; i < kids.size(); ++i) {
+        LoadContext::Scope ci(ctx, i);
+        std::unique_ptr<GameObject> child = BuildObject(kids[i], ctx, depth + 1);
+        OI::Parent(*child) = &obj;
+        OI::Children(obj).push_back(std::move(child));
+    }
+}
+
+} // namespace
+
+std::unique_ptr<GameObject> BuildObject(const Json& j, LoadContext& ctx, int depth) {
+    if (depth > MaxObjectDepth)
+        ctx.Fail(ErrorCode::InvalidValue, "objects nest deeper than " + std::to_string(MaxObjectDepth) + " levels");
+    ctx.ExpectObject(j);
+    CheckObjectKeys(j, ctx);
+    std::unique_ptr<GameObject> obj = NewObject(j, ctx, depth);
+    ReadIdentity(j, *obj, ctx);
+    ReadPlacement(j, obj->GetTransform(), ctx);
+    AddComponents(j, *obj, ctx);
+    AddChildren(j, *obj, ctx, depth);
     return obj;
 }
 
