@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/core/Log.h"
+#include "platform/core/PhysicsSettings.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/SceneLoader.h"
 
@@ -69,33 +70,17 @@ void Engine::GuardFailed(Component& c, const char* callback, const std::string& 
 }
 
 void Engine::LoadPhysicsLayers() {
-    std::filesystem::path file = _assets.Resolve("physics.json");
-    std::error_code ec;
-    if (file.empty() || !std::filesystem::exists(file, ec)) return;
-    auto doc = ReadJsonFile(file, "physics.json");
-    if (!doc) {
-        ReportFatal(doc.GetError());
+    Result<std::optional<PhysicsSettings>> settings = LoadPhysicsSettings(_assets);
+    if (!settings) {
+        ReportFatal(settings.GetError());
         return;
     }
-    const Json& d = doc.Value();
-    if (!d.contains("layers") || !d["layers"].is_array()) {
+    if (!settings.Value()) return; // no settings file: the one "Default" layer
+    if (!settings.Value()->Layers) {
         ReportFatal(MakeError(ErrorCode::WrongType, "physics.json: /layers: expected an array of layer names"));
         return;
     }
-    std::vector<std::string> names;
-    for (size_t i = 0; i < d["layers"].size(); ++i) {
-        const Json& n = d["layers"][i];
-        if (!n.is_string()) {
-            ReportFatal(MakeError(ErrorCode::WrongType, "physics.json: /layers/" + std::to_string(i) + ": expected a string"));
-            return;
-        }
-        names.push_back(n.get<std::string>());
-    }
-    if (names.empty() || names.size() > 32) {
-        ReportFatal(MakeError(ErrorCode::InvalidValue, "physics.json: /layers: between 1 and 32 layers"));
-        return;
-    }
-    _layers = std::move(names);
+    _layers = std::move(*settings.Value()->Layers);
 }
 
 int Engine::LayerIndex(std::string_view name) const {

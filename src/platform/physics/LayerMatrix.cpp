@@ -1,7 +1,5 @@
 #include "platform/physics/LayerMatrix.h"
 
-#include <system_error>
-
 namespace bw {
 
 LayerMatrix LayerMatrix::AllTouch() {
@@ -15,40 +13,39 @@ bool LayerMatrix::Touch(int a, int b) const {
     return (_rows[size_t(a)] >> unsigned(b)) & 1u;
 }
 
-Result<LayerMatrix> LayerMatrix::FromJson(const Json& doc, const std::vector<std::string>& layers, const std::string& file) {
-    if (!doc.is_object()) return MakeError(ErrorCode::WrongType, file + ": /: expected an object");
-    if (!doc.contains("collisions")) return AllTouch();
-    const Json& pairs = doc["collisions"];
-    if (!pairs.is_array()) return MakeError(ErrorCode::WrongType, file + ": /collisions: expected an array of layer pairs");
+Result<LayerMatrix> LayerMatrix::FromSettings(const PhysicsSettings& settings, const std::vector<std::string>& layers,
+                                              const std::string& file) {
+    if (!settings.Collisions) return AllTouch();
     auto indexOf = [&](const std::string& name) -> int {
         for (size_t i = 0; i < layers.size() && i < size_t(MaxLayers); ++i)
             if (layers[i] == name) return int(i);
         return -1;
     };
     LayerMatrix m;
+    const auto& pairs = *settings.Collisions;
     for (size_t i = 0; i < pairs.size(); ++i) {
-        std::string where = file + ": /collisions/" + std::to_string(i);
-        const Json& p = pairs[i];
-        if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string())
-            return MakeError(ErrorCode::WrongType, where + ": expected a pair of layer names, found " + ShortJson(p));
-        int a = indexOf(p[0].get<std::string>());
-        int b = indexOf(p[1].get<std::string>());
+        int a = indexOf(pairs[i][0]);
+        int b = indexOf(pairs[i][1]);
         if (a < 0 || b < 0)
-            return MakeError(ErrorCode::InvalidValue,
-                             where + ": unknown layer \"" + p[a < 0 ? 0 : 1].get<std::string>() + "\" (not in \"layers\")");
+            return MakeError(ErrorCode::InvalidValue, file + ": /collisions/" + std::to_string(i) + ": unknown layer \"" +
+                                                          pairs[i][a < 0 ? 0 : 1] + "\" (not in \"layers\")");
         m._rows[size_t(a)] |= 1u << unsigned(b);
         m._rows[size_t(b)] |= 1u << unsigned(a);
     }
     return m;
 }
 
+Result<LayerMatrix> LayerMatrix::FromJson(const Json& doc, const std::vector<std::string>& layers, const std::string& file) {
+    Result<PhysicsSettings> settings = ParsePhysicsSettings(doc, file);
+    if (!settings) return settings.GetError();
+    return FromSettings(settings.Value(), layers, file);
+}
+
 Result<LayerMatrix> LayerMatrix::Load(const Assets& assets, const std::vector<std::string>& layers, const std::string& relPath) {
-    std::filesystem::path full = assets.Resolve(relPath);
-    std::error_code ec;
-    if (full.empty() || !std::filesystem::exists(full, ec)) return AllTouch();
-    Result<Json> doc = ReadJsonFile(full, relPath);
-    if (!doc) return doc.GetError();
-    return FromJson(doc.Value(), layers, relPath);
+    Result<std::optional<PhysicsSettings>> settings = LoadPhysicsSettings(assets, relPath);
+    if (!settings) return settings.GetError();
+    if (!settings.Value()) return AllTouch();
+    return FromSettings(*settings.Value(), layers, relPath);
 }
 
 } // namespace bw

@@ -1,9 +1,7 @@
-// LayerMatrix: which physics layers touch which, from the project's physics
-// settings file (assets/physics.json), next to the "layers" list the engine reads:
-//   { "layers": ["Default", "Knife", "StuckKnife"],
-//     "collisions": [["Default", "Default"], ["Knife", "StuckKnife"]] }
-// Each pair, in either order, lets colliders of those two layers touch; a pair of
-// one layer twice lets that layer touch itself. Pairs that are not listed never
+// LayerMatrix: which physics layers touch which, from the "collisions" pairs of
+// the project's physics settings (PhysicsSettings.h, assets/physics.json). Each
+// pair, in either order, lets colliders of those two layers touch; a pair of one
+// layer twice lets that layer touch itself. Pairs that are not listed never
 // touch, so a layer named in no pair touches nothing. Without a "collisions"
 // key (or without the file) every layer touches every layer.
 #pragma once
@@ -14,17 +12,21 @@
 #include <vector>
 
 #include "platform/core/Assets.h"
+#include "platform/core/PhysicsSettings.h"
 #include "platform/core/Result.h"
 
 namespace bw {
 
 class LayerMatrix {
 public:
-    static constexpr int MaxLayers = 32;
+    static constexpr int MaxLayers = PhysicsSettings::MaxLayers;
 
     // Every layer touches every layer.
     static LayerMatrix AllTouch();
-    // Reads "collisions" of a parsed settings document; file names it in errors.
+    // The matrix of parsed settings; a pair naming a layer not in `layers` is InvalidValue.
+    static Result<LayerMatrix> FromSettings(const PhysicsSettings& settings, const std::vector<std::string>& layers,
+                                            const std::string& file);
+    // Parses a settings document (ParsePhysicsSettings) and reads its matrix; file names it in errors.
     static Result<LayerMatrix> FromJson(const Json& doc, const std::vector<std::string>& layers, const std::string& file);
     // Reads relPath under the assets root; a missing file means every layer touches.
     static Result<LayerMatrix> Load(const Assets& assets, const std::vector<std::string>& layers,
