@@ -8,6 +8,8 @@
 
 #include "Probe.h"
 #include "platform/core/Guarded.h"
+#include "platform/schedule/Scheduler.h"
+#include "platform/tween/TweenPlayer.h"
 
 namespace bw::testing {
 namespace {
@@ -76,7 +78,7 @@ protected:
 
 TEST_P(GuardedCallbacks, DelayedCall) {
     const bool standard = Standard();
-    E().GetScheduler().After(nullptr, 0.0f, Segment::GameTime, [standard] { Throw(standard); });
+    bw::Scheduler::Of(E()).After(nullptr, 0.0f, Segment::GameTime, [standard] { Throw(standard); });
     Step(2);
     ExpectOneErrorNaming("a delayed call");
 }
@@ -85,7 +87,7 @@ TEST_P(GuardedCallbacks, TweenCompletion) {
     WriteAsset("scenes/s.json", R"({"objects": [{"name": "A"}]})");
     Load("s");
     const bool standard = Standard();
-    E().GetTweens().MoveAxis(*E().Find("A"), 0, 1.0f, 0.05f).OnComplete([standard] { Throw(standard); });
+    bw::TweenPlayer::Of(E()).MoveAxis(*E().Find("A"), 0, 1.0f, 0.05f).OnComplete([standard] { Throw(standard); });
     Step(10);
     ExpectOneErrorNaming("tween completion");
 }
