@@ -1,5 +1,7 @@
 #include "gameplay/ContentRules.h"
 
+#include <fmt/format.h>
+
 #include "gameplay/Failure.h"
 #include "gameplay/Launcher.h"
 #include "platform/core/Engine.h"
@@ -18,7 +20,7 @@ namespace bladewheel {
 namespace {
 
 std::string LayerName(int layer, const std::vector<std::string>& names) {
-    return layer >= 0 && size_t(layer) < names.size() ? names[size_t(layer)] : "#" + std::to_string(layer);
+    return layer >= 0 && size_t(layer) < names.size() ? names[size_t(layer)] : fmt::format("#{}", layer);
 }
 
 const bw::GameObject* ChildNamed(const bw::GameObject& o, const std::string& name) {

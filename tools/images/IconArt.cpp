@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "common/Color.h"
 #include "common/Sdf.h"
 
@@ -99,8 +101,8 @@ public:
         const float reach = 4.0f, step = 2.0f * kPi / static_cast<float>(rays);
         for (int i = 0; i < rays; ++i) {
             float a0 = step * static_cast<float>(i), a1 = a0 + step * 0.5f;
-            d += "M" + Pt(centre) + "L" + Pt(centre + reach * glm::vec2(std::cos(a0), std::sin(a0))) + "L" +
-                 Pt(centre + reach * glm::vec2(std::cos(a1), std::sin(a1))) + "Z";
+            d += fmt::format("M{}L{}L{}Z", Pt(centre), Pt(centre + reach * glm::vec2(std::cos(a0), std::sin(a0))),
+                             Pt(centre + reach * glm::vec2(std::cos(a1), std::sin(a1))));
         }
         _body += "<path clip-path=\"url(#tileClip)\" d=\"" + d + "\"" + Fill(colour) + "/>";
     }
@@ -126,7 +128,7 @@ public:
         for (int i = 1; i < count; i += 2) {
             glm::vec2 a = centre + radius * glm::vec2(std::cos(step * i), std::sin(step * i));
             glm::vec2 b = centre + radius * glm::vec2(std::cos(step * (i + 1)), std::sin(step * (i + 1)));
-            d += "M" + Pt(centre) + "L" + Pt(a) + "A" + Num(radius) + " " + Num(radius) + " 0 0 1 " + Pt(b) + "Z";
+            d += fmt::format("M{}L{}A{} {} 0 0 1 {}Z", Pt(centre), Pt(a), Num(radius), Num(radius), Pt(b));
         }
         _body += "<path d=\"" + d + "\"" + Fill(odd) + "/>";
     }
