@@ -38,6 +38,15 @@ float DefaultFloat(std::string_view name) {
     return 0.0f;
 }
 
+// Points the per-instance attributes at the batch's run of the instance buffer (bytes from its start).
+void PointInstances(size_t base) {
+    for (unsigned i = 0; i < 4; ++i)
+        glVertexAttribPointer(MeshAttributes::Model + i, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
+    for (unsigned i = 0; i < 3; ++i)
+        glVertexAttribPointer(MeshAttributes::NormalMatrix + i, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+                              reinterpret_cast<void*>(base + (16 + i * 3) * sizeof(float)));
+}
 } // namespace
 
 Renderer3D::Renderer3D(ShaderLibrary& shaders)
@@ -191,11 +200,19 @@ void Renderer3D::ApplyMaterial(ShaderProgram& p, const Material& m) {
 
 void Renderer3D::Draw(RenderStats& stats, const Background* background) {
     stats.Culled += _culled;
-    const size_t n = _items.size();
-    if (n == 0) {
+    if (_items.empty()) {
         if (background) DrawGradient(*background);
         return;
     }
+    SortItems();
+    GroupBatches();
+    UploadInstances();
+    SubmitBatches(stats, background);
+    _items.clear();
+}
+
+void Renderer3D::SortItems() {
+    const size_t n = _items.size();
     _order.resize(n);
     for (size_t i = 0; i < n; ++i) _order[i] = uint32_t(i);
     std::sort(_order.begin(), _order.end(), [this](uint32_t ia, uint32_t ib) {
@@ -211,8 +228,10 @@ void Renderer3D::Draw(RenderStats& stats, const Background* background) {
         if (a.Mirrored != b.Mirrored) return a.Mirrored < b.Mirrored;
         return a.Depth < b.Depth; // near to far inside a batch: less overdraw
     });
+}
 
-    // Batches: runs of items that draw alike.
+void Renderer3D::GroupBatches() {
+    const size_t n = _order.size();
     _batches.clear();
     for (size_t k = 0; k < n;) {
         const Item& a = _items[_order[k]];
@@ -227,8 +246,10 @@ void Renderer3D::Draw(RenderStats& stats, const Background* background) {
         _batches.push_back({k, end});
         k = end;
     }
+}
 
-    // Instance data in sorted order.
+void Renderer3D::UploadInstances() {
+    const size_t n = _order.size();
     _instanceData.resize(n * kInstanceFloats);
     for (size_t k = 0; k < n; ++k) {
         const Item& it = _items[_order[k]];
@@ -243,15 +264,9 @@ void Renderer3D::Draw(RenderStats& stats, const Background* background) {
     // Orphan the previous contents so the driver never waits for draws still reading them.
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_instanceCapacity), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), _instanceData.data());
+}
 
-    auto pointInstances = [](size_t base) {
-        for (unsigned i = 0; i < 4; ++i)
-            glVertexAttribPointer(MeshAttributes::Model + i, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                  reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
-        for (unsigned i = 0; i < 3; ++i)
-            glVertexAttribPointer(MeshAttributes::NormalMatrix + i, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
-                                  reinterpret_cast<void*>(base + (16 + i * 3) * sizeof(float)));
-    };
+void Renderer3D::SubmitBatches(RenderStats& stats, const Background* background) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     ShaderProgram* curProgram = nullptr;
@@ -283,7 +298,7 @@ void Renderer3D::Draw(RenderStats& stats, const Background* background) {
         if (!vao) continue;
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
-        pointInstances(batch.Begin * size_t(kInstanceStride));
+        PointInstances(batch.Begin * size_t(kInstanceStride));
         const Submesh& sm = a.MeshPtr->Submeshes()[size_t(a.Submesh)];
         glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.IndexCount), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(size_t(sm.FirstIndex) * sizeof(uint32_t)), count);
@@ -301,7 +316,6 @@ void Renderer3D::Draw(RenderStats& stats, const Background* background) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     if (!backgroundDrawn) DrawGradient(*background);
-    _items.clear();
 }
 
 void Renderer3D::DrawOutline(const Material& m, const Submesh& sm, int count, RenderStats& stats) {

@@ -106,6 +106,11 @@ private:
     std::unordered_map<const Material*, ProgramCache> _programOf;
 
     ShaderProgram* ProgramFor(const Material& m);
+    // The steps of Draw, in order.
+    void SortItems();       // _order: opaque before transparent, then by queue, state and depth
+    void GroupBatches();    // _batches: runs of _order that one instanced call draws
+    void UploadInstances(); // every item's model and normal matrices, in _order, into the instance buffer
+    void SubmitBatches(RenderStats& stats, const Background* background); // state changes and draw calls
     void DrawGradient(const Background& bg);
     // An opaque batch's rim: its material's "_OutlineWidth" (thousandths of the
     // view's height) in "_OutlineColor", drawn around it by eight shifted copies.
