@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/GameInstall.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/MixerDef.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -120,6 +121,28 @@ void LoadMixerBytes(Bytes bytes) {
     }
     for (float s : out)
         if (!std::isfinite(s)) Broken("the mixer produced a non-finite sample");
+}
+
+void LoadWavBytes(Bytes bytes) {
+    const std::string rel = "audio/fuzz.wav";
+    const fs::path file = ScratchFolder() / "wav" / rel;
+    WriteFile(file, bytes);
+    auto clip = DecodeAudioFile(file, rel);
+    if (!clip) {
+        if (clip.GetError().Message.rfind(rel + ": ", 0) != 0)
+            Broken("a clip error must name the file: " + clip.GetError().Message);
+        return;
+    }
+    const AudioClip& c = **clip;
+    if (c.Frames() <= 0) Broken("a loaded clip holds frames");
+    std::vector<float> block(2 * 512);
+    if (std::unique_ptr<ClipStream> stream = c.OpenStream()) {
+        for (int got; (got = stream->Read(block.data(), 512)) > 0;)
+            for (int i = 0; i < 2 * got; ++i)
+                if (!std::isfinite(block[size_t(i)])) Broken("a streamed clip produced a non-finite sample");
+    }
+    for (float s : c.Samples())
+        if (!std::isfinite(s)) Broken("a decoded clip holds a non-finite sample");
 }
 
 void LoadGltfBytes(Bytes bytes) {

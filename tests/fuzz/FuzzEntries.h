@@ -23,6 +23,9 @@ void LoadMixerBytes(Bytes bytes);
 // The bytes as a .glb (when they start with the glTF magic) or .gltf file, read by the
 // renderer's mesh loader and by the collision-hull position reader.
 void LoadGltfBytes(Bytes bytes);
+// The bytes as a .wav file, decoded by the clip loader (the whole decode and, for a
+// long file, the streaming reader); a clip that loads holds finite samples.
+void LoadWavBytes(Bytes bytes);
 // The bytes as the store's file: opened, read, written and saved; a saved value must be
 // there after reopening.
 void OpenStoreBytes(Bytes bytes);

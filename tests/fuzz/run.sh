@@ -9,7 +9,7 @@ cd "$(dirname "$0")/../.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene mixer gltf store)
+[ ${#targets[@]} -eq 0 ] && targets=(scene mixer gltf wav store)
 build=${BW_FUZZ_BUILD:-build-fuzz}
 jobs=${BW_FUZZ_JOBS:-2}
 
@@ -33,6 +33,7 @@ seed_corpus() {
       # A scene that copies the template written beside it.
       echo '{"objects":[{"name":"A","template":"resources/Fuzz/Fuzz.json"}]}' > "$dir/uses-template.json" ;;
     mixer) cp "$assets/mixer.json" "$dir"/ ;;
+    wav) cp "$assets"/audio/*.wav "$dir"/ ;;
     gltf) for f in "$assets"/meshes/*.gltf; do [ "$(stat -c %s "$f")" -lt 200000 ] && cp "$f" "$dir"/; done ;;
     # The store's seeds are the saved stores under regressions/store (tests/fuzz/store_seeds.py).
     store) ;;

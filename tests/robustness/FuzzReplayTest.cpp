@@ -25,6 +25,7 @@ const Target Targets[] = {
     {"scene", fuzz::LoadSceneBytes, {"scenes", "resources/Knives/Chef.json"}},
     {"mixer", fuzz::LoadMixerBytes, {"mixer.json"}},
     {"gltf", fuzz::LoadGltfBytes, {"meshes/knife_chef.gltf", "meshes/launcher.gltf"}},
+    {"wav", fuzz::LoadWavBytes, {"audio/click.wav", "audio/stick.wav"}},
     {"store", fuzz::OpenStoreBytes, {}},
 };
 

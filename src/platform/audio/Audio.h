@@ -6,11 +6,12 @@
 //   AudioMixerGroup(AudioMixerGroup.h) a bus of the mixer; leads to its mixer
 //   MixerDef       (MixerDef.h)       the mixer as data (assets/mixer.json)
 //   AudioSystem    (AudioSystem.h)    engine system owning the mixer and the device
+//   WavReader      (WavReader.h)      RIFF/WAVE files, PCM and float
 //
 // The AudioSystem owns the mixer; the mixer owns its groups; voices keep their
 // clips alive; the Assets cache owns loaded clips. The game thread and the
 // audio thread share only lock-free queues and atomics. Depends on the engine
-// core, SDL2 (device, WAV) and stb_vorbis; never on game code.
+// core, SDL2 (device) and stb_vorbis; never on game code.
 #pragma once
 
 #include "platform/audio/AudioClip.h"

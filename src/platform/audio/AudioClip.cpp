@@ -1,7 +1,5 @@
 #include "platform/audio/AudioClip.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -9,6 +7,7 @@
 
 #include "platform/core/FileRead.h"
 #include "platform/audio/Resampler.h"
+#include "platform/audio/WavReader.h"
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -47,8 +46,8 @@ Error CheckFormat(const std::string& relPath, int channels, int rate) {
 }
 
 // A long 48 kHz file streams. Anything else is decoded whole, and so is a file
-// the streaming reader does not take (a WAV encoding only SDL reads, or damage,
-// which the whole decode then reports in its own words).
+// the streaming reader does not take (a WAV encoding it leaves to the whole
+// decode, or damage, which the whole decode then reports in its own words).
 std::optional<Result<std::shared_ptr<AudioClip>>> TryStream(Result<std::shared_ptr<EncodedClip>> parsed,
                                                             std::vector<unsigned char>& bytes,
                                                             const std::string& relPath) {
@@ -66,42 +65,15 @@ std::optional<Result<std::shared_ptr<AudioClip>>> TryStream(Result<std::shared_p
 }
 
 Result<std::shared_ptr<AudioClip>> DecodeWav(const std::vector<unsigned char>& bytes, const std::string& relPath) {
-    if (bytes.size() > size_t(INT32_MAX))
-        return MakeError(ErrorCode::InvalidValue, relPath + ": the file is too large");
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    if (!rw) return MakeError(ErrorCode::Io, relPath + ": " + SDL_GetError());
-    // SDL plays what a cut-off file still holds by default; a clip must be whole.
-    SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
-    SDL_AudioSpec spec{};
-    Uint8* data = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(rw, 1, &spec, &data, &length))
-        return MakeError(ErrorCode::ParseError, relPath + ": not a readable WAV file (" + SDL_GetError() + ")");
-    struct Free {
-        Uint8* p;
-        ~Free() { SDL_FreeWAV(p); }
-    } guard{data};
-    if (Error e = CheckFormat(relPath, spec.channels, spec.freq); e.Code != ErrorCode::None) return e;
-
-    SDL_AudioCVT cvt{};
-    int build = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, spec.channels, spec.freq);
-    if (build < 0)
-        return MakeError(ErrorCode::ParseError, relPath + ": unsupported WAV sample format (" + SDL_GetError() + ")");
-    std::vector<Uint8> work(size_t(length) * size_t(std::max(1, cvt.len_mult)));
-    if (length > 0) std::memcpy(work.data(), data, length);
-    size_t converted = length;
-    if (build == 1) {
-        cvt.buf = work.data();
-        cvt.len = int(length);
-        if (SDL_ConvertAudio(&cvt) != 0)
-            return MakeError(ErrorCode::ParseError,
-                             relPath + ": cannot convert the WAV samples (" + SDL_GetError() + ")");
-        converted = size_t(cvt.len_cvt);
-    }
-    const int64_t frames = int64_t(converted / (sizeof(float) * size_t(spec.channels)));
-    if (double(frames) / spec.freq > MaxSeconds)
+    Result<WavInfo> info = ReadWavInfo(bytes, relPath);
+    if (!info) return info.GetError();
+    const WavInfo& w = info.Value();
+    if (Error e = CheckFormat(relPath, w.Channels, w.Rate); e.Code != ErrorCode::None) return e;
+    // Before decoding: an 8-bit file takes four times its size as floats.
+    if (double(w.Frames) / w.Rate > MaxSeconds)
         return MakeError(ErrorCode::InvalidValue, relPath + ": longer than 20 minutes");
-    return AudioClip::FromPcm(reinterpret_cast<const float*>(work.data()), frames, spec.channels, spec.freq);
+    const std::vector<float> samples = DecodeWavSamples(bytes, w);
+    return AudioClip::FromPcm(samples.data(), w.Frames, w.Channels, w.Rate);
 }
 
 // Whether an Ogg stream ends whole: page after page from the start, each complete, the

@@ -4,8 +4,8 @@
 // 48 kHz (music: StreamSeconds or more) is streamed instead: the clip keeps the
 // file's bytes and each voice decodes it in blocks as it plays (ClipStream.h),
 // so 72 s of music costs its file size, not 27 MB of floats. Loaded through the
-// engine's Assets from ".wav" (PCM, float, ADPCM: whatever SDL reads; 16-bit
-// and float PCM stream) and ".ogg" (Ogg Vorbis) files. Immutable once loaded,
+// engine's Assets from ".wav" (8- to 32-bit PCM and float, WavReader.h; 16-bit
+// and 32-bit float stream) and ".ogg" (Ogg Vorbis) files. Immutable once loaded,
 // so the audio thread reads it without locks; a playing voice keeps its clip alive.
 #pragma once
 

@@ -6,15 +6,13 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
 
+#include "platform/audio/WavReader.h"
+
 namespace bw {
 namespace {
 
 uint32_t Le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
-
-constexpr uint16_t FormatPcm = 1;
-constexpr uint16_t FormatFloat = 3;
-constexpr uint16_t FormatExtensible = 0xFFFE;
 
 // PCM straight out of the file's bytes: 16-bit or float, mono or stereo.
 class PcmStream : public ClipStream {
@@ -81,48 +79,21 @@ class VorbisStream : public ClipStream {
 } // namespace
 
 Result<std::shared_ptr<EncodedClip>> ParseStreamableWav(std::vector<unsigned char>& bytes, const std::string& relPath) {
-    const size_t size = bytes.size();
-    if (size < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
-        return MakeError(ErrorCode::ParseError, relPath + ": not a readable WAV file (no RIFF WAVE header)");
-    uint16_t format = 0, channels = 0, bits = 0;
-    uint32_t rate = 0;
-    bool haveFormat = false;
-    size_t pos = 12;
-    while (pos + 8 <= size) {
-        const unsigned char* chunk = bytes.data() + pos;
-        const uint32_t length = Le32(chunk + 4);
-        const size_t body = pos + 8;
-        if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (length < 16 || body + length > size)
-                return MakeError(ErrorCode::ParseError, relPath + ": not a readable WAV file (damaged format chunk)");
-            format = Le16(bytes.data() + body);
-            channels = Le16(bytes.data() + body + 2);
-            rate = Le32(bytes.data() + body + 4);
-            bits = Le16(bytes.data() + body + 14);
-            if (format == FormatExtensible && length >= 40) format = Le16(bytes.data() + body + 24);
-            haveFormat = true;
-        } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!haveFormat)
-                return MakeError(ErrorCode::ParseError, relPath + ": not a readable WAV file (samples before the format)");
-            const bool pcm16 = format == FormatPcm && bits == 16;
-            const bool float32 = format == FormatFloat && bits == 32;
-            if ((!pcm16 && !float32) || channels < 1 || channels > 2)
-                return MakeError(ErrorCode::Unavailable, relPath + ": not 16-bit or float PCM; decoded whole");
-            if (uint64_t(body) + length > size)
-                return MakeError(ErrorCode::ParseError, relPath + ": not a readable WAV file (the samples are cut off)");
-            auto clip = std::make_shared<EncodedClip>();
-            clip->Kind = pcm16 ? EncodedClip::Codec::Pcm16 : EncodedClip::Codec::Float32;
-            clip->DataOffset = body;
-            clip->Channels = channels;
-            clip->Rate = int(std::min<uint32_t>(rate, 1u << 30));
-            clip->Frames = int64_t(length / (uint32_t(channels) * (bits / 8u)));
-            if (clip->Frames == 0) return MakeError(ErrorCode::ParseError, relPath + ": the WAV file holds no samples");
-            clip->Bytes = std::move(bytes);
-            return clip;
-        }
-        pos = body + length + (length & 1u); // chunks are padded to an even length
-    }
-    return MakeError(ErrorCode::ParseError, relPath + ": not a readable WAV file (no samples)");
+    Result<WavInfo> info = ReadWavInfo(bytes, relPath);
+    if (!info) return info.GetError();
+    const WavInfo& w = info.Value();
+    const bool pcm16 = w.Kind == WavInfo::Encoding::Pcm && w.BitsPerSample == 16;
+    const bool float32 = w.Kind == WavInfo::Encoding::Float && w.BitsPerSample == 32;
+    if ((!pcm16 && !float32) || w.Channels > 2)
+        return MakeError(ErrorCode::Unavailable, relPath + ": not 16-bit or float PCM; decoded whole");
+    auto clip = std::make_shared<EncodedClip>();
+    clip->Kind = pcm16 ? EncodedClip::Codec::Pcm16 : EncodedClip::Codec::Float32;
+    clip->DataOffset = w.DataOffset;
+    clip->Channels = w.Channels;
+    clip->Rate = w.Rate;
+    clip->Frames = w.Frames;
+    clip->Bytes = std::move(bytes);
+    return clip;
 }
 
 Result<std::shared_ptr<EncodedClip>> ParseStreamableVorbis(std::vector<unsigned char>& bytes,

@@ -231,7 +231,7 @@ TEST_F(StreamedClipTest, ShortOrOtherRateClipsAreDecodedWhole) {
     EXPECT_EQ((*shortClip)->Frames(), Rate * 2);
     auto u8 = LoadFile("audio/long-u8.wav", Wav(1, WavFormat::U8));
     ASSERT_TRUE(u8.Ok()) << u8.GetError().Message;
-    EXPECT_FALSE((*u8)->Streamed()) << "8-bit files go through SDL's decoder";
+    EXPECT_FALSE((*u8)->Streamed()) << "8-bit files are decoded whole";
     EXPECT_EQ((*u8)->Frames(), Frames);
     auto other = LoadFile("audio/long-32k.wav", Wav(1, WavFormat::S16, 32000 * 11, 32000));
     ASSERT_TRUE(other.Ok()) << other.GetError().Message;
