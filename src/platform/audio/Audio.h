@@ -5,13 +5,14 @@
 //   AudioMixer     (AudioMixer.h)     groups, exposed parameters (SetFloat/GetFloat), voices
 //   AudioMixerGroup(AudioMixerGroup.h) a bus of the mixer; leads to its mixer
 //   MixerDef       (MixerDef.h)       the mixer as data (assets/mixer.json)
-//   AudioSystem    (AudioSystem.h)    engine system owning the mixer and the device
+//   AudioSystem    (AudioSystem.h)    engine system owning the mixer, playing it through a device
+//   AudioDevice    (AudioDevice.h)    an output the backend brings; SteppedAudioDevice without one
 //   WavReader      (WavReader.h)      RIFF/WAVE files, PCM and float
 //
 // The AudioSystem owns the mixer; the mixer owns its groups; voices keep their
 // clips alive; the Assets cache owns loaded clips. The game thread and the
 // audio thread share only lock-free queues and atomics. Depends on the engine
-// core, SDL2 (device) and stb_vorbis; never on game code.
+// core and stb_vorbis; never on SDL (the backends bring the device) or game code.
 #pragma once
 
 #include "platform/audio/AudioClip.h"

@@ -1,31 +1,26 @@
 #include "platform/audio/AudioSystem.h"
 
-#include <cmath>
-
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
 namespace bw {
-namespace {
-int64_t ClockFrames(Engine& engine) {
-    return std::llround(engine.GetTime().RealClock * double(AudioMixer::SampleRate));
-}
-} // namespace
-
 AudioSystem::AudioSystem(Engine& engine, const MixerDef& mixer, const AudioDef& def)
-    : _engine(engine), _def(def), _mixer(mixer, def.MaxVoices) {
-    if (!engine.GetBackend().HasWindow())
+    : _engine(engine), _def(def), _mixer(mixer, def.MaxVoices), _stepped(engine.GetTime().RealClock) {
+    AudioDevice* device = engine.GetBackend().GetAudioDevice();
+    if (!device)
         Log::Info("audio: headless, no output device; the mixer runs in step with the clock");
     else if (!def.OpenDevice)
         Log::Info("audio: the output device is turned off; the mixer runs in step with the clock");
-    else
-        _device = AudioDevice::Open(_mixer, def.BufferFrames);
-    _startFrame = _rendered = ClockFrames(engine);
+    else if (device->Start(_mixer, def.BufferFrames))
+        _device = device;
+    if (!_device && def.StepWithClock) _stepped.Start(_mixer, def.BufferFrames);
 }
 
-AudioSystem::~AudioSystem() { _device.reset(); }
+AudioSystem::~AudioSystem() {
+    if (_device) _device->Stop();
+}
 
 void AudioSystem::Track(AudioSource& source) { _sources.emplace_back(&source); }
 
@@ -48,13 +43,8 @@ void AudioSystem::OnRender(Engine& engine) {
         if (AudioSource* source = s.Get()) source->FollowActivity();
     _mixer.SetPaused(_paused || engine.Paused());
     _mixer.Pump();
-    _sink.clear();
-    if (_device || !_def.StepWithClock) return;
-    const int64_t target = ClockFrames(engine);
-    if (target <= _rendered) return;
-    _sink.resize(size_t(2 * (target - _rendered)));
-    _mixer.Render(_sink.data(), int(target - _rendered));
-    _rendered = target;
+    if (_device) _device->Advance(engine.GetTime().RealClock);
+    else _stepped.Advance(engine.GetTime().RealClock);
 }
 
 } // namespace bw

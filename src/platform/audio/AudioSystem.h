@@ -1,12 +1,13 @@
-// AudioSystem: the engine system that owns the game's mixer and, in a
-// windowed run, the output device whose callback renders it.
+// AudioSystem: the engine system that owns the game's mixer and plays it
+// through the backend's output device (AudioDevice.h), whose thread renders it.
 //
 // Without a device (headless backend, SDL's dummy driver, or a device that
-// failed to open) the mixer runs in step with the engine's real-time clock:
-// at frame step 9 it renders exactly the frames that the frame's unscaled time
-// covers, into a sink (LastOutput) that tests can read. So one-shots end, and
-// IsPlaying turns false, after the same game frames as with a device. With
-// StepWithClock off, nothing renders unless the caller calls Mixer().Render().
+// failed to open) the mixer runs in step with the engine's real-time clock
+// (SteppedAudioDevice): at frame step 9 it renders exactly the frames that the
+// frame's unscaled time covers, into a sink (LastOutput) that tests can read.
+// So one-shots end, and IsPlaying turns false, after the same game frames as
+// with a device. With StepWithClock off, nothing renders unless the caller
+// calls Mixer().Render().
 //
 // Muting silences everything while voices play on; pausing (SetPaused, or the
 // engine pausing when the window loses focus) silences everything and holds
@@ -19,6 +20,7 @@
 
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/SteppedAudioDevice.h"
 #include "platform/core/Object.h"
 #include "platform/core/Result.h"
 #include "platform/core/System.h"
@@ -30,7 +32,7 @@ class AudioSource;
 
 struct AudioDef {
     std::string MixerFile = "mixer.json"; // under the assets root; "" = the built-in layout (DefaultMixerDef)
-    bool OpenDevice = true;               // open an output device when the backend has a window
+    bool OpenDevice = true;               // play through the backend's output device when it has one
     int BufferFrames = 512;               // device buffer, frames (about 10.7 ms)
     int MaxVoices = 64;                   // sounds that can play at once
     bool StepWithClock = true;            // without a device, render in step with the clock (see above)
@@ -53,9 +55,9 @@ class AudioSystem : public System {
     bool Paused() const { return _paused; }
 
     // Without a device: the interleaved stereo frames the latest frame rendered.
-    const std::vector<float>& LastOutput() const { return _sink; }
+    const std::vector<float>& LastOutput() const { return _stepped.LastOutput(); }
     // Without a device: frames rendered by the clock so far.
-    int64_t RenderedFrames() const { return _rendered - _startFrame; }
+    int64_t RenderedFrames() const { return _stepped.RenderedFrames(); }
 
     // Keeps a created source in step with its object's activity each frame.
     void Track(AudioSource& source);
@@ -72,11 +74,9 @@ class AudioSystem : public System {
     Engine& _engine;
     AudioDef _def;
     AudioMixer _mixer;
-    std::unique_ptr<AudioDevice> _device; // after the mixer: closed first
+    AudioDevice* _device = nullptr; // the backend's, started on the mixer; stopped before the mixer goes
+    SteppedAudioDevice _stepped;    // renders in step with the clock when there is no device
     bool _paused = false;
-    int64_t _startFrame = 0;
-    int64_t _rendered = 0; // clock frames rendered up to (absolute)
-    std::vector<float> _sink;
     std::vector<Ref<AudioSource>> _sources;
 };
 

@@ -1,7 +1,9 @@
 // System and Backend: how engine subsystems and platform backends plug into the frame.
 // A System (physics, audio, renderer, services) is owned by the Engine and gets
 // hooks at fixed points of the frame. A Backend (SDL window or headless) feeds
-// input, measures time, presents and paces frames.
+// input, measures time, presents and paces frames, and brings the devices the
+// systems output through; a backend without one (headless) leaves the system
+// to its own device that needs no hardware.
 #pragma once
 
 #include <memory>
@@ -12,6 +14,7 @@
 namespace bw {
 
 class Asset;
+class AudioDevice; // platform/audio/AudioDevice.h
 class Engine;
 class Scene;
 struct SimulationStart;
@@ -68,6 +71,9 @@ public:
     // Waits out the rest of the frame for the target frame rate (-1 = no wait).
     virtual void WaitForFrame(int /*targetFrameRate*/) {}
     virtual bool HasWindow() const { return false; }
+    // The sound card's output, owned by the backend and live as long as it is;
+    // null: none here (the AudioSystem then steps its mixer with the clock).
+    virtual AudioDevice* GetAudioDevice() { return nullptr; }
     // False while the window has lost focus or is minimised (the game pauses).
     virtual bool Focused() const { return true; }
     // Whether the desktop or browser asks applications for less motion.

@@ -132,6 +132,7 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def)
 }
 
 SdlBackend::~SdlBackend() {
+    _audio.Stop();
     if (_context) {
         GlContext::Destroying();
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));

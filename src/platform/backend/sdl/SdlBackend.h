@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/backend/sdl/FramePacer.h"
+#include "platform/backend/sdl/SdlAudioDevice.h"
 #include "platform/backend/sdl/SdlInput.h"
 #include "platform/core/Result.h"
 #include "platform/core/System.h"
@@ -60,6 +61,8 @@ public:
     void Present(Engine& engine) override;
     void WaitForFrame(int targetFrameRate) override;
     bool HasWindow() const override { return true; }
+    // SDL's audio output; opened when the AudioSystem starts it.
+    AudioDevice* GetAudioDevice() override { return &_audio; }
     // Frames per second WaitForFrame holds to when given no cap (<= 0), -1 when unpaced.
     int DefaultFrameRate() const { return _defaultFps; }
     bool Focused() const override { return _focused && !_minimised; }
@@ -96,6 +99,7 @@ private:
     uint64_t _lastCounter = 0;
     int _defaultFps = -1;
     SdlInput _input;
+    SdlAudioDevice _audio; // closed first thing in the destructor, while SDL still runs
     FramePacer _pacer;
 
     void RefreshSizes();

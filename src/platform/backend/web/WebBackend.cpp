@@ -57,6 +57,7 @@ Result<std::unique_ptr<WebBackend>> WebBackend::Create(const WebBackendDef& def)
 }
 
 WebBackend::~WebBackend() {
+    _audio.Stop();
     if (_context) {
         GlContext::Destroying();
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));

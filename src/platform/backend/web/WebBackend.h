@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/backend/sdl/SdlAudioDevice.h"
 #include "platform/backend/sdl/SdlInput.h"
 #include "platform/core/Result.h"
 #include "platform/core/System.h"
@@ -40,6 +41,8 @@ public:
     IVec2 ScreenSize() const override { return _drawable; }
     void Present(Engine& engine) override;
     bool HasWindow() const override { return true; }
+    // SDL's audio output; opened when the AudioSystem starts it.
+    AudioDevice* GetAudioDevice() override { return &_audio; }
     bool Focused() const override { return !_hidden; }
     // The page's prefers-reduced-motion media query.
     bool PrefersReducedMotion() const override;
@@ -66,6 +69,7 @@ private:
     double _lastMs = 0;      // page clock at the last FrameDelta
     double _lastFrameMs = 0; // page clock at the last frame FrameDue let through
     SdlInput _input;
+    SdlAudioDevice _audio; // closed first thing in the destructor, while SDL still runs
 };
 
 } // namespace bw

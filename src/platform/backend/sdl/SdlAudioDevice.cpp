@@ -1,4 +1,4 @@
-#include "platform/audio/AudioDevice.h"
+#include "platform/backend/sdl/SdlAudioDevice.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -35,17 +35,18 @@ void QuietAlsa() {
 
 } // namespace
 
-std::unique_ptr<AudioDevice> AudioDevice::Open(AudioMixer& mixer, int bufferFrames) {
+bool SdlAudioDevice::Start(AudioMixer& mixer, int bufferFrames) {
+    Stop();
     QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("audio: no audio driver (") + SDL_GetError() + "); the game plays silently");
-        return nullptr;
+        return false;
     }
     const char* driver = SDL_GetCurrentAudioDriver();
     if (driver && std::strcmp(driver, "dummy") == 0) {
         Log::Info("audio: the dummy driver is selected; the mixer runs in step with the clock");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+        return false;
     }
     SDL_AudioSpec want{};
     want.freq = AudioMixer::SampleRate;
@@ -61,17 +62,22 @@ std::unique_ptr<AudioDevice> AudioDevice::Open(AudioMixer& mixer, int bufferFram
         Log::Warning(std::string("audio: cannot open an output device (") + SDL_GetError() +
                      "); the mixer runs in step with the clock, unheard");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return nullptr;
+        return false;
     }
     SDL_PauseAudioDevice(id, 0);
     Log::Info("audio: output on " + std::string(driver ? driver : "?") + ", 48000 Hz, " + std::to_string(have.samples) +
               " frames per buffer");
-    return std::unique_ptr<AudioDevice>(new AudioDevice(id, int(have.samples)));
+    _id = id;
+    _bufferFrames = int(have.samples);
+    return true;
 }
 
-AudioDevice::~AudioDevice() {
+void SdlAudioDevice::Stop() {
+    if (_id == 0) return;
     SDL_CloseAudioDevice(_id);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    _id = 0;
+    _bufferFrames = 0;
 }
 
 } // namespace bw
