@@ -16,6 +16,7 @@ namespace bw {
 class Asset;
 class AudioDevice; // platform/audio/AudioDevice.h
 class Engine;
+class RenderDevice; // platform/render/RenderDevice.h
 class Scene;
 struct SimulationStart;
 
@@ -74,6 +75,9 @@ public:
     // The sound card's output, owned by the backend and live as long as it is;
     // null: none here (the AudioSystem then steps its mixer with the clock).
     virtual AudioDevice* GetAudioDevice() { return nullptr; }
+    // The GPU device the renderer draws through, owned by the backend and live as
+    // long as it is; null: none here (the RenderSystem then draws through its null device).
+    virtual RenderDevice* GetRenderDevice() { return nullptr; }
     // False while the window has lost focus or is minimised (the game pauses).
     virtual bool Focused() const { return true; }
     // Whether the desktop or browser asks applications for less motion.

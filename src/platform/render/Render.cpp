@@ -56,7 +56,7 @@ void RegisterRenderLoaders(Assets& assets, std::filesystem::path shaderDir) {
 RenderSystem& InstallRender(Engine& engine, RenderDef def) {
     RegisterRenderLoaders(engine.GetAssets(), def.ShaderDir);
     if (RenderSystem* existing = engine.GetSystem<RenderSystem>()) return *existing;
-    return engine.AddSystem(std::make_unique<RenderSystem>(std::move(def)));
+    return engine.AddSystem(std::make_unique<RenderSystem>(engine, std::move(def)));
 }
 
 } // namespace bw

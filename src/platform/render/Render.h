@@ -3,8 +3,10 @@
 // shader and named properties), GLSL programs from assets/shaders, the
 // components MeshRenderer, Camera, Light and Animator, offscreen targets, and
 // the RenderSystem that draws each frame, captures frames for the GIF recorder
-// and writes screenshots. Depends on bw_core only (never on SDL or game code);
-// the window backend owns the GL context and reports it through GlContext.
+// and writes screenshots, through a RenderDevice: the GL device a window backend
+// brings, or the null device headless. Depends on bw_core only (never on SDL or
+// game code); the window backend owns the GL context, reports it through
+// GlContext and makes its GlRenderDevice over it.
 //
 // Start-up, after creating the engine and before loading scenes:
 //   RegisterRenderTypes();                     // with the other Register...Types()

@@ -3,25 +3,16 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/render/Gl.h"
-
 #include "platform/core/Engine.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/render/ColorSpace.h"
 #include "platform/render/DrawOffset.h"
-#include "platform/render/FrameCapture.h"
-#include "platform/render/GlContext.h"
 #include "platform/render/Light.h"
-#include "platform/render/Material.h"
-#include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderDevice.h"
 #include "platform/render/RenderTarget.h"
-#include "platform/render/Renderer3D.h"
 #include "platform/render/Screenshot.h"
-#include "platform/render/ShaderLibrary.h"
-#include "platform/render/ShaderProgram.h"
-#include "platform/render/Texture.h"
 
 namespace bw {
 
@@ -62,15 +53,14 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
     return glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
 }
 
-RenderSystem::RenderSystem(RenderDef def) : _def(std::move(def)) {}
-
-RenderSystem::~RenderSystem() {
-    _capture.reset();
-    _renderer.reset();
-    _shaders.reset();
+RenderSystem::RenderSystem(Engine& engine, RenderDef def) : _def(std::move(def)) {
+    if (RenderDevice* device = engine.GetBackend().GetRenderDevice()) _device = device;
 }
 
-bool RenderSystem::HasGl() const { return _renderer && GlContext::Owns(_glGen); }
+RenderSystem::~RenderSystem() {
+    // The backend's device outlives this system: it must not call back into the capture's owners.
+    _device->SetFrameCapture({}, {}, 0, {});
+}
 
 Camera* RenderSystem::MainCamera() const { return _mainCamera.Get(); }
 
@@ -179,53 +169,14 @@ ViewLighting RenderSystem::Lighting() const {
     return l;
 }
 
-void RenderSystem::DetectSrgbFramebuffer() {
-    // Clear with sRGB writes on to the linear value of sRGB 0.5 and read it back:
-    // 128 means GL encodes (an sRGB visual), about 55 means it writes linear values.
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    SetSrgbWrites(true);
-    glViewport(0, 0, 1, 1);
-    glClearColor(SrgbToLinear(0.5f), SrgbToLinear(0.5f), SrgbToLinear(0.5f), 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    uint8_t px[4] = {0, 0, 0, 0};
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    _srgbFramebuffer = px[0] > 100;
-    if (!_srgbFramebuffer) Log::Info("render: the window has no sRGB framebuffer; shaders encode sRGB themselves");
-}
+void RenderSystem::OnAssetPreloaded(Engine& engine, Asset& asset) { Prepare(engine).Preload(asset); }
 
-void RenderSystem::OnAssetPreloaded(Engine& engine, Asset& asset) {
-    if (!EnsureGl(engine)) return;
-    if (auto* mesh = dynamic_cast<Mesh*>(&asset)) mesh->Upload();
-    else if (auto* texture = dynamic_cast<Texture*>(&asset)) texture->GlName();
-    else if (auto* material = dynamic_cast<Material*>(&asset)) _shaders->Get(material->Shader(), !_srgbFramebuffer);
-}
-
-bool RenderSystem::EnsureGl(Engine& engine) {
-    if (!engine.GetBackend().HasWindow() || !GlContext::Live()) return false;
-    if (_renderer && _glGen == GlContext::Generation()) return true;
-    // A new context: GPU objects of an earlier one are gone with it.
-    _capture.reset();
-    _renderer.reset();
-    _shaders.reset();
-    std::filesystem::path dir = _def.ShaderDir.empty() ? engine.GetAssets().Root() / "shaders" : _def.ShaderDir;
-    _glGen = GlContext::Generation();
-    _shaders = std::make_unique<ShaderLibrary>(dir);
-    _renderer = std::make_unique<Renderer3D>(*_shaders);
-    _capture = std::make_unique<FrameCapture>();
-    _capture->Set(_wants, _submit, _captureWidth, _captureBuffer);
-    DetectSrgbFramebuffer();
-    float detail = _def.DetailScale;
-    if (detail <= 0) {
-        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        std::string renderer = name ? name : "";
-        bool software = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
-                        renderer.find("SWR") != std::string::npos;
-        detail = software ? 1.0f : 4.0f;
-    }
-    _renderer->SetDetailScale(detail);
-    return true;
+RenderDevice& RenderSystem::Prepare(Engine& engine) {
+    if (_setup.ShaderDir.empty())
+        _setup = {.ShaderDir = _def.ShaderDir.empty() ? engine.GetAssets().Root() / "shaders" : _def.ShaderDir,
+                  .DetailScale = _def.DetailScale};
+    _device->Prepare(_setup);
+    return *_device;
 }
 
 void RenderSystem::OnRender(Engine& engine) {
@@ -233,30 +184,19 @@ void RenderSystem::OnRender(Engine& engine) {
     _framebufferSize = engine.ScreenSize();
     _stats = {};
     PickCamera();
-    if (!EnsureGl(engine)) return;
-
-    const IVec2 size = glm::max(_framebufferSize, IVec2(1));
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, size.x, size.y);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    const bool encode = !_srgbFramebuffer;
-    SetSrgbWrites(_srgbFramebuffer);
+    RenderDevice& device = Prepare(engine);
 
     Camera* cam = _mainCamera.Get();
-    Color clear = cam ? cam->ClearColor : Color(0, 0, 0, 1);
-    Color c = encode ? clear : SrgbToLinear(clear);
-    glClearColor(c.r, c.g, c.b, 1);
-    SetClearDepth(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const Color clear = cam ? cam->ClearColor : Color(0, 0, 0, 1);
+    device.BeginFrame(_framebufferSize, clear);
     if (!cam) return;
 
+    const IVec2 size = glm::max(_framebufferSize, IVec2(1));
     const float aspect = float(size.x) / float(size.y);
     const Transform& t = cam->GetTransform();
-    ViewSetup view{cam->ViewMatrix(), cam->ProjectionMatrix(aspect), t.Position(), cam->LayerMask(), encode, size.y};
-    _renderer->Begin(view, Lighting());
+    ViewSetup view{cam->ViewMatrix(), cam->ProjectionMatrix(aspect), t.Position(), cam->LayerMask(),
+                   !device.SrgbFramebuffer(), size.y};
+    if (!device.BeginView(view, Lighting())) return;
     CollectShifts();
     bool dead = false;
     for (const Ref<MeshRenderer>& ref : _renderers) {
@@ -267,51 +207,30 @@ void RenderSystem::OnRender(Engine& engine) {
         }
         if (!r->Enabled || !r->IsActive()) continue;
         GameObject* o = r->GetGameObject();
-        _renderer->Add(*r, DrawMatrix(*o), o->Layer);
+        device.Add(*r, DrawMatrix(*o), o->Layer);
     }
     _shifts.clear();
     Renderer3D::Background bg{clear, cam->GradientTop};
-    _renderer->Draw(_stats, cam->GradientTop.a > 0 ? &bg : nullptr);
+    device.DrawView(_stats, cam->GradientTop.a > 0 ? &bg : nullptr);
     if (dead) Compact(_renderers);
 }
 
-void RenderSystem::BeginOverlay() {
-    if (!HasGl()) return;
-    const IVec2 size = glm::max(_framebufferSize, IVec2(1));
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, size.x, size.y);
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    SetSrgbWrites(_srgbFramebuffer);
-}
+bool RenderSystem::SrgbFramebuffer() const { return _device->SrgbFramebuffer(); }
+
+void RenderSystem::BeginOverlay() { _device->BeginOverlay(_framebufferSize); }
 
 void RenderSystem::AddSubtree(GameObject& object) {
     if (!object.ActiveSelf()) return;
     std::vector<MeshRenderer*> renderers = object.GetComponents<MeshRenderer>();
     if (!renderers.empty()) {
         Mat4 world = object.GetTransform().WorldMatrix();
-        for (MeshRenderer* r : renderers) _renderer->Add(*r, world, object.Layer);
+        for (MeshRenderer* r : renderers) _device->Add(*r, world, object.Layer);
     }
     for (int i = 0; i < object.ChildCount(); ++i) AddSubtree(*object.Child(i));
 }
 
 void RenderSystem::RenderView(const ViewDef& view, RenderTarget& target) {
-    if (!HasGl()) return;
-    if (!target.Bind()) return;
-    SetSrgbWrites(true); // targets are sRGB textures
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    if (view.Clear) {
-        Color c = SrgbToLinear(view.ClearColor);
-        glClearColor(c.r, c.g, c.b, c.a);
-        SetClearDepth(1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    if (!_device->BeginTarget(target, view)) return;
     const IVec2 size = target.Size();
     const float aspect = float(size.x) / float(size.y);
     float nearZ = std::max(view.Near, 0.001f);
@@ -322,7 +241,7 @@ void RenderSystem::RenderView(const ViewDef& view, RenderTarget& target) {
                     : glm::perspective(glm::radians(glm::clamp(view.FieldOfView, 1.0f, 179.0f)), aspect, nearZ, farZ);
     Mat4 viewM = glm::inverse(glm::translate(Mat4(1.0f), view.Position) * glm::mat4_cast(glm::normalize(view.Rotation)));
     // Offscreen views (a 3D preview in the UI) show an object on its own: no rims around it.
-    _renderer->Begin({viewM, proj, view.Position, view.LayerMask, false, size.y, false}, Lighting());
+    _device->BeginView({viewM, proj, view.Position, view.LayerMask, false, size.y, false}, Lighting());
     if (view.Root) {
         AddSubtree(*view.Root);
     } else {
@@ -330,34 +249,26 @@ void RenderSystem::RenderView(const ViewDef& view, RenderTarget& target) {
             MeshRenderer* r = ref.Get();
             if (!r || !r->Enabled || !r->IsActive()) continue;
             GameObject* o = r->GetGameObject();
-            _renderer->Add(*r, o->GetTransform().WorldMatrix(), o->Layer);
+            _device->Add(*r, o->GetTransform().WorldMatrix(), o->Layer);
         }
     }
     RenderStats stats;
-    _renderer->Draw(stats);
-    const IVec2 fb = glm::max(_framebufferSize, IVec2(1));
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, fb.x, fb.y);
-    if (!_srgbFramebuffer) SetSrgbWrites(false);
+    _device->DrawView(stats, nullptr);
+    _device->EndTarget(_framebufferSize);
 }
 
 Result<std::shared_ptr<ShaderProgram>> RenderSystem::CompileShader(const std::string& name,
                                                                    const std::string& vertexSource,
                                                                    const std::string& fragmentSource) {
-    return CompileProgram(name, vertexSource, fragmentSource);
+    return _device->CompileShader(name, vertexSource, fragmentSource);
 }
 
 void RenderSystem::SetFrameCapture(CaptureWants wants, CaptureSubmit submit, int width, CaptureBuffer buffer) {
-    _wants = std::move(wants);
-    _submit = std::move(submit);
-    _captureWidth = width;
-    _captureBuffer = std::move(buffer);
-    if (_capture) _capture->Set(_wants, _submit, _captureWidth, _captureBuffer);
+    _device->SetFrameCapture(std::move(wants), std::move(submit), width, std::move(buffer));
 }
 
 void RenderSystem::RequestScreenshot(std::filesystem::path file, std::function<void(Result<void>)> done) {
-    if (!GlContext::Live()) {
-        Result<void> r = MakeError(ErrorCode::Unavailable, file.string() + ": no window to take a screenshot of");
+    if (Result<void> r = _device->CanReadFramebuffer(file); !r) {
         if (done) done(r);
         else Log::Error(r.GetError().Message);
         return;
@@ -366,14 +277,12 @@ void RenderSystem::RequestScreenshot(std::filesystem::path file, std::function<v
 }
 
 Result<void> RenderSystem::SaveScreenshot(const std::filesystem::path& file) {
-    if (!HasGl()) return MakeError(ErrorCode::Unavailable, file.string() + ": no window to take a screenshot of");
+    if (Result<void> r = _device->CanReadFramebuffer(file); !r) return r;
     const IVec2 size = _framebufferSize;
     if (size.x <= 0 || size.y <= 0) return MakeError(ErrorCode::Unavailable, file.string() + ": the window has no size");
-    std::vector<uint8_t> px(size_t(size.x) * size_t(size.y) * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    Result<std::vector<uint8_t>> read = _device->ReadFramebuffer(size, file);
+    if (!read) return read.GetError();
+    const std::vector<uint8_t>& px = read.Value();
     // GL rows run bottom-up; PNG rows top-down. The window is opaque.
     const size_t row = size_t(size.x) * 4;
     std::vector<uint8_t> flipped(px.size());
@@ -383,18 +292,10 @@ Result<void> RenderSystem::SaveScreenshot(const std::filesystem::path& file) {
     return WritePngFile(file, size.x, size.y, flipped);
 }
 
-int RenderSystem::CapturedFrames() const { return _capture ? _capture->Captured() : 0; }
-double RenderSystem::CaptureSeconds() const { return _capture ? _capture->Seconds() : 0.0; }
+int RenderSystem::CapturedFrames() const { return _device->CapturedFrames(); }
+double RenderSystem::CaptureSeconds() const { return _device->CaptureSeconds(); }
 
 void RenderSystem::FinishFrame(Engine& engine) {
-    if (!HasGl()) {
-        for (ScreenshotRequest& r : _screenshots) {
-            Result<void> res = MakeError(ErrorCode::Unavailable, r.File.string() + ": no frame was drawn");
-            if (r.Done) r.Done(res);
-        }
-        _screenshots.clear();
-        return;
-    }
     std::vector<ScreenshotRequest> requests = std::move(_screenshots);
     _screenshots.clear();
     for (ScreenshotRequest& r : requests) {
@@ -403,7 +304,7 @@ void RenderSystem::FinishFrame(Engine& engine) {
         else Log::Info("screenshot written to " + r.File.string());
         if (r.Done) r.Done(res);
     }
-    _capture->AfterFrame(_framebufferSize, engine.GetTime().RealClock);
+    _device->AfterFrame(_framebufferSize, engine.GetTime().RealClock);
 }
 
 } // namespace bw

@@ -2,11 +2,13 @@
 // step 6 (OnAnimate). It renders what is active in every loaded scene from the
 // highest-priority active Camera, lit by the first active Light, into the
 // window's default framebuffer; renderers that share a mesh and a material are
-// drawn instanced. Without a GL context (headless) it draws nothing, while
-// animators still run.
+// drawn instanced. It draws through the backend's RenderDevice (RenderDevice.h),
+// or without one (headless) through the NullRenderDevice, which draws nothing;
+// animators run either way.
 //
 // For the UI, which draws in its own OnRender after this one (systems run in
 // the order they are added; add the RenderSystem first):
+//   Device()                   the device this frame draws through
 //   FramebufferSize()          the default framebuffer in pixels
 //   BeginOverlay()             binds it with 2D state for drawing over the 3D frame
 //   RenderView(view, target)   one subtree (or layers) from a given camera into a
@@ -27,6 +29,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Result.h"
 #include "platform/core/System.h"
+#include "platform/render/NullRenderDevice.h"
 #include "platform/render/ViewDef.h"
 
 namespace bw {
@@ -35,14 +38,10 @@ class Animator;
 class GameObject;
 class Camera;
 class DrawOffset;
-class FrameCapture;
 class Light;
 class MeshRenderer;
-class Renderer3D;
 class RenderTarget;
-class ShaderLibrary;
 class ShaderProgram;
-struct ViewLighting;
 
 struct RenderDef {
     std::filesystem::path ShaderDir; // GLSL files; empty = <assets root>/shaders
@@ -67,7 +66,8 @@ public:
                                              double realTime)>;
     using CaptureBuffer = std::function<std::vector<uint8_t>()>;
 
-    explicit RenderSystem(RenderDef def = {});
+    // Draws through engine's backend's device, or the null device when it brings none.
+    explicit RenderSystem(Engine& engine, RenderDef def = {});
     ~RenderSystem() override;
 
     void OnAnimate(Engine& engine, float dt) override;
@@ -76,8 +76,8 @@ public:
     // shader now, a few per frame, instead of in the scene's first frame.
     void OnAssetPreloaded(Engine& engine, Asset& asset) override;
 
-    // Whether a GL context is live (a window exists); false headless.
-    bool HasGl() const;
+    // The device frames draw through: the backend's, or the null device.
+    RenderDevice& Device() const { return *_device; }
     // Size of the default framebuffer (the window's drawable) in pixels.
     IVec2 FramebufferSize() const { return _framebufferSize; }
     // The camera that rendered (or will render) the frame, null when none is active.
@@ -89,12 +89,12 @@ public:
     void BeginOverlay();
     // Whether GL encodes writes to the default framebuffer as sRGB; when false
     // (a window without an sRGB visual) shaders must encode their output themselves.
-    bool SrgbFramebuffer() const { return _srgbFramebuffer; }
+    bool SrgbFramebuffer() const;
     // Draws one view into target (transparent clear by default), then rebinds the
-    // default framebuffer. Call during OnRender; does nothing headless.
+    // default framebuffer. Call during OnRender; the null device draws nothing.
     void RenderView(const ViewDef& view, RenderTarget& target);
     // A program from GLSL 3.30 sources (attribute locations: ShaderProgram.h);
-    // fails headless with Unavailable, or with ParseError and the GLSL log.
+    // fails with Unavailable on the null device, or with ParseError and the GLSL log.
     Result<std::shared_ptr<ShaderProgram>> CompileShader(const std::string& name, const std::string& vertexSource,
                                                          const std::string& fragmentSource);
 
@@ -150,23 +150,17 @@ private:
     std::vector<Shift> _shifts; // this frame's non-zero offsets
     Ref<Camera> _mainCamera;
     bool _scanned = false;
-    uint32_t _glGen = 0;
-    bool _srgbFramebuffer = true;
-    CaptureWants _wants;
-    CaptureSubmit _submit;
-    CaptureBuffer _captureBuffer;
-    int _captureWidth = 0;
-    std::unique_ptr<ShaderLibrary> _shaders;
-    std::unique_ptr<Renderer3D> _renderer;
-    std::unique_ptr<FrameCapture> _capture;
+    NullRenderDevice _null;
+    RenderDevice* _device = &_null; // the backend's (it outlives the system) or _null
+    RenderDeviceSetup _setup;       // made at the first frame (the shader folder lies under the assets)
     struct ScreenshotRequest {
         std::filesystem::path File;
         std::function<void(Result<void>)> Done;
     };
     std::vector<ScreenshotRequest> _screenshots;
 
-    bool EnsureGl(Engine& engine);
-    void DetectSrgbFramebuffer();
+    // The device, readied for this frame.
+    RenderDevice& Prepare(Engine& engine);
     void ScanExisting(Engine& engine);
     void PickCamera();
     ViewLighting Lighting() const;

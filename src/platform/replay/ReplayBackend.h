@@ -24,6 +24,7 @@ public:
     void WaitForFrame(int targetFrameRate) override;
     bool HasWindow() const override { return _window && _window->HasWindow(); }
     AudioDevice* GetAudioDevice() override { return _window ? _window->GetAudioDevice() : nullptr; }
+    RenderDevice* GetRenderDevice() override { return _window ? _window->GetRenderDevice() : nullptr; }
     bool Focused() const override;
 
     // Frames fed so far, counting the first one that only starts the replay's scene.

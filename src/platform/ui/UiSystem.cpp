@@ -99,7 +99,8 @@ void UiSystem::UpdatePressed() {
 }
 
 bool UiSystem::EnsureRenderer(Engine& engine) {
-    if (!_render || !_render->HasGl()) return false;
+    // The UI's buffers and glyph atlas speak GL; on the null device there is nothing to draw into.
+    if (!_render || _render->Device().Api() != GraphicsApi::OpenGl) return false;
     if (_renderer && _glGen == GlContext::Generation()) return true;
     if (_rendererFailed && _glGen == GlContext::Generation()) return false;
     _renderer.reset();
@@ -138,7 +139,7 @@ void UiSystem::FillMeshes(Engine& engine) {
     if (_meshes.size() < _tree.Canvases().size()) _meshes.resize(_tree.Canvases().size());
     auto textureName = [](Texture& t) { return t.GlName(); };
     auto noTexture = [](Texture&) { return 0u; };
-    const bool gl = _render && _render->HasGl();
+    const bool gl = _render && _render->Device().Api() == GraphicsApi::OpenGl;
     for (size_t i = 0; i < _tree.Canvases().size(); ++i) {
         UiMesh& mesh = _meshes[i];
         mesh.Clear();

@@ -221,7 +221,7 @@ TEST_F(RenderContentTest, SceneRenderersAndCamerasComeFromData) {
     auto* rs = E().GetSystem<RenderSystem>();
     ASSERT_NE(rs->MainCamera(), nullptr);
     EXPECT_EQ(rs->MainCamera()->Name(), "High");
-    EXPECT_FALSE(rs->HasGl());
+    EXPECT_EQ(rs->Device().Api(), GraphicsApi::None) << "headless draws through the null device";
     E().Find("High")->SetActive(false);
     Step();
     EXPECT_EQ(rs->MainCamera()->Name(), "Low");

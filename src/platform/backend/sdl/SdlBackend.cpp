@@ -115,6 +115,7 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def)
     if (SDL_GL_SetSwapInterval(def.VSync ? 1 : 0) != 0 && def.VSync)
         Log::Info(std::string("vsync unavailable: ") + SDL_GetError());
     GlContext::Created();
+    b->_gpu = std::make_unique<GlRenderDevice>();
     // SDL starts text input with the window; the game asks for it only while a text field is open.
     SDL_StopTextInput();
     b->_fullscreen = def.Fullscreen;
@@ -133,6 +134,7 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def)
 
 SdlBackend::~SdlBackend() {
     _audio.Stop();
+    _gpu.reset();
     if (_context) {
         GlContext::Destroying();
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));

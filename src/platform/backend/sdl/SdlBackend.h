@@ -22,6 +22,7 @@
 #include "platform/backend/sdl/SdlInput.h"
 #include "platform/core/Result.h"
 #include "platform/core/System.h"
+#include "platform/render/GlRenderDevice.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -63,6 +64,8 @@ public:
     bool HasWindow() const override { return true; }
     // SDL's audio output; opened when the AudioSystem starts it.
     AudioDevice* GetAudioDevice() override { return &_audio; }
+    // The GL device over the window's context.
+    RenderDevice* GetRenderDevice() override { return _gpu.get(); }
     // Frames per second WaitForFrame holds to when given no cap (<= 0), -1 when unpaced.
     int DefaultFrameRate() const { return _defaultFps; }
     bool Focused() const override { return _focused && !_minimised; }
@@ -100,6 +103,7 @@ private:
     int _defaultFps = -1;
     SdlInput _input;
     SdlAudioDevice _audio; // closed first thing in the destructor, while SDL still runs
+    std::unique_ptr<GlRenderDevice> _gpu; // made with the context, dropped before it
     FramePacer _pacer;
 
     void RefreshSizes();

@@ -47,6 +47,7 @@ Result<std::unique_ptr<WebBackend>> WebBackend::Create(const WebBackendDef& def)
     if (SDL_GL_MakeCurrent(b->_sdlWindow, b->_context) != 0)
         return MakeError(ErrorCode::Unavailable, std::string("cannot use the WebGL 2 context: ") + SDL_GetError());
     GlContext::Created();
+    b->_gpu = std::make_unique<GlRenderDevice>();
     SDL_StopTextInput();
     b->_css = {0, 0}; // the first PollEvents sizes the canvas to the device's pixels
     b->FollowPageSize();
@@ -58,6 +59,7 @@ Result<std::unique_ptr<WebBackend>> WebBackend::Create(const WebBackendDef& def)
 
 WebBackend::~WebBackend() {
     _audio.Stop();
+    _gpu.reset();
     if (_context) {
         GlContext::Destroying();
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));

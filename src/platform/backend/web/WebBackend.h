@@ -16,6 +16,7 @@
 #include "platform/backend/sdl/SdlInput.h"
 #include "platform/core/Result.h"
 #include "platform/core/System.h"
+#include "platform/render/GlRenderDevice.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -43,6 +44,8 @@ public:
     bool HasWindow() const override { return true; }
     // SDL's audio output; opened when the AudioSystem starts it.
     AudioDevice* GetAudioDevice() override { return &_audio; }
+    // The GL device over the window's context.
+    RenderDevice* GetRenderDevice() override { return _gpu.get(); }
     bool Focused() const override { return !_hidden; }
     // The page's prefers-reduced-motion media query.
     bool PrefersReducedMotion() const override;
@@ -70,6 +73,7 @@ private:
     double _lastFrameMs = 0; // page clock at the last frame FrameDue let through
     SdlInput _input;
     SdlAudioDevice _audio; // closed first thing in the destructor, while SDL still runs
+    std::unique_ptr<GlRenderDevice> _gpu; // made with the context, dropped before it
 };
 
 } // namespace bw
