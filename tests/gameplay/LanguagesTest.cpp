@@ -7,9 +7,14 @@
 
 #include <cctype>
 
+#include "frontend/ComfortSettings.h"
 #include "frontend/Language.h"
 #include "platform/core/Translation.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
@@ -143,6 +148,96 @@ std::string LanguageName(const ::testing::TestParamInfo<int>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, Languages, ::testing::Range(0, int(ShippedLanguages().size())), LanguageName);
+
+// Each carousel arrow points away from the row's middle, in both directions of
+// layout: the button on the left shows "<", the one on the right ">" (in a
+// mirrored layout the buttons trade places and their arrows turn with them).
+TEST_F(Run, CarouselArrowsPointOutwardsInEitherDirectionOfLayout) {
+    const auto& languages = ShippedLanguages();
+    for (const char* code : {"en", "ar"}) {
+        SCOPED_TRACE(code);
+        const int choice = int(std::find_if(languages.begin(), languages.end(),
+                                            [&](const LanguageInfo& l) { return std::string_view(l.Code) == code; }) -
+                               languages.begin()) + 1;
+        bladewheel::ChooseLanguage(choice);
+        ASSERT_EQ(Translation::Language(), code);
+        Step(2);
+        const float middle = float(E().ScreenSize().x) * 0.5f;
+        for (const char* row : {"Wheel", "Knife", "Target"}) {
+            for (const char* side : {"Prev", "Next"}) {
+                const std::string name = std::string(row) + side;
+                SCOPED_TRACE(name);
+                GameObject* button = E().Find(name);
+                GameObject* label = E().Find(name + "Label");
+                ASSERT_TRUE(button && label);
+                const Text* text = label->GetComponent<Text>();
+                ASSERT_NE(text, nullptr);
+                const bool onLeft = button->GetComponent<RectTransform>()->ScreenRect().Center().x < middle;
+                const TextLayoutResult& shown = text->Layout(ResolvePlacement(*label, E().ScreenSize()).Rect.Size());
+                ASSERT_EQ(shown.Glyphs.size(), 1u);
+                EXPECT_EQ(shown.Glyphs[0].GlyphIndex, text->DrawFont()->GlyphIndex(onLeft ? U'<' : U'>'))
+                    << (onLeft ? "on the left" : "on the right") << ", pointing inwards";
+            }
+        }
+    }
+}
+
+// The menu's best line stays clear of the wheel under it at every text size,
+// on a short phone and a tall one: its letters end above the wheel's top edge
+// as the menu camera shows it (the wheel's disc, projected).
+TEST_F(Run, TheBestLineStaysClearOfTheWheelAtEveryTextSize) {
+    GameObject* wheel = E().Find("Wheel");
+    ASSERT_NE(wheel, nullptr);
+    const auto* mesh = wheel->GetComponent<MeshRenderer>();
+    ASSERT_TRUE(mesh && mesh->Mesh);
+    const Vec3 extent = (mesh->Mesh->BoundsMax() - mesh->Mesh->BoundsMin()) * 0.5f;
+    const float radius = std::max(extent.x, extent.y); // the disc faces the camera
+    const Vec3 middle = mesh->Mesh->BoundsCenter();
+    for (IVec2 screen : {IVec2(540, 960), IVec2(1080, 2340), IVec2(768, 1024)}) {
+        for (int percent : {100, 125, 150}) {
+            SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y) + " at " + std::to_string(percent) + " %");
+            Backend().SetScreenSize(screen);
+            bladewheel::StoredSettings::SetTextSize(percent);
+            bladewheel::ApplyComfortSettings(E());
+            E().LoadScene("main", LoadMode::Single);
+            ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded("menu") && E().Find("MenuBestText"); }, 60));
+            Step(3);
+            GameObject* best = E().Find("MenuBestText");
+            Text* text = best->GetComponent<Text>();
+            text->SetMessage("BEST {0}", {"99999"});
+            const UiPlacement place = ResolvePlacement(*best, screen);
+            const TextLayoutResult& layout = text->Layout(place.Rect.Size());
+            ASSERT_FALSE(layout.Glyphs.empty());
+            // A glyph's box holds its distance field's padding; the letter and
+            // its outline (the high-contrast one is the widest) end inside it.
+            const float padding = float(Font::SdfPadding) * text->LaidOutSize() / float(Font::SdfBaseSize);
+            const float outline = std::max(float(text->OutlineWidth), text->LaidOutSize() * 0.06f);
+            float inkBottom = 1e9f, inkTop = -1e9f; // canvas units, y up
+            for (const PlacedGlyph& g : layout.Glyphs) {
+                inkBottom = std::min(inkBottom, place.Rect.Min.y + g.Box.Min.y + padding - outline);
+                inkTop = std::max(inkTop, place.Rect.Min.y + g.Box.Max.y - padding + outline);
+            }
+            const float scale = best->GetComponent<RectTransform>()->GetCanvas()->ScaleFor(screen);
+            const float textBottom = inkBottom * scale, textTop = inkTop * scale; // pixels, y up
+
+            GameObject* wheelNow = E().Find("Wheel");
+            Camera* camera = E().Find("cmPlayCam")->GetComponent<Camera>();
+            const Vec3 centre = wheelNow->GetTransform().TransformPoint(middle);
+            const float worldRadius = radius * wheelNow->GetTransform().LossyScale().x;
+            const float wheelTop = camera->WorldToScreenPoint(centre + Vec3(0, worldRadius, 0), screen).y;
+            const float wheelBottom = camera->WorldToScreenPoint(centre - Vec3(0, worldRadius, 0), screen).y;
+            const float margin = float(screen.y) * 0.005f;
+            EXPECT_TRUE(textBottom > wheelTop + margin || textTop < wheelBottom - margin)
+                << "the best line's letters span " << textBottom << " to " << textTop << " px, the wheel "
+                << wheelBottom << " to " << wheelTop;
+            // Below the wheel it stays above the carousel's card.
+            const UiRect card = E().Find("CarouselCard")->GetComponent<RectTransform>()->ScreenRect();
+            EXPECT_GT(textBottom, card.Max.y + margin) << "the best line reaches into the carousel's card";
+        }
+    }
+    bladewheel::StoredSettings::SetTextSize(100);
+    bladewheel::ApplyComfortSettings(E());
+}
 
 TEST_F(Run, TheStoredLanguageWinsOverTheEnvironmentAndComesBackAfterARestart) {
     // The environment asks for German (the fixture's LANGUAGE=en aside).

@@ -262,7 +262,7 @@ menu = {"objects": [
             text("BLADEWHEEL", 120, "#ffffff", outline="#d55e00", translate=False), {"type": "CanvasHelper", "Offset": 0.88}]},
         {"name": "Tagline", "components": [rect((0.5, 0.81), (0.5, 0.81), (1000, 80)),
             text("Tap to throw. Don't hit a knife.", 44, "#c9c9e0", font=FONT_REG)]},
-        {"name": "MenuBestText", "components": [rect((0.5, 0.77), (0.5, 0.77), (600, 70)), text("", 48, "#f5c542", outline="#1c1b33")]},
+        {"name": "MenuBestText", "components": [rect((0.5, 0.518), (0.5, 0.518), (600, 70)), text("", 48, "#f5c542", outline="#1c1b33")]},
         button("SettingsButton", "\u2699", (0, 1), (0, 1), (130, 130), (100, -100), "#ffffff22",
                [bind("#menuman", "MenuControls", "PlayClick"), bind("#menuman", "MenuControls", "OpenScene", "settings")], 70),
         icon_button("GiftsButton", "textures/icon_gift.png", (-100, -100),
