@@ -1,6 +1,7 @@
 #include "platform/ui/TextShaper.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/Font.h"
 
@@ -50,11 +51,30 @@ void Levels(std::u32string_view text, bool rightToLeft, ShapedParagraph& out) {
 #endif
 }
 
+// The character drawn for c in a right-to-left run: its mirror image where it
+// has one (brackets, arrows, guillemets), as HarfBuzz draws them.
+char32_t Mirrored(char32_t c) {
+#if BW_HAVE_FRIBIDI
+    FriBidiChar mirror = 0;
+    if (fribidi_get_mirror_char(FriBidiChar(c), &mirror)) return char32_t(mirror);
+    return c;
+#else
+    static constexpr std::pair<char32_t, char32_t> pairs[] = {
+        {U'(', U')'}, {U'<', U'>'}, {U'[', U']'}, {U'{', U'}'}, {U'\u00AB', U'\u00BB'}, {U'\u2039', U'\u203A'}};
+    for (const auto& [a, b] : pairs) {
+        if (c == a) return b;
+        if (c == b) return a;
+    }
+    return c;
+#endif
+}
+
 // One glyph per character, kerned pairs: the shaping of a build without HarfBuzz.
 void MapDirect(const Font& font, std::u32string_view text, ShapedRun& run) {
     int previous = 0;
+    const bool rightToLeft = run.Level % 2 == 1;
     for (uint32_t i = run.Begin; i < run.End; ++i) {
-        const char32_t c = text[i] == U'\t' ? U' ' : text[i];
+        const char32_t c = text[i] == U'\t' ? U' ' : rightToLeft ? Mirrored(text[i]) : text[i];
         const int glyph = font.GlyphIndex(c);
         float advance = font.GetGlyph(glyph).Advance;
         if (i > run.Begin) advance += font.Kerning(previous, glyph);

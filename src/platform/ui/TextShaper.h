@@ -3,8 +3,8 @@
 // of one direction; HarfBuzz shapes each run with the font's own rules
 // (Arabic joining forms and ligatures, marks, kerning, mirrored brackets in
 // right-to-left runs). Without those libraries (a build that lacks them) each
-// character maps to its glyph, left to right, with pair kerning. Positions are
-// in em. Pure CPU; runs headless. Main thread only.
+// character maps to its glyph (mirrored in a right-to-left run), with pair
+// kerning. Positions are in em. Pure CPU; runs headless. Main thread only.
 #pragma once
 
 #include <cstdint>

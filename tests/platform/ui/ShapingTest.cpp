@@ -88,8 +88,8 @@ TEST(ShapingTest, NumbersAndLatinKeepTheirOrderInsideRightToLeftText) {
     EXPECT_EQ(plain[0].second, f.GlyphIndex(U'8'));
 }
 
+// Also without HarfBuzz: a build that maps characters directly mirrors them itself.
 TEST(ShapingTest, ArrowsAndBracketsMirrorInRightToLeftText) {
-    if (!HasComplexShaping()) GTEST_SKIP() << "built without HarfBuzz and FriBidi";
     const Font& f = Sans();
     struct Case {
         std::u32string Text;

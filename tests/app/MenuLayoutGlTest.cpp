@@ -1,0 +1,118 @@
+// The menu's layout as the player sees it in a real window, read from the
+// presented pictures: each carousel arrow points away from its row's middle,
+// also when a right-to-left language mirrors the layout (the buttons trade
+// places and their arrows must turn with them).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/WindowedGame.h"
+#include "frontend/Language.h"
+#include "platform/core/Translation.h"
+#include "platform/ui/RectTransform.h"
+
+namespace bw::app {
+namespace {
+
+// A rectangle of the picture in pixels (rows top-down), from a UI element's screen rect (y up).
+struct PixelBox {
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+};
+PixelBox ToPixels(const Picture& pic, const UiRect& screen) {
+    return {std::max(0, int(screen.Min.x)), std::max(0, pic.Height - int(screen.Max.y)),
+            std::min(pic.Width - 1, int(screen.Max.x)), std::min(pic.Height - 1, pic.Height - 1 - int(screen.Min.y))};
+}
+
+// Which way a drawn chevron in the box points: -1 left ("<"), +1 right (">"),
+// 0 when no clear chevron is there. Its tip is the ink's outermost column in the
+// middle rows; its two arms end furthest the other way in the top and bottom rows.
+int ChevronDirection(const Picture& pic, const PixelBox& box, int inkLuma = 200) {
+    std::vector<std::pair<int, int>> rows; // (leftmost, rightmost) ink per row that has any
+    std::vector<int> rowY;
+    for (int y = box.Y0; y <= box.Y1; ++y) {
+        int lo = -1, hi = -1;
+        for (int x = box.X0; x <= box.X1; ++x)
+            if (pic.Luma(x, y) >= inkLuma) {
+                if (lo < 0) lo = x;
+                hi = x;
+            }
+        if (lo >= 0) {
+            rows.push_back({lo, hi});
+            rowY.push_back(y);
+        }
+    }
+    if (rows.size() < 8) return 0;
+    const size_t n = rows.size(), band = std::max<size_t>(1, n / 5);
+    auto meanOf = [&](size_t from, size_t to, bool left) {
+        double sum = 0;
+        for (size_t i = from; i < to; ++i) sum += left ? rows[i].first : rows[i].second;
+        return sum / double(to - from);
+    };
+    const size_t mid = n / 2;
+    const double midLeft = meanOf(mid - band / 2, mid - band / 2 + band, true);
+    const double endsLeft = (meanOf(0, band, true) + meanOf(n - band, n, true)) * 0.5;
+    const double midRight = meanOf(mid - band / 2, mid - band / 2 + band, false);
+    const double endsRight = (meanOf(0, band, false) + meanOf(n - band, n, false)) * 0.5;
+    const double width = double(box.X1 - box.X0);
+    if (midLeft < endsLeft - width * 0.08 && midRight < endsRight - width * 0.08) return -1;
+    if (midLeft > endsLeft + width * 0.08 && midRight > endsRight + width * 0.08) return 1;
+    return 0;
+}
+
+int ChoiceOf(const char* code) {
+    const auto languages = ShippedLanguages();
+    for (size_t i = 0; i < languages.size(); ++i)
+        if (std::string_view(languages[i].Code) == code) return int(i) + 1;
+    return 0;
+}
+
+class MenuLayoutGl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _game = std::make_unique<WindowedGame>(IVec2{540, 960});
+        if (!_game->Problem().empty()) GTEST_SKIP() << _game->Problem();
+        E().LoadScene("main", LoadMode::Single);
+        for (int i = 0; i < 60 && !E().Find("MenuMan"); ++i) _game->Frame();
+        ASSERT_NE(E().Find("MenuMan"), nullptr);
+        Frames(10);
+    }
+    void TearDown() override {
+        Translation::UseCatalog("en", {});
+        _game.reset();
+    }
+    Engine& E() { return _game->E(); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) _game->Frame();
+    }
+    std::unique_ptr<WindowedGame> _game;
+};
+
+TEST_F(MenuLayoutGl, CarouselArrowsPointOutwardsInEitherDirectionOfLayout) {
+    for (const char* code : {"en", "ar"}) {
+        SCOPED_TRACE(code);
+        bladewheel::ChooseLanguage(ChoiceOf(code));
+        ASSERT_EQ(Translation::Language(), code);
+        Frames(3);
+        const Picture pic = _game->Shoot();
+        ASSERT_FALSE(pic.Empty());
+        const float middle = float(pic.Width) * 0.5f;
+        for (const char* row : {"Wheel", "Knife", "Target"}) {
+            for (const char* side : {"Prev", "Next"}) {
+                const std::string name = std::string(row) + side;
+                SCOPED_TRACE(name);
+                GameObject* button = E().Find(name);
+                ASSERT_NE(button, nullptr);
+                const UiRect rect = button->GetComponent<RectTransform>()->ScreenRect();
+                const int outwards = rect.Center().x < middle ? -1 : 1;
+                EXPECT_EQ(ChevronDirection(pic, ToPixels(pic, rect)), outwards)
+                    << "the arrow " << (outwards < 0 ? "on the left" : "on the right")
+                    << " does not point outwards (0: no arrow seen)";
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace bw::app
