@@ -31,7 +31,16 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
-std::string KeyLabel(bw::Key key) { return UiText(Upper(bw::KeyName(key))); }
+// A key as the settings page names it: the bindable keys with a word for a
+// name (Escape, Space) in the player's language, the letters, digits and
+// function keys as printed on them.
+std::string KeyLabel(bw::Key key) {
+    switch (key) {
+    case bw::Key::Escape: return UiText(N_("ESCAPE"));
+    case bw::Key::Space: return UiText(N_("SPACE"));
+    default: return Upper(bw::KeyName(key));
+    }
+}
 
 bool SystemReducedMotion() { return E().GetBackend().PrefersReducedMotion(); }
 

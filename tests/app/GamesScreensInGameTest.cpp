@@ -102,7 +102,7 @@ TEST_F(ScreensInGame, TheScreensWearThePopupsLookAndShowBoardsByTitle) {
     Games().ShowLeaderboards();
     Step(2);
     ASSERT_TRUE(_screens.Leaderboards->IsOpen());
-    EXPECT_EQ(_screens.Leaderboards->ShownTitle(), "Big Owl");
+    EXPECT_EQ(_screens.Leaderboards->ShownTitle(), "BIG OWL");
 }
 
 TEST_F(ScreensInGame, EscapeWithAScreenOpenClosesItAndDoesNotQuitTheGame) {

@@ -181,10 +181,13 @@ TEST_F(SettingsPageTest, TheLanguageRowStepsRoundTheLanguagesAndShowsEachAtOnce)
         EXPECT_EQ(Stored("Language"), i);
         EXPECT_EQ(bw::Translation::Language(), languages[size_t(i - 1)].Code);
         EXPECT_EQ(Shown("LanguageValue"), languages[size_t(i - 1)].NativeName);
-        // The other rows' values are in the new language too.
+        // The other rows' values are in the new language too, the keys' names among them.
         EXPECT_EQ(Shown("OneSwitchValue"), bw::Tr("OFF"));
+        EXPECT_EQ(Shown("ThrowKeyValue"), bw::Tr("SPACE"));
+        EXPECT_EQ(Shown("BackKeyValue"), bw::Tr("ESCAPE"));
     }
     EXPECT_EQ(Shown("OneSwitchValue"), "إيقاف");
+    EXPECT_EQ(Shown("ThrowKeyValue"), "المسافة");
     // Past the last comes the system's language again, and back the other way.
     page.LanguagePressed(1);
     EXPECT_EQ(Stored("Language"), 0);

@@ -1,6 +1,9 @@
-// The game's board ids read as titles on the leaderboards screen.
+// The game's board ids read as titles on the leaderboards screen, in the player's language.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "platform/core/Translation.h"
 #include "services/BoardTitle.h"
 
 namespace bladewheel {
@@ -12,11 +15,19 @@ TEST(BoardTitle, ReadsTheBoardIdAsATitle) {
         const char* Title;
     };
     const Case cases[] = {
-        {"board_cat", "Cat"},         {"board_big_owl", "Big Owl"}, {"robot", "Robot"},
-        {"board_", "Board"},          {"", "Leaderboard"},          {"board__x__", "X"},
+        {"board_cat", "CAT"},         {"board_big_owl", "BIG OWL"}, {"robot", "ROBOT"},
+        {"board_", "BOARD"},          {"", "LEADERBOARD"},          {"board__x__", "X"},
         {"board_\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
     };
     for (const Case& c : cases) EXPECT_EQ(BoardTitle(c.Id), c.Title) << c.Id;
+}
+
+// In the player's language a board is named as the menu names its target.
+TEST(BoardTitle, IsTheTargetsNameInThePlayersLanguage) {
+    ASSERT_TRUE(bw::Translation::Use("de", std::getenv("BW_ASSETS")).Ok());
+    EXPECT_EQ(BoardTitle("board_cat"), "KATZE");
+    EXPECT_EQ(BoardTitle(""), "RANGLISTE");
+    bw::Translation::UseCatalog("en", {});
 }
 
 } // namespace
