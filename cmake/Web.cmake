@@ -41,6 +41,16 @@ bw_web_library(SQLite::SQLite3 sqlite3 sqlite3)
 bw_web_library(gif giflib gif)
 bw_web_library(imagequant libimagequant imagequant)
 bw_web_library(meshoptimizer::meshoptimizer meshoptimizer meshoptimizer)
+# Text shaping: HarfBuzz and FriBidi, included as <hb.h> and <fribidi.h> as
+# their pkg-config folders give them on the desktop.
+bw_web_library(bw_web_harfbuzz harfbuzz harfbuzz)
+bw_web_prefix(harfbuzz_prefix harfbuzz)
+set_property(TARGET bw_web_harfbuzz APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${harfbuzz_prefix}/include/harfbuzz)
+bw_web_library(bw_web_fribidi fribidi fribidi)
+bw_web_prefix(fribidi_prefix fribidi)
+set_property(TARGET bw_web_fribidi APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${fribidi_prefix}/include/fribidi)
+add_library(PkgConfig::BW_SHAPING_DEPS INTERFACE IMPORTED GLOBAL)
+set_target_properties(PkgConfig::BW_SHAPING_DEPS PROPERTIES INTERFACE_LINK_LIBRARIES "bw_web_harfbuzz;bw_web_fribidi")
 
 # Header-only: one folder of links to the Debian packages' headers.
 foreach(t nlohmann_json::nlohmann_json glm::glm PkgConfig::BW_STB PkgConfig::BW_RENDER_STB

@@ -32,7 +32,8 @@ log() { echo "web-setup: $*"; }
 #    Ogg encoder for the music the page downloads (vorbis-tools).
 packages=(emscripten node-acorn chromium dpkg-dev tcl xz-utils vorbis-tools python3
   nlohmann-json3-dev libglm-dev libstb-dev libtinygltf-dev libfmt-dev fonts-dejavu-core
-  libsdl2-dev libbullet-dev libsqlite3-dev libgif-dev libimagequant-dev libmeshoptimizer-dev)
+  libsdl2-dev libbullet-dev libsqlite3-dev libgif-dev libimagequant-dev libmeshoptimizer-dev
+  libharfbuzz-dev libfribidi-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -151,6 +152,23 @@ build_libimagequant() {
     libimagequant.c pam.c mediancut.c blur.c mempool.c kmeans.c nearest.c)
 }
 
+# HarfBuzz as its one-file build (src/harfbuzz.cc), in its smallest configuration
+# (HB_TINY: OpenType shaping of TrueType fonts, no font loading from files, no
+# variations, colour or subsetting, which the game does not use), optimised for
+# size: text is shaped once per change, so the download matters more.
+build_harfbuzz() {
+  mkdir -p "$2/lib" "$2/include/harfbuzz"
+  (cd "$1" && em++ -Os -ffp-contract=off -DHB_TINY -fno-exceptions -fno-rtti -c src/harfbuzz.cc -o harfbuzz.o &&
+    emar rcs "$2/lib/libharfbuzz.a" harfbuzz.o && cp src/hb.h src/hb-*.h "$2/include/harfbuzz/")
+}
+
+# FriBidi through its own configure (its Unicode tables ship generated), the
+# library only.
+build_fribidi() {
+  (cd "$1" && CFLAGS="-Os -ffp-contract=off" emconfigure ./configure --host=wasm32 --prefix="$2" \
+    --disable-shared --enable-static >/dev/null && emmake make -C lib -j"$jobs" install >/dev/null)
+}
+
 # source package / binary package whose version to match / builder / recipe revision
 # (raise a library's revision when its build step changes)
 libs=(
@@ -160,6 +178,8 @@ libs=(
   "giflib libgif-dev build_giflib r2"
   "libimagequant libimagequant-dev build_libimagequant r2"
   "meshoptimizer libmeshoptimizer-dev build_meshoptimizer r1"
+  "harfbuzz libharfbuzz-dev build_harfbuzz r1"
+  "fribidi libfribidi-dev build_fribidi r1"
 )
 
 prefixes=()

@@ -6,8 +6,9 @@
 // the page's collation gives the catalogue's order, what comes before the first
 // interactive frame fits the download budget (the music coming after it), a
 // desktop browser plays by mouse and keyboard, the page plays inside a portal's
-// iframe, the sound is silent until the first tap and sounds after it, and the
-// screens of a 1080 x 2340 phone are written for a look.
+// iframe, the sound is silent until the first tap and sounds after it, the
+// screens of a 1080 x 2340 phone are written for a look, and in Arabic the text
+// is shaped and the layout mirrored.
 //
 // BW_WEB_SITE: the built site (default build-web/site); BW_WEB_OUT: where the
 // screenshots go (default build-web/test-output); CHROMIUM: the browser.
@@ -636,6 +637,45 @@ test("with storage refused (private mode), one clear message and the game runs o
     while ((await storeInt(page, "Knife")) !== 1 && Date.now() < end) await page.waitForTimeout(100);
     assert.equal(await storeInt(page, "Knife"), 1, "the choice is kept for the session");
     await startRun(page);
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+async function textOf(page, name) {
+  return page.evaluate((n) => JSON.parse(Module.ccall("bw_web_text", "string", ["string"], [n])), name);
+}
+
+test("in Arabic the page shapes its text: letters joined, the layout mirrored with its arrows pointing outwards", async () => {
+  const browser = await openBrowser(tempDir("arabic"), { locale: "ar" });
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+    await loadGame(page);
+    // The browser's language chose Arabic: PLAY reads "العب".
+    const play = await textOf(page, "PlayButtonLabel");
+    assert.equal(play.text, "العب");
+    // Shaped, its letters take their joined forms: the glyphs drawn are not the
+    // ones the letters have on their own (drawn a character at a time, they would be).
+    const joined = play.glyphs.filter((g) => !play.nominal.includes(g)).length;
+    assert.ok(joined >= 2, `joined forms drawn: ${JSON.stringify(play)}`);
+    // Right to left: the letter read first (alef) is drawn rightmost, in its own form.
+    assert.equal(play.glyphs[play.glyphs.length - 1], play.nominal[0], JSON.stringify(play));
+    // The settings button went to the right-hand corner, and each carousel arrow points away from its row's middle.
+    const settings = await element(page, "SettingsButton");
+    assert.ok(settings[0] > play.css[0] / 2, "the settings button is on the right");
+    for (const row of ["Wheel", "Knife", "Target"]) {
+      const prev = await textOf(page, `${row}PrevLabel`), next = await textOf(page, `${row}NextLabel`);
+      const less = prev.nominal[0], greater = next.nominal[0]; // "<" and ">" on their own
+      for (const label of [prev, next]) {
+        const onLeft = label.centre[0] < label.css[0] / 2;
+        assert.deepEqual(label.glyphs, [onLeft ? less : greater], `${row}: the arrow ${onLeft ? "on the left" : "on the right"} points inwards`);
+      }
+      assert.ok(next.centre[0] < prev.centre[0], `${row}: next is on the left`);
+    }
+    await page.waitForTimeout(1000);
+    await shot(page, "menu-ar-412x915");
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <emscripten.h>
 #include <nlohmann/json.hpp>
@@ -33,7 +35,9 @@
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/SqliteDatabase.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 
 namespace {
@@ -227,6 +231,37 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_element(const char* name) {
     const bw::IVec2 css = g_app->Web->CssSize();
     const double sx = double(css.x) / std::max(px.x, 1), sy = double(css.y) / std::max(px.y, 1);
     text = nlohmann::json::array({c.x * sx, (px.y - c.y) * sy}).dump();
+    return text.c_str();
+}
+
+// How a named text is drawn, as JSON: its text, the font's glyphs as laid out
+// (left to right), the glyph each of its characters has on its own, and the
+// centre of its box in CSS pixels; null when no active text has that name.
+// Tests tell shaped text (joined Arabic letters, mirrored arrows) from text
+// drawn a character at a time.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_text(const char* name) {
+    static std::string text;
+    text = "null";
+    if (!g_app || !name) return text.c_str();
+    bw::Engine& engine = *g_app->Engine;
+    bw::GameObject* obj = engine.Find(name);
+    auto* shown = obj ? obj->GetComponent<bw::Text>() : nullptr;
+    auto* rect = obj ? obj->GetComponent<bw::RectTransform>() : nullptr;
+    if (!shown || !rect || !shown->DrawFont()) return text.c_str();
+    const bw::TextLayoutResult& layout = shown->Layout(bw::ResolvePlacement(*obj, engine.ScreenSize()).Rect.Size());
+    std::vector<std::pair<float, int>> placed;
+    for (const bw::PlacedGlyph& g : layout.Glyphs) placed.push_back({g.Box.Min.x, g.GlyphIndex});
+    std::sort(placed.begin(), placed.end());
+    nlohmann::json glyphs = nlohmann::json::array(), nominal = nlohmann::json::array();
+    for (const auto& [x, glyph] : placed) glyphs.push_back(glyph);
+    for (char32_t c : bw::DecodeUtf8(shown->GetText()))
+        if (c != U' ') nominal.push_back(shown->DrawFont()->GlyphIndex(c));
+    const bw::Vec2 c = rect->ScreenRect().Center();
+    const bw::IVec2 px = engine.ScreenSize();
+    const bw::IVec2 css = g_app->Web->CssSize();
+    const double sx = double(css.x) / std::max(px.x, 1), sy = double(css.y) / std::max(px.y, 1);
+    text = nlohmann::json{{"text", shown->GetText()}, {"glyphs", glyphs}, {"nominal", nominal},
+                          {"centre", {c.x * sx, (px.y - c.y) * sy}}, {"css", {css.x, css.y}}}.dump();
     return text.c_str();
 }
 
