@@ -7,8 +7,8 @@
 // interactive frame fits the download budget (the music coming after it), a
 // desktop browser plays by mouse and keyboard, the page plays inside a portal's
 // iframe, the sound is silent until the first tap and sounds after it, the
-// screens of a 1080 x 2340 phone are written for a look, and in Arabic the text
-// is shaped and the layout mirrored.
+// screens of a 1080 x 2340 phone are written for a look, in Arabic the text is
+// shaped and the layout mirrored, and a key bound to throw is kept.
 //
 // BW_WEB_SITE: the built site (default build-web/site); BW_WEB_OUT: where the
 // screenshots go (default build-web/test-output); CHROMIUM: the browser.
@@ -676,6 +676,46 @@ test("in Arabic the page shapes its text: letters joined, the layout mirrored wi
     }
     await page.waitForTimeout(1000);
     await shot(page, "menu-ar-412x915");
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test("a key bound to throw on the settings page is kept through a reload and a new tab", async () => {
+  const browser = await openBrowser(tempDir("keys"), desktop);
+  try {
+    let page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+    let s = await loadGame(page);
+    assert.deepEqual(s.keys, { throw: "Space", back: "Escape" }, "the defaults");
+    const tap = async (name) => { const [x, y] = await pagePoint(page, name); await page.mouse.click(x, y, { delay: 100 }); };
+    await tap("SettingsButton");
+    await until(page, "the settings popup", (st) => st.scenes.includes("settings"));
+    await tap("MoreButton");
+    await until(page, "the second settings page", (st) => st.scenes.includes("moresettings"));
+    await tap("ThrowKeyRow");
+    await page.waitForTimeout(200);
+    await press(page, "z");
+    s = await until(page, "Z bound to throw", (st) => st.keys.throw === "Z");
+    assert.equal((await textOf(page, "ThrowKeyValue")).text, "Z");
+    await page.waitForFunction(() => Bladewheel.lastFlush !== undefined, null, { timeout: 10000 });
+    await page.waitForTimeout(300);
+
+    await page.reload({ waitUntil: "load" });
+    s = await loadGame(page, page.url());
+    assert.deepEqual(s.keys, { throw: "Z", back: "Escape" }, "after a reload");
+    await page.close();
+    page = await browser.newPage();
+    s = await loadGame(page);
+    assert.deepEqual(s.keys, { throw: "Z", back: "Escape" }, "in a new tab");
+    // The bound key throws.
+    const [px, py] = await pagePoint(page, "PlayButton");
+    await page.mouse.click(px, py, { delay: 100 });
+    await until(page, "a live run", (st) => st.mode === "Play");
+    await page.waitForTimeout(300);
+    await press(page, "z");
+    await until(page, "a knife thrown with Z", (st) => st.stuck >= 1 || st.mode !== "Play", 10000);
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();

@@ -2,7 +2,8 @@
 // mounts the saves folder from IndexedDB, then starts the game here; each animation
 // frame runs one engine frame (emscripten_set_main_loop, no blocking loop). Around the
 // frame it does what only a page needs: the back gesture during a run acts as Escape,
-// store commits are flushed to IndexedDB after the frame, a shared GIF goes to the page's
+// store commits (and the bound keys, in window.json beside the store) are flushed to
+// IndexedDB after the frame, a shared GIF goes to the page's
 // share sheet or a download, and the first interactive frame is reported to the page.
 // Content that the page fetches after the first frame (the music) is swapped in as it
 // arrives (bw_web_content_arrived).
@@ -19,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameInstall.h"
+#include "app/WindowSettings.h"
 #include "gameplay/StartGame.h"
 #ifdef BW_WEB_BENCH
 #include "gameplay/Launcher.h"
@@ -153,6 +155,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk) {
         PageFatal(r.GetError().Message.c_str());
         return;
     }
+    // The throw and back keys the player bound, kept with the saves in the
+    // window settings' own format (the page has no window size to remember).
+    if (savesOk) {
+        const std::filesystem::path file = kSaves / "window.json";
+        engine.GetInput().SetBindings(bw::app::LoadWindowSettings(file).Keys);
+        engine.GetInput().SetBindingsListener([file](const bw::KeyBindings& keys) {
+            bw::app::WindowSettings kept = bw::app::LoadWindowSettings(file);
+            kept.Keys = keys;
+            if (bw::app::SaveWindowSettings(file, kept)) g_commitPending = true; // to IndexedDB after the frame
+        });
+    }
     engine.LoadScene("splash", bw::LoadMode::Single);
     emscripten_set_main_loop(&Frame, 0, 0);
 }
@@ -175,7 +188,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int bw_web_content_arrived(const char* relPath) 
 }
 
 // The game's state for the page and its tests, as JSON: the mode, the score, the knives
-// stuck in the wheel, the loaded scenes and the canvas.
+// stuck in the wheel, the loaded scenes, the canvas, the focus and the bound keys.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
     static std::string text;
     nlohmann::json j;
@@ -211,6 +224,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
         const auto* ui = engine.GetSystem<bw::UiSystem>();
         const bw::Button* focused = ui ? ui->Focus().Focused() : nullptr;
         j["focus"] = focused ? focused->GetGameObject()->Name : "";
+        // The keys bound to throw and back.
+        const bw::KeyBindings& keys = engine.GetInput().Bindings();
+        j["keys"] = {{"throw", std::string(bw::KeyName(keys.Throw))}, {"back", std::string(bw::KeyName(keys.Back))}};
     }
     text = j.dump();
     return text.c_str();
