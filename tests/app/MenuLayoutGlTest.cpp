@@ -1,7 +1,8 @@
 // The menu's layout as the player sees it in a real window, read from the
 // presented pictures: each carousel arrow points away from its row's middle,
 // also when a right-to-left language mirrors the layout (the buttons trade
-// places and their arrows must turn with them).
+// places and their arrows must turn with them), at every text size and in
+// high contrast.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "app/WindowedGame.h"
+#include "frontend/ComfortSettings.h"
 #include "frontend/Language.h"
 #include "platform/core/Translation.h"
 #include "platform/ui/RectTransform.h"
+#include "storage/StoredSettings.h"
 
 namespace bw::app {
 namespace {
@@ -73,9 +76,12 @@ protected:
     void SetUp() override {
         _game = std::make_unique<WindowedGame>(IVec2{540, 960});
         if (!_game->Problem().empty()) GTEST_SKIP() << _game->Problem();
+    }
+    // The menu as a launch shows it, with the comfort settings and language already chosen.
+    void OpenMenu() {
         E().LoadScene("main", LoadMode::Single);
-        for (int i = 0; i < 60 && !E().Find("MenuMan"); ++i) _game->Frame();
-        ASSERT_NE(E().Find("MenuMan"), nullptr);
+        for (int i = 0; i < 60 && !(E().Find("MenuMan") && E().Find("WheelPrev")); ++i) _game->Frame();
+        ASSERT_NE(E().Find("WheelPrev"), nullptr);
         Frames(10);
     }
     void TearDown() override {
@@ -90,11 +96,20 @@ protected:
 };
 
 TEST_F(MenuLayoutGl, CarouselArrowsPointOutwardsInEitherDirectionOfLayout) {
-    for (const char* code : {"en", "ar"}) {
-        SCOPED_TRACE(code);
+    const struct {
+        const char* Language;
+        int TextSize;
+        bool HighContrast;
+    } cases[] = {{"en", 100, false}, {"ar", 100, false}, {"ar", 150, false}, {"ar", 125, true}, {"en", 150, true}};
+    for (const auto& c : cases) {
+        const char* code = c.Language;
+        SCOPED_TRACE(std::string(code) + " at " + std::to_string(c.TextSize) + " %" + (c.HighContrast ? ", high contrast" : ""));
+        bladewheel::StoredSettings::SetTextSize(c.TextSize);
+        bladewheel::StoredSettings::SetHighContrast(c.HighContrast);
+        bladewheel::ApplyComfortSettings(E());
         bladewheel::ChooseLanguage(ChoiceOf(code));
         ASSERT_EQ(Translation::Language(), code);
-        Frames(3);
+        OpenMenu();
         const Picture pic = _game->Shoot();
         ASSERT_FALSE(pic.Empty());
         const float middle = float(pic.Width) * 0.5f;
