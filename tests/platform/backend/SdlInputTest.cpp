@@ -158,6 +158,48 @@ TEST_F(SdlInputTest, BackKeysAreEscape) {
     EXPECT_EQ(_input.TouchCount(), 0);
 }
 
+// The left stick moves the focus as the D-pad does: tipped past half way an
+// arrow goes down once (a stick held there is one arrow held, not a stream),
+// back under a quarter it is let go; in between nothing changes either way.
+TEST_F(SdlInputTest, TheLeftStickTippedIsAnArrowHeld) {
+    auto axis = [](SDL_GameControllerAxis a, int value) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.axis = Uint8(a);
+        e.caxis.value = Sint16(value);
+        return e;
+    };
+    struct Step {
+        const char* Name;
+        SDL_GameControllerAxis Axis;
+        int Value;
+        Key Down;   // the arrow that goes down now (Key::Count: none)
+        Key Held;   // the arrow held afterwards (Key::Count: none)
+    } steps[] = {
+        {"a small tip is nothing", SDL_CONTROLLER_AXIS_LEFTX, 12000, Key::Count, Key::Count},
+        {"past half way right", SDL_CONTROLLER_AXIS_LEFTX, 30000, Key::Right, Key::Right},
+        {"still held there", SDL_CONTROLLER_AXIS_LEFTX, 32767, Key::Count, Key::Right},
+        {"easing back, above a quarter, still held", SDL_CONTROLLER_AXIS_LEFTX, 12000, Key::Count, Key::Right},
+        {"under a quarter: let go", SDL_CONTROLLER_AXIS_LEFTX, 4000, Key::Count, Key::Count},
+        {"straight across to the left", SDL_CONTROLLER_AXIS_LEFTX, -32768, Key::Left, Key::Left},
+        {"flicked right from the left", SDL_CONTROLLER_AXIS_LEFTX, 32767, Key::Right, Key::Right},
+        {"centred", SDL_CONTROLLER_AXIS_LEFTX, 0, Key::Count, Key::Count},
+        {"down is down (y grows downwards)", SDL_CONTROLLER_AXIS_LEFTY, 30000, Key::Down, Key::Down},
+        {"up", SDL_CONTROLLER_AXIS_LEFTY, -30000, Key::Up, Key::Up},
+        {"the right stick moves nothing", SDL_CONTROLLER_AXIS_RIGHTX, 32767, Key::Count, Key::Up},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Name);
+        Push(axis(s.Axis, s.Value));
+        Frame();
+        for (Key k : {Key::Left, Key::Right, Key::Up, Key::Down}) {
+            EXPECT_EQ(_input.GetKeyDown(k), k == s.Down) << KeyName(k) << " went down";
+            EXPECT_EQ(_input.GetKey(k), k == s.Held) << KeyName(k) << " held";
+        }
+    }
+    EXPECT_EQ(_input.TouchCount(), 0);
+}
+
 // A rebound throw key is a tap and Space as the game reads it; Space itself
 // then does nothing, and the same for the back key and Escape.
 TEST_F(SdlInputTest, BoundKeysActAsThrowAndBackAndTheirOldKeysGoQuiet) {

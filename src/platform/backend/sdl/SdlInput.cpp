@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "platform/input/Input.h"
 
 namespace bw {
@@ -88,6 +90,7 @@ void SdlInput::Tap(Input& input, IVec2 drawable) {
 void SdlInput::Reset() {
     _fingers.clear();
     _mouseDown = false;
+    _stick[0] = _stick[1] = 0;
 }
 
 bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 window) {
@@ -170,6 +173,21 @@ bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 wi
         default:
             return false;
         }
+    }
+    case SDL_CONTROLLERAXISMOTION: {
+        const int axis = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY ? 1 : -1;
+        if (axis < 0) return false;
+        // Two thresholds, so a stick resting near one does not chatter.
+        constexpr int Press = 16384, Release = 8192; // of 32767
+        const int value = e.caxis.value;
+        int& held = _stick[axis];
+        const int wanted = value > Press ? 1 : value < -Press ? -1 : std::abs(value) < Release ? 0 : held;
+        if (wanted == held) return true;
+        const Key keys[2][2] = {{Key::Left, Key::Right}, {Key::Up, Key::Down}}; // y grows downwards
+        if (held != 0) input.PushKey(keys[axis][held > 0], false);
+        if (wanted != 0) input.PushKey(keys[axis][wanted > 0], true);
+        held = wanted;
+        return true;
     }
     default:
         return false;

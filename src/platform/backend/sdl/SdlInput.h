@@ -5,8 +5,9 @@
 // centre. Mouse events SDL makes up from touches are dropped, so one tap never
 // counts twice. Keys: Escape and the back key (AC_BACK, a controller's B or
 // Back) -> Key::Escape, Space, Return, F11, M, P, Tab, the arrows, Backspace;
-// a controller's A is Space as well as the tap, its D-pad the arrows, its
-// Start the pause key P.
+// a controller's A is Space as well as the tap, its D-pad and its left stick
+// the arrows (the stick tipped past half way is an arrow held, let go once
+// back under a quarter), its Start the pause key P.
 // While a text field has focus (SetTextInput), typed text (SDL_TEXTINPUT)
 // goes to Input::PushText, Space, M and P are typing rather than a tap or a key,
 // and a held Backspace's repeats keep erasing ("\b").
@@ -28,7 +29,7 @@ public:
     // Feeds one event into input; drawable and window sizes convert positions to pixels.
     // Returns true when the event was input (consumed), false otherwise.
     bool Handle(const SDL_Event& event, Input& input, IVec2 drawable, IVec2 window);
-    // Forgets held fingers and the mouse (focus lost: the engine releases everything).
+    // Forgets held fingers, the mouse and the stick (focus lost: the engine releases everything).
     void Reset();
     // Whether a text field has focus (the backend also starts SDL's text input then).
     void SetTextInput(bool on) { _textInput = on; }
@@ -41,6 +42,7 @@ private:
     std::vector<Finger> _fingers;
     bool _mouseDown = false;
     bool _textInput = false;
+    int _stick[2] = {0, 0}; // the left stick's arrow held on each axis (x, y): -1, 0 or 1
 
     int TouchFor(int64_t sdlId) const;
     int FreeTouch() const;
