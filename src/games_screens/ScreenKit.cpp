@@ -95,6 +95,8 @@ Text* AddText(Engine& engine, const ScreensStyle& style, GameObject& parent, con
     t->FontSize = PositiveFloat{size};
     t->Color = color;
     t->Wrap = false;
+    // A long translation, or a larger text size, shrinks to the box.
+    t->AutoShrink = true;
     t->SetMessage(std::move(text));
     return t;
 }

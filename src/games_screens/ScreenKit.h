@@ -71,7 +71,8 @@ GameObject* AddElement(Engine& engine, GameObject& parent, const std::string& na
 // A child with a rounded, tap-catching panel image.
 GameObject* AddPanel(Engine& engine, GameObject& parent, const std::string& name, const Place& place, Color color,
                      float radius);
-// A child text in the style's bold font (its regular one when `regular`), not catching taps.
+// A child text in the style's bold font (its regular one when `regular`), not
+// catching taps, shrinking to its box.
 Text* AddText(Engine& engine, const ScreensStyle& style, GameObject& parent, const std::string& name,
               const Place& place, std::string text, float size, Color color, bool regular = false);
 // A child button: a rounded image in `color`, a Button tinted with the style's

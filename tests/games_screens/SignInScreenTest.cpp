@@ -3,9 +3,14 @@
 // game under the screen sees neither the keys nor the taps.
 #include "ScreensTesting.h"
 
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Translation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace bw::testing {
 namespace {
@@ -54,6 +59,53 @@ TEST_F(SignInScreenTest, TypingANameAndConfirmingSignsIn) {
     }
     EXPECT_TRUE(ClickLog::Hits().empty()) << "no tap reached the game's button";
     EXPECT_EQ(InputProbe::TouchFrames(), 0);
+}
+
+// At the largest text size, in every shipped language, each text of the prompt
+// and of the leaderboards stays inside its box (a long translation shrinks).
+TEST_F(SignInScreenTest, EveryTextFitsItsBoxInEveryLanguageAtTheLargestTextSize) {
+    Screens();
+    E().GetAccessibility().TextScale = 1.5f;
+    auto checkTexts = [&](const char* where) {
+        int checked = 0;
+        std::vector<GameObject*> open;
+        for (int i = 0; i < E().SceneCount(); ++i)
+            for (GameObject* root : E().GetSceneAt(i)->GetRootObjects()) open.push_back(root);
+        while (!open.empty()) {
+            GameObject* obj = open.back();
+            open.pop_back();
+            if (!obj->ActiveInHierarchy()) continue;
+            for (int c = 0; c < obj->ChildCount(); ++c) open.push_back(obj->Child(c));
+            const Text* t = obj->GetComponent<Text>();
+            if (!t || t->GetText().empty() || !E().IsSceneLoaded("games_screens") ||
+                obj->GetScene() != E().GetSceneByName("games_screens"))
+                continue;
+            const Vec2 box = ResolvePlacement(*obj, E().ScreenSize()).Rect.Size();
+            const TextLayoutResult& layout = t->Layout(box);
+            EXPECT_LE(layout.WidestLine, box.x + 0.01f) << where << ": " << obj->Name << " \"" << t->GetText() << "\"";
+            EXPECT_TRUE(layout.LineCount == 1 || layout.BlockHeight <= box.y + 0.01f) << where << ": " << obj->Name;
+            ++checked;
+        }
+        EXPECT_GE(checked, 3) << where;
+    };
+    for (const LanguageInfo& language : ShippedLanguages()) {
+        SCOPED_TRACE(language.Code);
+        if (std::string_view(language.Code) == "en") Translation::UseCatalog("en", {});
+        else ASSERT_TRUE(Translation::Use(language.Code, BuildAssets()).Ok());
+        StartSignIn();
+        Step(2);
+        ASSERT_TRUE(Prompt().IsOpen());
+        checkTexts("sign-in");
+        PressKey(Key::Escape);
+        Step();
+        _games->ShowLeaderboards();
+        Step(2);
+        checkTexts("leaderboards");
+        PressKey(Key::Escape);
+        Step();
+    }
+    Translation::UseCatalog("en", {});
+    E().GetAccessibility().TextScale = 1.0f;
 }
 
 TEST_F(SignInScreenTest, ARefusedNameShowsTheReasonAndKeepsTheScreenOpen) {
