@@ -12,6 +12,11 @@
 //                      comes after it, later.json, is fetched then)
 //   log(level, text)   a line of the game's log, to the console
 //   collationOrder(names)  the catalogue's name order (Intl.Collator)
+//   watch(bytes)       play a replay file in place: a frame over the game runs this page
+//                      in replay mode (?watch) while the game is held
+//   watchEnded(score, error)  (replay mode) the replay is over: the frame goes
+// The page's ?server=URL sets the leaderboard server (kept in the saves; ?server= with
+// nothing forgets it); without one the leaderboards are this device's.
 (function () {
   "use strict";
   const B = (window.Bladewheel = window.Bladewheel || {});
@@ -27,6 +32,10 @@
   B.shares = [];         // what each share did: {name, bytes, how}
   B.notices = [];        // every message shown to the player
   B.startedAt = performance.now();
+  const params = new URLSearchParams(location.search);
+  // Replay mode: this page is the frame a game laid over itself to show a replay.
+  const watchMode = params.has("watch") && window.parent !== window && !!(window.parent.Bladewheel || {}).watching;
+  B.watchMode = watchMode;
 
   // ---- messages
   let noticeTimer = 0;
@@ -65,6 +74,7 @@
   // ---- saves in IndexedDB
   let syncing = false, syncAgain = false, writeFailed = false;
   B.mountSaves = function (path) {
+    if (watchMode) { startWatching(); return; }
     let mounted = false;
     try {
       if (!window.indexedDB) throw new Error("no IndexedDB");
@@ -77,7 +87,8 @@
     const start = (ok) => {
       B.savesOn = ok;
       if (!ok) B.notice("This browser keeps no saves here (private mode or storage blocked): the game runs on its defaults.", 8);
-      Module.ccall("bw_web_start", null, ["number"], [ok ? 1 : 0]);
+      const server = params.has("server") ? params.get("server").trim() : null;
+      Module.ccall("bw_web_start", null, ["number", "string"], [ok ? 1 : 0, server]);
     };
     if (!mounted) { start(false); return; }
     FS.syncfs(true, (err) => {
@@ -203,6 +214,68 @@
         console.warn("content after the menu: " + e.message + " (the game plays on without it)");
         window.addEventListener("online", () => { fetchLater(); }, { once: true });
       });
+  }
+
+  // ---- watching a replay in place: the frame over the game, and replay mode inside it
+  let watchFrame = null, watchClose = null;
+  B.watch = function (bytes) {
+    if (watchFrame || watchMode) return false;
+    B.watching = { bytes: bytes, startedAt: performance.now() };
+    watchFrame = document.createElement("iframe");
+    watchFrame.id = "watch";
+    watchFrame.title = "Replay";
+    watchFrame.src = "index.html?watch=1";
+    watchClose = document.createElement("button");
+    watchClose.id = "watch-close";
+    watchClose.type = "button";
+    watchClose.setAttribute("aria-label", "Stop watching");
+    watchClose.textContent = "\u2715";
+    watchClose.addEventListener("click", () => B.closeWatch(""));
+    document.body.appendChild(watchFrame);
+    document.body.appendChild(watchClose);
+    history.pushState({ bladewheel: "watch" }, "");
+    B.watching.entry = true;
+    return true;
+  };
+  // The frame goes and the game goes on (error: why the replay could not be shown).
+  B.closeWatch = function (error) {
+    if (!watchFrame) return;
+    let result = null;
+    try { result = watchFrame.contentWindow.Bladewheel.watchResult || null; } catch (e) { result = null; }
+    B.lastWatch = result || { score: 0, error: error || "stopped" };
+    watchFrame.remove();
+    watchClose.remove();
+    watchFrame = watchClose = null;
+    const entry = B.watching && B.watching.entry;
+    B.watched = (B.watched || 0) + 1;
+    B.watching = null;
+    if (error) B.notice("This run cannot be shown: " + error, 6);
+    if (entry) { ignorePop = true; history.back(); }
+    Module.ccall("bw_web_watch_ended", null, [], []);
+    canvas.focus();
+  };
+  window.addEventListener("popstate", () => {
+    if (watchFrame && B.watching && B.watching.entry) { B.watching.entry = false; B.closeWatch(""); }
+  });
+  B.watchEnded = function (score, error) {
+    B.watchResult = { score: score, error: error };
+    // The last moment stays on screen a little before the game comes back.
+    const parentPage = window.parent.Bladewheel;
+    if (parentPage && parentPage.closeWatch) setTimeout(() => parentPage.closeWatch(error), error ? 0 : 1200);
+  };
+  function startWatching() {
+    loading.hidden = true;
+    window.addEventListener("keydown", (e) => {
+      if (e.key === "Escape" && window.parent.Bladewheel) window.parent.Bladewheel.closeWatch("");
+    });
+    const bytes = window.parent.Bladewheel.watching.bytes;
+    const at = Module._malloc(bytes.length);
+    (Module.HEAPU8 || HEAPU8).set(bytes, at);
+    try {
+      Module.ccall("bw_web_watch", null, ["number", "number"], [at, bytes.length]);
+    } finally {
+      Module._free(at);
+    }
   }
 
   // ---- collation of the catalogue's names (the game's Collation in the browser)

@@ -12,14 +12,19 @@
 #    bw_web_content_arrived). Only Ogg clips can come later.
 #  - the fonts, which the desktop game finds through fontconfig but a browser
 #    cannot: the DejaVu fonts are copied in from the system's fonts-dejavu-core,
-#    with their licence.
+#    with their licence;
+#  - content-version.txt: the version of ASSETS_DIR itself (content-version.py), which
+#    the browser's replays carry, so the leaderboard server verifies them on the
+#    desktop content this copy was made from.
 # Usage: stage-content.sh ASSETS_DIR OUT_DIR LATER_DIR [LATER...]
 set -euo pipefail
 src=$1 out=$2 later=$3
 shift 3
 [ -f "$src/scenes/main.json" ] || { echo "stage-content: $src holds no content (build bw_assets first)" >&2; exit 1; }
 rm -rf "$out.tmp" "$later.tmp" && mkdir -p "$out.tmp" "$later.tmp"
+python3 "$(dirname "$0")/content-version.py" "$src" > "$out.tmp.version"
 cp -a "$src/." "$out.tmp/"
+mv "$out.tmp.version" "$out.tmp/content-version.txt"
 # What older desktop builds left in their content folder.
 rm -rf "$out.tmp/CMakeFiles" "$out.tmp/Makefile" "$out.tmp/audio/music.wav"
 find "$out.tmp" \( -name '*.cmake' -o -name '*.marks' \) -delete

@@ -14,6 +14,7 @@
 #include "app/GameInstall.h"
 #include "app/ReplayPlayer.h"
 #include "app/ReplayWindow.h"
+#include "app/ServerSetting.h"
 #include "app/WindowSettings.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -81,23 +82,6 @@ std::string ReplayFileName(int64_t sessionStamp, int index) {
     char name[64];
     std::snprintf(name, sizeof name, "run-%lld-%03d.bwr", static_cast<long long>(sessionStamp), index);
     return name;
-}
-
-// The leaderboard server named by "server" in the settings file, or "" (none, or a bad file: logged).
-std::string ConfiguredServer(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return {};
-    Result<std::string> text = ReadRegularFile(file, file.string(), 64 * 1024);
-    if (!text) {
-        Log::Warning("settings: " + text.GetError().Message + "; playing without a leaderboard server");
-        return {};
-    }
-    const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || (j.contains("server") && !j["server"].is_string())) {
-        Log::Warning("settings: " + file.string() + " is not a JSON object with a \"server\" text; playing without a leaderboard server");
-        return {};
-    }
-    return j.value("server", std::string());
 }
 
 // At exit, runs still queued for a reachable server get a few seconds to go; the rest wait in

@@ -33,7 +33,19 @@ public:
 
 } // namespace
 
-Result<ReplayOutcome> PlayReplay(const Replay& replay, ReplayPlayDef def) {
+struct ReplaySession::Parts {
+    ScratchFolder Scratch;
+    ReplayBackend* Feed = nullptr;      // owned by the engine
+    ReplayRecorder* Recorder = nullptr; // owned by the engine
+};
+
+ReplaySession::ReplaySession(const Replay& replay) : _replay(replay), _parts(std::make_unique<Parts>()) {}
+
+ReplaySession::~ReplaySession() {
+    _engine.reset(); // before the scratch folder its games service writes in
+}
+
+Result<std::unique_ptr<ReplaySession>> ReplaySession::Start(const Replay& replay, ReplayPlayDef def) {
     std::string version = def.ContentVersion;
     if (version.empty()) {
         auto v = ContentVersion(def.Assets);
@@ -43,42 +55,63 @@ Result<ReplayOutcome> PlayReplay(const Replay& replay, ReplayPlayDef def) {
     if (replay.ContentVersion != version)
         return MakeError(ErrorCode::Unsupported, "the replay was played on content " + replay.ContentVersion +
                                                      ", not on this content (" + version + ")");
-    ScratchFolder scratch;
-    if (scratch.Path.empty()) return MakeError(ErrorCode::Io, "no temporary folder for the replay's games service");
+    std::unique_ptr<ReplaySession> session(new ReplaySession(replay));
+    Parts& parts = *session->_parts;
+    if (parts.Scratch.Path.empty()) return MakeError(ErrorCode::Io, "no temporary folder for the replay's games service");
 
     RegisterAllTypes();
     ResetGameStatics();
     const bool window = def.Window != nullptr;
     auto backend = std::make_unique<ReplayBackend>(replay, std::move(def.Window));
-    ReplayBackend& feed = *backend;
+    parts.Feed = backend.get();
     // Loads complete in the frame they are ready, as in the headless game the replay is checked
     // against, also when it plays in a window.
-    Engine engine(EngineDef{.AssetsRoot = def.Assets, .DataDir = {}, .Seed = replay.Start.Seed, .SceneLoadBudget = 0},
-                  std::move(backend));
+    session->_engine = std::make_unique<Engine>(
+        EngineDef{.AssetsRoot = def.Assets, .DataDir = {}, .Seed = replay.Start.Seed, .SceneLoadBudget = 0},
+        std::move(backend));
+    Engine& engine = *session->_engine;
     if (const Error* fatal = engine.Fatal()) return *fatal;
     // No pause overlay: its objects would be in the scenes the state hash reads when a run ends paused.
-    GameInstallDef install{.DataDir = scratch.Path, .Window = window, .AutoPlayerName = replay.PlayerName,
+    GameInstallDef install{.DataDir = parts.Scratch.Path, .Window = window, .AutoPlayerName = replay.PlayerName,
                            .GamesScreens = replay.GamesScreens, .PauseOverlay = false, .StoreInMemory = true,
                            .MixSound = def.MixSound || window};
     if (auto r = InstallGame(engine, install); !r) return r.GetError();
     if (auto* store = engine.Find<KeyValueStore>())
         for (const auto& [key, value] : replay.Store) store->SetInt(key, value);
-    auto& recorder = engine.AddSystem(std::make_unique<ReplayRecorder>(ReplayRecorderDef{.Scene = replay.Scene}));
+    parts.Recorder = &engine.AddSystem(std::make_unique<ReplayRecorder>(ReplayRecorderDef{.Scene = replay.Scene}));
 
     engine.PlanSimulationStart(replay.Start);
     engine.LoadScene(replay.Scene, LoadMode::Single);
-    while (!feed.Finished() && !engine.QuitRequested()) engine.Frame();
-    if (const Error* fatal = engine.Fatal()) return *fatal;
+    return session;
+}
 
+bool ReplaySession::Step() {
+    if (_parts->Feed->Finished() || _engine->QuitRequested() || _engine->Fatal()) return false;
+    _engine->Frame();
+    return true;
+}
+
+Result<ReplayOutcome> ReplaySession::Outcome() const {
+    if (const Error* fatal = _engine->Fatal()) return *fatal;
+    const ReplayBackend& feed = *_parts->Feed;
     ReplayOutcome out;
     out.Score = bladewheel::StartGame::Score;
-    out.StateHash = GameStateHash(engine);
+    out.StateHash = GameStateHash(*_engine);
     out.Frames = feed.FramesFed() > 0 ? feed.FramesFed() - 1 : 0;
-    out.RunEnds = recorder.RunEnds();
-    out.EndsWithRunEnd = !out.RunEnds.empty() && !replay.Frames.empty() && out.RunEnds.back().Frame == replay.Frames.size() - 1;
+    out.RunEnds = _parts->Recorder->RunEnds();
+    out.EndsWithRunEnd =
+        !out.RunEnds.empty() && !_replay.Frames.empty() && out.RunEnds.back().Frame == _replay.Frames.size() - 1;
     if (!out.RunEnds.empty()) out.Board = out.RunEnds.back().Board;
     out.Quit = !feed.Finished();
     return out;
+}
+
+Result<ReplayOutcome> PlayReplay(const Replay& replay, ReplayPlayDef def) {
+    auto session = ReplaySession::Start(replay, std::move(def));
+    if (!session) return session.GetError();
+    while (session.Value()->Step()) {
+    }
+    return session.Value()->Outcome();
 }
 
 } // namespace bw::app

@@ -16,6 +16,8 @@
 
 namespace bw {
 class Backend;
+class Engine;
+class ReplayBackend;
 }
 
 namespace bw::app {
@@ -39,8 +41,33 @@ struct ReplayOutcome {
     bool Quit = false;                    // the game or the window quit before the end
 };
 
-// Plays replay; Unsupported when it was made on other content, the engine's fatal
-// content fault otherwise. The game's process-wide state is reset first.
+// A replay being played, a frame at a time (the browser plays one a frame per animation
+// frame; PlayReplay plays one to its end). It owns the engine; the replay must outlive it.
+class ReplaySession {
+public:
+    // The game on a fresh engine, ready for the replay's first frame; Unsupported when the
+    // replay was made on other content, the engine's fatal content fault otherwise. The
+    // game's process-wide state is reset first.
+    static Result<std::unique_ptr<ReplaySession>> Start(const Replay& replay, ReplayPlayDef def);
+    ~ReplaySession();
+    ReplaySession(const ReplaySession&) = delete;
+    ReplaySession& operator=(const ReplaySession&) = delete;
+
+    // Plays the next frame; false once every frame is played or the game quit (nothing then).
+    bool Step();
+    // How it ended, or stands so far; the engine's fatal fault if it had one.
+    Result<ReplayOutcome> Outcome() const;
+    Engine& GetEngine() { return *_engine; }
+
+private:
+    struct Parts;
+    explicit ReplaySession(const Replay& replay);
+    const Replay& _replay;
+    std::unique_ptr<Parts> _parts;
+    std::unique_ptr<Engine> _engine;
+};
+
+// Plays replay to its end (ReplaySession).
 Result<ReplayOutcome> PlayReplay(const Replay& replay, ReplayPlayDef def);
 
 } // namespace bw::app

@@ -1,6 +1,7 @@
 #include "app/StateHash.h"
 
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -21,8 +22,17 @@ public:
         _h ^= w * 0x9e3779b97f4a7c15ULL;
         _h = std::rotl(_h, 31) * 0xc2b2ae3d27d4eb4fULL;
     }
-    void Float(float f) { Word(std::bit_cast<uint32_t>(f)); }
-    void Double(double d) { Word(std::bit_cast<uint64_t>(d)); }
+    // The bits through memcpy: the browser build's standard library has no std::bit_cast.
+    void Float(float f) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        Word(bits);
+    }
+    void Double(double d) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        Word(bits);
+    }
     void Vec(Vec3 v) { Float(v.x); Float(v.y); Float(v.z); }
     void Text(std::string_view s) {
         Word(s.size());

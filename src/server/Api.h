@@ -14,6 +14,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/BoardStore.h"
 #include "server/Metrics.h"
@@ -28,6 +30,7 @@ struct HttpRequest {
     std::string Body{};
     std::string Authorization{};   // the header's value
     std::string Address{};         // the peer's address
+    std::string Origin{};          // the Origin header (a browser's page; empty: none)
 };
 
 struct HttpResponse {
@@ -35,6 +38,7 @@ struct HttpResponse {
     std::string ContentType = "application/json";
     std::string Body{};
     int RetryAfter = 0;            // seconds; 0: no header
+    std::vector<std::pair<std::string, std::string>> Headers{}; // more headers (name, value)
 };
 
 struct ApiDef {

@@ -68,6 +68,7 @@ private:
         in.Target = std::string(req.target());
         in.Body = req.body();
         if (auto it = req.find(http::field::authorization); it != req.end()) in.Authorization = std::string(it->value());
+        if (auto it = req.find(http::field::origin); it != req.end()) in.Origin = std::string(it->value());
         beast::error_code peerError;
         auto peer = _stream.socket().remote_endpoint(peerError);
         in.Address = peerError ? std::string("?") : peer.address().to_string();
@@ -85,6 +86,7 @@ private:
         _response->set(http::field::content_type, r.ContentType);
         _response->set(http::field::cache_control, "no-store");
         if (r.RetryAfter > 0) _response->set(http::field::retry_after, std::to_string(r.RetryAfter));
+        for (const auto& [name, value] : r.Headers) _response->set(name, value);
         _response->keep_alive(keepAlive);
         _response->body() = r.Body;
         _response->prepare_payload();

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/Api.h"
+#include "server/Cors.h"
 #include "server/BoardStore.h"
 #include "server/HttpServer.h"
 #include "server/Log.h"
@@ -32,6 +33,7 @@ struct ServerOptions {
     double VerifyTimeout = 30;
     double AddressRate = 200, AddressBurst = 400;
     double TokenRate = 2, TokenBurst = 10;
+    std::vector<std::string> CorsOrigins{}; // pages that may call the API from a browser (none by default)
 };
 
 std::string SelfPath(const char* argv0) {
@@ -63,6 +65,7 @@ bool ApplyConfig(const std::string& file, ServerOptions& o, std::string* why) {
             else if (key == "address_burst") o.AddressBurst = value.get<double>();
             else if (key == "token_rate") o.TokenRate = value.get<double>();
             else if (key == "token_burst") o.TokenBurst = value.get<double>();
+            else if (key == "cors_origins") o.CorsOrigins = value.get<std::vector<std::string>>();
             else return *why = file + ": /" + key + ": unknown setting", false;
         }
     } catch (const nlohmann::json::exception& e) {
@@ -93,6 +96,8 @@ int main(int argc, char** argv) {
     auto* threads = cli.add_option("--threads", o.Threads, "HTTP threads");
     auto* queue = cli.add_option("--queue", o.Queue, "Runs that may wait for verification; beyond: 503");
     auto* maxBody = cli.add_option("--max-body", o.MaxBody, "Largest request body in bytes; beyond: 413");
+    auto* cors = cli.add_option("--cors-origin", o.CorsOrigins,
+                                "A web page's origin (https://host[:port]) that may call the API from a browser (repeat for more)");
     cli.add_flag("--verify-worker", worker)->group("");
     try {
         cli.parse(argc, argv);
@@ -117,6 +122,7 @@ int main(int argc, char** argv) {
         if (*threads) merged.Threads = o.Threads;
         if (*queue) merged.Queue = o.Queue;
         if (*maxBody) merged.MaxBody = o.MaxBody;
+        if (*cors) merged.CorsOrigins = o.CorsOrigins;
         o = merged;
     }
     if (o.Content.empty()) {
@@ -127,6 +133,10 @@ int main(int argc, char** argv) {
     int port = colon == std::string::npos ? -1 : std::atoi(o.Listen.c_str() + colon + 1);
     if (colon == std::string::npos || port < 0 || port > 65535) {
         std::fprintf(stderr, "bladewheel-server: --listen wants HOST:PORT, not %s\n", o.Listen.c_str());
+        return 2;
+    }
+    if (const std::string why = Cors::Check(o.CorsOrigins); !why.empty()) {
+        std::fprintf(stderr, "bladewheel-server: --cors-origin: %s\n", why.c_str());
         return 2;
     }
     if (o.Workers <= 0) o.Workers = int(std::max(1u, std::thread::hardware_concurrency()));
@@ -155,7 +165,9 @@ int main(int argc, char** argv) {
 
     auto http = HttpServer::Start(HttpServerDef{.Host = o.Listen.substr(0, colon), .Port = (unsigned short)port,
                                                 .Threads = o.Threads, .MaxBodyBytes = o.MaxBody},
-                                  [&handler](const HttpRequest& r) { return handler.Handle(r); });
+                                  [&handler, cors = Cors(o.CorsOrigins)](const HttpRequest& r) {
+                                      return cors.Handle(r, [&handler](const HttpRequest& q) { return handler.Handle(q); });
+                                  });
     if (!http) {
         std::fprintf(stderr, "bladewheel-server: %s\n", http.GetError().Message.c_str());
         return 1;

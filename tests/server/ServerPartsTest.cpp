@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "server/Api.h"
+#include "server/Cors.h"
 #include "server/Crypto.h"
 #include "server/RateLimiter.h"
 #include "support/EngineFixture.h"
@@ -49,6 +50,62 @@ TEST(ServerRateLimit, AllowsTheBurstThenAsksToWait) {
     EXPECT_EQ(limiter.Take("b"), 0) << "another caller has its own bucket";
     RateLimiter none(0, 0);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(none.Take("a"), 0);
+}
+
+TEST(ServerCors, OnlyListedOriginsReachTheApiAndReadItsAnswers) {
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Origins;
+        std::string Method, Origin;
+        int Status;              // of the answer
+        bool ReachesApi;
+        std::string AllowOrigin; // Access-Control-Allow-Origin ("": none)
+    };
+    const std::string page = "https://play.example.org";
+    const Case cases[] = {
+        {"nothing is allowed by default", {}, "GET", page, 403, false, ""},
+        {"a listed page", {page}, "GET", page, 200, true, page},
+        {"a listed page's preflight", {page}, "OPTIONS", page, 204, false, page},
+        {"another port is another origin", {page}, "GET", page + ":8443", 403, false, ""},
+        {"the same host over http", {page}, "POST", "http://play.example.org", 403, false, ""},
+        {"an unlisted page's preflight", {page}, "OPTIONS", "https://evil.example.org", 403, false, ""},
+        {"no origin: not a browser", {}, "POST", "", 200, true, ""},
+        {"OPTIONS without an origin", {}, "OPTIONS", "", 204, false, ""},
+        {"any page, never with credentials", {"*"}, "GET", "https://anywhere.example", 200, true, "*"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Cors cors(c.Origins);
+        bool reached = false;
+        const HttpResponse r = cors.Handle(HttpRequest{.Method = c.Method, .Target = "/v1/runs", .Origin = c.Origin},
+                                           [&](const HttpRequest&) {
+                                               reached = true;
+                                               return HttpResponse{.Status = 200, .Body = "{}"};
+                                           });
+        EXPECT_EQ(r.Status, c.Status);
+        EXPECT_EQ(reached, c.ReachesApi);
+        std::map<std::string, std::string> headers(r.Headers.begin(), r.Headers.end());
+        EXPECT_EQ(headers.count("Access-Control-Allow-Origin") ? headers["Access-Control-Allow-Origin"] : "", c.AllowOrigin);
+        EXPECT_EQ(headers.count("Access-Control-Allow-Credentials"), 0u);
+        if (!c.AllowOrigin.empty() && c.AllowOrigin != "*") {
+            EXPECT_EQ(headers["Vary"], "Origin");
+        }
+        if (c.Method == "OPTIONS" && !c.AllowOrigin.empty()) {
+            EXPECT_NE(headers["Access-Control-Allow-Headers"].find("Authorization"), std::string::npos);
+        }
+    }
+}
+
+TEST(ServerCors, OriginsAreCheckedWhenTheServerStarts) {
+    for (const char* good : {"*", "https://play.example.org", "http://127.0.0.1:8080", "http://[::1]:80"}) {
+        SCOPED_TRACE(good);
+        EXPECT_EQ(Cors::Check({good}), "");
+    }
+    for (const char* bad : {"play.example.org", "https://play.example.org/", "https://Play.example.org", "https://",
+                            "ftp://x.org", "https://x.org:", "https://x.org:80a", ""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_NE(Cors::Check({"https://ok.example.org", bad}), "");
+    }
 }
 
 TEST(ServerBoards, WeeklyBoardsFollowIsoWeeks) {

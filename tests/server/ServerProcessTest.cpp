@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -139,6 +141,11 @@ struct Reply {
     int Status = 0;
     std::string Body;
     std::string RetryAfter;
+    std::map<std::string, std::string> Headers; // by lower-case name
+    std::string Header(const std::string& name) const {
+        auto it = Headers.find(name);
+        return it == Headers.end() ? std::string() : it->second;
+    }
     Json J() const {
         Json j = Json::parse(Body, nullptr, false);
         return j.is_discarded() ? Json::object() : j;
@@ -150,7 +157,7 @@ struct Reply {
 };
 
 Reply Call(int port, http::verb method, const std::string& target, const std::string& body = {},
-           const std::string& token = {}) {
+           const std::string& token = {}, const std::vector<std::pair<std::string, std::string>>& headers = {}) {
     Reply out;
     try {
         boost::asio::io_context io;
@@ -160,6 +167,7 @@ Reply Call(int port, http::verb method, const std::string& target, const std::st
         http::request<http::string_body> req(method, target, 11);
         req.set(http::field::host, "127.0.0.1");
         if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+        for (const auto& [name, value] : headers) req.set(name, value);
         if (!body.empty()) {
             req.set(http::field::content_type, "application/json");
             req.body() = body;
@@ -173,6 +181,11 @@ Reply Call(int port, http::verb method, const std::string& target, const std::st
         out.Status = int(parser.get().result_int());
         out.Body = parser.get().body();
         if (auto it = parser.get().find(http::field::retry_after); it != parser.get().end()) out.RetryAfter = std::string(it->value());
+        for (const auto& field : parser.get()) {
+            std::string name(field.name_string());
+            for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+            out.Headers[name] = std::string(field.value());
+        }
     } catch (const std::exception&) {
         out.Status = -1; // refused, reset or timed out
     }
@@ -437,6 +450,57 @@ TEST_F(ServerProcess, TheBotPlaysAgainstTheServerThroughTheOnlineBackend) {
     // The new session's runs go too when they beat the device's best (then they count here).
     EXPECT_GE(accepted, waiting) << "every run that waited was sent and verified";
     EXPECT_NE(LogText("server").find("player registered"), std::string::npos);
+}
+
+// Browsers: a page on a listed origin reads the API's answers (a preflight for the token
+// header, then the request itself, Retry-After readable); a page anywhere else is refused
+// before the API sees it; the desktop game, which names no origin, is unaffected; and an
+// entry that is no origin stops the server at start.
+TEST_F(ServerProcess, AnswersBrowsersOnlyFromTheOriginsItIsGiven) {
+    const int port = FreePort();
+    const std::string page = "http://127.0.0.1:4321";
+    Process server(ServerArgs(port, {"--db", (_dir.Path() / "boards.db").string(), "--cors-origin", page,
+                                     "--cors-origin", "https://play.example.org"}),
+                   Log("server"));
+    ASSERT_TRUE(WaitHealthy(port)) << LogText("server");
+
+    const Reply preflight = Call(port, http::verb::options, "/v1/runs", {}, {},
+                                 {{"Origin", page}, {"Access-Control-Request-Method", "POST"},
+                                  {"Access-Control-Request-Headers", "authorization, content-type"}});
+    EXPECT_EQ(preflight.Status, 204);
+    EXPECT_EQ(preflight.Header("access-control-allow-origin"), page);
+    EXPECT_NE(preflight.Header("access-control-allow-methods").find("POST"), std::string::npos);
+    EXPECT_NE(preflight.Header("access-control-allow-headers").find("Authorization"), std::string::npos);
+    EXPECT_EQ(preflight.Header("access-control-allow-credentials"), "");
+
+    const Reply registered = Call(port, http::verb::post, "/v1/players", Json{{"name", "Pagey"}}.dump(), {}, {{"Origin", page}});
+    EXPECT_EQ(registered.Status, 201) << registered.Body;
+    EXPECT_EQ(registered.Header("access-control-allow-origin"), page);
+    EXPECT_EQ(registered.Header("vary"), "Origin");
+    EXPECT_NE(registered.Header("access-control-expose-headers").find("Retry-After"), std::string::npos);
+
+    for (const std::string& other : {std::string("http://127.0.0.1:4322"), std::string("https://evil.example.org"), std::string("null")}) {
+        SCOPED_TRACE(other);
+        const Reply refused = Call(port, http::verb::post, "/v1/players", Json{{"name", "Sneaky"}}.dump(), {}, {{"Origin", other}});
+        EXPECT_EQ(refused.Status, 403);
+        EXPECT_EQ(refused.Code(), "origin_not_allowed");
+        EXPECT_EQ(refused.Header("access-control-allow-origin"), "");
+        const Reply refusedPreflight = Call(port, http::verb::options, "/v1/runs", {}, {},
+                                            {{"Origin", other}, {"Access-Control-Request-Method", "POST"}});
+        EXPECT_EQ(refusedPreflight.Status, 403);
+        EXPECT_EQ(refusedPreflight.Header("access-control-allow-origin"), "");
+    }
+    const Reply top = Get(port, "/v1/boards/board_cat/top");
+    EXPECT_EQ(top.Status, 200) << "no Origin: not a browser, answered as before";
+    EXPECT_EQ(top.Header("access-control-allow-origin"), "");
+    const std::string log = LogText("server");
+    const size_t first = log.find("player registered");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("player registered", first + 1), std::string::npos) << "a refused page never reaches the API";
+
+    Process bad(ServerArgs(FreePort(), {"--db", (_dir.Path() / "other.db").string(), "--cors-origin", "https://x.org/game"}),
+                Log("bad"));
+    EXPECT_EQ(bad.Wait(30), 2) << LogText("bad");
 }
 
 class RedisProcess : public ServerProcess {

@@ -16,6 +16,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
 import fs from "node:fs";
+import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
@@ -719,5 +720,241 @@ test("a key bound to throw on the settings page is kept through a reload and a n
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();
+  }
+});
+
+// ---- online leaderboards: the game in the page against a real bladewheel-server
+
+const serverProgram = process.env.BW_SERVER_PROGRAM || path.join(root, "build/bladewheel-server");
+const serverContent = process.env.BW_SERVER_CONTENT || path.join(root, "build/assets");
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once("error", reject);
+    probe.listen(0, "127.0.0.1", () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+async function serverGet(base, target) {
+  const response = await fetch(base + target, { signal: AbortSignal.timeout(5000) });
+  return { status: response.status, json: await response.json().catch(() => null) };
+}
+
+// The leaderboard server on loopback with a scratch SQLite file, answering the page's
+// origin; resolves once /healthz answers (at most 20 s).
+async function startBoards(port, db, pageOrigin, logFile) {
+  const log = fs.openSync(logFile, "a");
+  const child = spawn(serverProgram, ["--listen", `127.0.0.1:${port}`, "--db", db, "--content", serverContent,
+    "--workers", "1", "--cors-origin", pageOrigin], { stdio: ["ignore", log, log] });
+  fs.closeSync(log);
+  const base = `http://127.0.0.1:${port}`;
+  const end = Date.now() + 20000;
+  while (Date.now() < end) {
+    if (child.exitCode !== null) throw new Error(`bladewheel-server exited with ${child.exitCode}: ${fs.readFileSync(logFile, "utf8")}`);
+    try {
+      if ((await serverGet(base, "/healthz")).status === 200) return { child, base };
+    } catch { /* not up yet */ }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  child.kill("SIGKILL");
+  throw new Error("bladewheel-server did not answer in 20 s: " + fs.readFileSync(logFile, "utf8"));
+}
+
+// Stops it with SIGTERM and waits (at most 15 s, then SIGKILL).
+async function stopBoards(boards) {
+  if (!boards || boards.child.exitCode !== null) return;
+  const exited = new Promise((r) => boards.child.once("exit", r));
+  boards.child.kill("SIGTERM");
+  const timer = setTimeout(() => boards.child.kill("SIGKILL"), 15000);
+  await exited;
+  clearTimeout(timer);
+}
+
+// A line of the game's log matching re, waited for (the page keeps the last 400).
+async function logLine(page, re, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    const lines = await page.evaluate(() => Bladewheel.lines.slice());
+    for (const line of lines) { const m = re.exec(line); if (m) return m; }
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`no log line ${re} in ${timeoutMs} ms`);
+}
+
+async function text(page, name) {
+  return page.evaluate((n) => JSON.parse(Module.ccall("bw_web_label", "string", ["string"], [n])), name);
+}
+
+async function untilElement(page, name, timeoutMs = 20000) {
+  await page.waitForFunction((n) => JSON.parse(Module.ccall("bw_web_element", "string", ["string"], [n])), name,
+    { timeout: timeoutMs });
+}
+
+async function untilText(page, name, predicate, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  let last = null;
+  while (Date.now() < end) {
+    last = await text(page, name);
+    if (predicate(last)) return last;
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`timed out waiting for ${name}; it shows ${JSON.stringify(last)}`);
+}
+
+// A run thrown fast so that it ends soon (a knife into the one before it), from the menu.
+async function quickRun(page) {
+  await startRun(page);
+  await throwUntilFailure(page, 60, 120);
+  return until(page, "the game-over card", (s) => s.scenes.includes("gameover"), 15000);
+}
+
+// Polls the server until run `id` is settled; its status record.
+async function settled(base, id) {
+  const end = Date.now() + 60000;
+  let last = null;
+  while (Date.now() < end) {
+    last = (await serverGet(base, `/v1/runs/${id}`)).json;
+    if (last && last.status && last.status !== "pending") return last;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`run ${id} still pending: ${JSON.stringify(last)}`);
+}
+
+// Taps the menu's leaderboards button and times, inside the page, the frames until the
+// screen shows `name` in its first row: a board read from tap to screen (ms).
+async function timedBoardRead(page, button, name) {
+  const at = await element(page, button);
+  const t0 = await page.evaluate(() => performance.now());
+  await touch(page, at[0], at[1]);
+  return page.evaluate(({ t0, name }) => new Promise((resolve, reject) => {
+    const give = performance.now() + 20000;
+    const look = () => {
+      const shown = JSON.parse(Module.ccall("bw_web_label", "string", ["string"], ["LeaderboardsRow1Name"]));
+      if (shown === name) resolve(performance.now() - t0);
+      else if (performance.now() > give) reject(new Error("the board did not show " + name + " (it shows " + shown + ")"));
+      else requestAnimationFrame(look);
+    };
+    look();
+  }), { t0, name });
+}
+
+test("online: sign in, a run's score reaches the server's board and the screen, a row's run plays in place, and a run played offline waits through a reload and goes when the server is back", async (t) => {
+  if (!fs.existsSync(serverProgram)) { t.skip(`no ${serverProgram} (build the desktop build first)`); return; }
+  const dir = tempDir("online");
+  const port = await freePort();
+  const pageOrigin = new URL(baseUrl).origin;
+  const db = path.join(dir, "boards.db");
+  let boards = await startBoards(port, db, pageOrigin, path.join(dir, "server.log"));
+  const browser = await openBrowser(path.join(dir, "profile"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    // A refused connection while the server is cut is the browser's own console error.
+    const errors = watch(page);
+    const faults = () => errors.filter((e) => !/ERR_CONNECTION_REFUSED|Failed to load resource|Failed to fetch/.test(e));
+    await loadGame(page, `${baseUrl}?server=${encodeURIComponent(boards.base)}`);
+    assert.equal((await state(page)).connection, "online");
+
+    // Sign in: the leaderboards button asks for a name, the server gives the player an account.
+    await touchElement(page, "LeaderboardButton");
+    await untilElement(page, "SignInOkButton");
+    await page.focus("#canvas");
+    await page.waitForTimeout(300);
+    await page.keyboard.type("Ada", { delay: 50 });
+    await untilText(page, "SignInFieldText", (v) => (v || "").startsWith("Ada"), 5000);
+    await touchElement(page, "SignInOkButton");
+    await until(page, "signed in", (s) => s.player === "Ada");
+    await logLine(page, /Ada has an account on the server/);
+    await untilElement(page, "LeaderboardsCloseButton");
+    await touchElement(page, "LeaderboardsCloseButton");
+    await page.waitForTimeout(500);
+
+    // A run: its score goes with its replay, the server verifies and ranks it.
+    const over = await quickRun(page);
+    assert.ok(over.score > 0, "at least the first knife stuck");
+    const sent = await logLine(page, /score (\d+) on board "([^"]+)" sent to the server \(run (\d+)\)/);
+    const [score, board, run] = [Number(sent[1]), sent[2], Number(sent[3])];
+    assert.equal(score, over.score);
+    const verdict = await settled(boards.base, run);
+    assert.equal(verdict.status, "accepted", "the server's replay of the browser's run gives its score: " + JSON.stringify(verdict));
+    const top = (await serverGet(boards.base, `/v1/boards/${board}/top`)).json;
+    assert.deepEqual(top.entries.map((e) => [e.name, e.score]), [["Ada", score]]);
+
+    // The leaderboards screen shows the server's board (its read timed from tap to screen).
+    const reads = [await timedBoardRead(page, "LeaderboardButton", "Ada")];
+    assert.equal(await text(page, "LeaderboardsRow1Score"), String(score));
+    assert.doesNotMatch(await text(page, "LeaderboardsNote") || "", /Offline/);
+    await page.waitForTimeout(600);
+    await shot(page, "online-leaderboards-412x915");
+
+    // Watching the row's run: fetched from the server, played in a frame over the page with
+    // the desktop's replay player, to the same score; then the game is back where it was.
+    await touchElement(page, "LeaderboardsRow1");
+    await page.waitForFunction(() => document.getElementById("watch"), null, { timeout: 15000 });
+    assert.equal((await state(page)).watching, true);
+    await page.waitForTimeout(2500);
+    await shot(page, "watching-412x915");
+    await page.waitForFunction(() => Bladewheel.lastWatch, null, { timeout: 120000 });
+    const watched = await page.evaluate(() => Bladewheel.lastWatch);
+    assert.deepEqual(watched, { score, error: "" }, "the replay ends on the run's own score");
+    await until(page, "the game back", (s) => !s.watching && !s.paused, 10000);
+    assert.ok((await state(page)).scenes.includes("gameover"), "back on the game-over card under the leaderboards");
+    await touchElement(page, "LeaderboardsCloseButton");
+    await page.waitForTimeout(300);
+    for (let i = 0; i < 2; ++i) {
+      await touchElement(page, "LeaderboardButton");
+      await untilText(page, "LeaderboardsRow1Name", (v) => v === "Ada");
+      await touchElement(page, "LeaderboardsCloseButton");
+      await page.waitForTimeout(400);
+      reads.push(await timedBoardRead(page, "LeaderboardButton", "Ada"));
+      await touchElement(page, "LeaderboardsCloseButton");
+      await page.waitForTimeout(400);
+    }
+    reads.sort((a, b) => a - b);
+    console.log(`board read, tap to screen: median ${reads[Math.floor(reads.length / 2)].toFixed(0)} ms (${reads.map((r) => r.toFixed(0)).join(", ")} ms)`);
+
+    // The server cut: a run on another target waits in games.db, the screen says offline.
+    await stopBoards(boards);
+    await touchElement(page, "QuitButton");
+    await until(page, "the menu", (s) => s.mode === "Menu" && s.scenes.includes("menu") && !s.scenes.includes("gameover"));
+    await touchElement(page, "TargetNext");
+    await page.waitForTimeout(800);
+    const second = await quickRun(page);
+    assert.ok(second.score > 0);
+    await until(page, "the run queued, the server offline", (s) => s.queued === 1 && s.connection === "offline", 20000);
+    // The game-over card's WATCH plays the run just played, offline too, and comes back to the card.
+    const watchedBefore = await page.evaluate(() => Bladewheel.watched || 0);
+    await touchElement(page, "WatchButton");
+    await page.waitForFunction((n) => (Bladewheel.watched || 0) > n, watchedBefore, { timeout: 120000 });
+    assert.deepEqual(await page.evaluate(() => Bladewheel.lastWatch), { score: second.score, error: "" });
+    await until(page, "the card back", (s) => !s.watching && !s.paused && s.scenes.includes("gameover"), 10000);
+    await touchElement(page, "LeaderboardButton");
+    await untilElement(page, "LeaderboardsCloseButton");
+    await untilText(page, "LeaderboardsNote", (v) => /Offline/.test(v || ""));
+    await page.waitForTimeout(600);
+    await shot(page, "offline-leaderboards-412x915");
+
+    // A reload keeps it (games.db is in the saves), and it still waits.
+    await page.waitForTimeout(1000);
+    await loadGame(page, `${baseUrl}?server=${encodeURIComponent(boards.base)}`);
+    await until(page, "signed in again", (s) => s.player === "Ada" && s.queued === 1, 20000);
+
+    // The server back: opening the leaderboards retries, the run goes and is accepted.
+    boards = await startBoards(port, db, pageOrigin, path.join(dir, "server.log"));
+    await touchElement(page, "LeaderboardButton");
+    await until(page, "the queue sent", (s) => s.queued === 0 && s.connection === "online", 60000);
+    const late = await logLine(page, /score (\d+) on board "([^"]+)" sent to the server \(run (\d+)\)/);
+    assert.notEqual(late[2], board, "the second run was on another target's board");
+    assert.equal(Number(late[1]), second.score);
+    assert.equal((await settled(boards.base, Number(late[3]))).status, "accepted");
+    const secondTop = (await serverGet(boards.base, `/v1/boards/${late[2]}/top`)).json;
+    assert.deepEqual(secondTop.entries.map((e) => [e.name, e.score]), [["Ada", second.score]]);
+    assert.deepEqual(faults(), []);
+  } finally {
+    await browser.close();
+    await stopBoards(boards);
   }
 });

@@ -7,10 +7,16 @@
 // share sheet or a download, and the first interactive frame is reported to the page.
 // Content that the page fetches after the first frame (the music) is swapped in as it
 // arrives (bw_web_content_arrived).
+// Online leaderboards as on the desktop: a server set by the page's ?server= (kept in
+// settings.json in the saves) makes the games service go online, every run is recorded
+// and a run's score goes with its replay; the queue of runs lives in games.db in the
+// saves, so it outlasts a reload. Watching a replay lays a frame over the page that runs
+// this program again in replay mode (bw_web_watch) while this game is held.
 // The browser never quits: Escape on the menu leaves the page as it is.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +27,9 @@
 
 #include "app/GameInstall.h"
 #include "app/WindowSettings.h"
+#include "app/ReplayPlayer.h"
+#include "app/ServerSetting.h"
+#include "app/web/PageReplayViewer.h"
 #include "gameplay/StartGame.h"
 #ifdef BW_WEB_BENCH
 #include "gameplay/Launcher.h"
@@ -33,7 +42,12 @@
 #include "platform/backend/web/WebBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/FileRead.h"
 #include "platform/core/Random.h"
+#include "platform/replay/ContentVersion.h"
+#include "platform/replay/ReplayRecorder.h"
+#include "platform/services/GamesService.h"
+#include "platform/services/OnlineGames.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/SqliteDatabase.h"
 #include "platform/ui/Button.h"
@@ -52,6 +66,9 @@ using bladewheel::StartGame;
 const std::filesystem::path kAssets = "/assets";
 const std::filesystem::path kSaves = "/saves";
 const std::filesystem::path kShares = "/tmp/shares";
+// The content version of the desktop content this staged copy was made from
+// (web/stage-content.sh): replays made here are verified on that content by the server.
+const std::filesystem::path kContentVersionFile = kAssets / "content-version.txt";
 
 // Pulls in the runtime helpers SDL's audio needs (web/library_bladewheel.js).
 extern "C" void bw_runtime_helpers();
@@ -64,6 +81,7 @@ EM_JS(void, PageShareFile, (const char* path), { Bladewheel.shareFile(UTF8ToStri
 EM_JS(void, PageGameReady, (), { Bladewheel.gameReady(); });
 EM_JS(void, PageFirstFrame, (), { Bladewheel.firstFrame(); });
 EM_JS(void, PageFatal, (const char* text), { Bladewheel.fatal(UTF8ToString(text)); });
+EM_JS(void, PageWatchEnded, (int score, const char* error), { Bladewheel.watchEnded(score, UTF8ToString(error)); });
 
 void ToConsole(bw::Log::Level level, std::string_view text) {
     const std::string line(text);
@@ -76,6 +94,7 @@ void OnStoreCommit() { g_commitPending = true; }
 struct WebApp {
     std::unique_ptr<bw::Engine> Engine;
     bw::WebBackend* Web = nullptr;
+    std::shared_ptr<bw::app::PageReplayViewer> Viewer;
     bool InRun = false;
     bool Ready = false;
     bool Shown = false; // the first frame is on the canvas
@@ -83,12 +102,38 @@ struct WebApp {
 };
 WebApp* g_app = nullptr;
 
+// Replay mode (the page's frame over a game): the replay and the session playing it.
+struct WatchApp {
+    bw::Replay Replay;
+    std::unique_ptr<bw::app::ReplaySession> Session;
+    bw::WebBackend* Web = nullptr;
+    bool RunSeen = false; // the replay's run has begun (the lead-in before it is played quickly)
+    bool Ended = false;
+};
+WatchApp* g_watch = nullptr;
+
+// What this staged content stands for; computed here (and logged) when the file is missing.
+std::string WebContentVersion() {
+    if (bw::Result<std::string> text = bw::ReadRegularFile(kContentVersionFile, kContentVersionFile.string(), 256)) {
+        std::string v = *text;
+        while (!v.empty() && (v.back() == '\n' || v.back() == '\r' || v.back() == ' ')) v.pop_back();
+        if (!v.empty()) return v;
+    }
+    auto computed = bw::ContentVersion(kAssets);
+    bw::Log::Warning("content: no " + kContentVersionFile.string() +
+                     "; replays made here carry this copy's own version, which no server verifies");
+    return computed ? computed.Value() : std::string("unknown");
+}
+
 bool InRun() { return StartGame::Mode == GameModeEnum::Play || StartGame::Mode == GameModeEnum::Paused; }
 
 void Frame() {
     WebApp& app = *g_app;
     bw::Engine& engine = *app.Engine;
     if (!app.Web->FrameDue(engine.GetTime().TargetFrameRate, emscripten_get_now())) return;
+    // Held under a replay: once the engine has paused (its clocks and sound stopped) it
+    // takes no frames until the replay's frame is gone.
+    if (app.Viewer && app.Viewer->Showing() && engine.Paused()) return;
     bw::Input& input = engine.GetInput();
     if (app.BackRelease > 0 && --app.BackRelease == 0) input.PushKey(bw::Key::Escape, false);
     // The browser's back (Android's back button) during a run: what Escape does.
@@ -120,9 +165,17 @@ void Frame() {
 } // namespace
 
 // Called by the page once the saves folder is mounted (savesOk 0: IndexedDB refused, so the
-// game runs on defaults in memory). Builds the engine and starts the frame loop.
-extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk) {
-    if (g_app) return;
+// game runs on defaults in memory). server: the page's ?server= when it has one (kept in
+// the saves' settings.json; "" forgets it), null otherwise. Builds the engine and starts
+// the frame loop.
+extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* server) {
+    if (g_app || g_watch) return;
+    const std::filesystem::path settings = (savesOk ? kSaves : std::filesystem::path("/tmp")) / "settings.json";
+    if (server)
+        if (bw::Result<void> kept = bw::app::StoreServerSetting(settings, server); !kept)
+            bw::Log::Warning("settings: " + kept.GetError().Message + "; the server holds for this visit only");
+    const std::string serverUrl = server ? std::string(server) : bw::app::ConfiguredServer(settings);
+    if (server) g_commitPending = true; // the setting goes to IndexedDB with the next flush
     auto web = bw::WebBackend::Create();
     if (!web) {
         bw::Log::Error(web.GetError().Message);
@@ -134,9 +187,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk) {
     g_app->Web = web.Value().get();
     bw::app::RegisterAllTypes();
     const auto seed = uint64_t(emscripten_get_now() * 1000.0) ^ uint64_t(EM_ASM_DOUBLE({ return Date.now(); }));
-    g_app->Engine = std::make_unique<bw::Engine>(
-        bw::EngineDef{.AssetsRoot = kAssets, .DataDir = savesOk ? kSaves : std::filesystem::path(), .Seed = seed},
-        std::move(web.Value()));
+    bw::EngineDef engineDef{.AssetsRoot = kAssets, .DataDir = savesOk ? kSaves : std::filesystem::path(), .Seed = seed};
+    // Online, every run is verified by replaying it headless, where a scene load completes in
+    // the frame it is ready: a load spread over frames by the clock would shift the replay.
+    if (!serverUrl.empty()) engineDef.SceneLoadBudget = 0;
+    g_app->Engine = std::make_unique<bw::Engine>(engineDef, std::move(web.Value()));
     bw::Engine& engine = *g_app->Engine;
     if (engine.Fatal()) {
         PageFatal("the game's content could not be loaded (see the console)");
@@ -166,8 +221,99 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk) {
             if (bw::app::SaveWindowSettings(file, kept)) g_commitPending = true; // to IndexedDB after the frame
         });
     }
+    const std::string contentVersion = WebContentVersion();
+    g_app->Viewer = std::make_shared<bw::app::PageReplayViewer>(bw::app::PageReplayViewerDef{
+        .ContentVersion = contentVersion, .Hold = [](bool held) { g_app->Web->SetHeld(held); }});
+    engine.Provide<bw::ReplayViewer>(g_app->Viewer);
+    bw::GamesService* games = engine.Find<bw::GamesService>();
+    if (!serverUrl.empty() && games) games->SetOnline(std::make_unique<bw::OnlineGames>(bw::OnlineGamesDef{.Server = serverUrl}));
+    // Every run is recorded: for Watch, and online its score goes to the server with its replay.
+    engine.AddSystem(std::make_unique<bw::ReplayRecorder>(bw::ReplayRecorderDef{
+        .ContentVersion = contentVersion,
+        .StoreValues = [] {
+            std::map<std::string, int> values;
+            if (auto* store = g_app->Engine->Find<bw::KeyValueStore>()) values.insert(store->Values().begin(), store->Values().end());
+            return values;
+        },
+        .PlayerName = [] {
+            auto* g = g_app->Engine->Find<bw::GamesService>();
+            return g && g->PlayerName() ? *g->PlayerName() : std::string();
+        },
+        .GamesScreens = true,
+        .OnRunEnd = [](const bw::Replay& replay) {
+            auto* g = g_app->Engine->Find<bw::GamesService>();
+            if (g && g->IsOnline()) g->OfferRunReplay(replay.Board, replay.Score, bw::EncodeReplay(replay));
+        }}));
     engine.LoadScene("splash", bw::LoadMode::Single);
     emscripten_set_main_loop(&Frame, 0, 0);
+}
+
+namespace {
+
+// Frames of the replay played in one animation frame until its run begins: the menu
+// before it (choices, a sign-in) goes by quickly, the run itself at its own pace.
+constexpr int kLeadInFramesPerFrame = 12;
+
+void WatchFrame() {
+    WatchApp& w = *g_watch;
+    if (w.Ended) return;
+    bw::Engine& engine = w.Session->GetEngine();
+    if (!w.Web->FrameDue(engine.GetTime().TargetFrameRate, emscripten_get_now())) return;
+    bool more = w.Session->Step();
+    for (int i = 1; more && i < kLeadInFramesPerFrame && !w.RunSeen; ++i) {
+        w.RunSeen = StartGame::Mode != GameModeEnum::Menu;
+        if (!w.RunSeen) more = w.Session->Step();
+    }
+    w.RunSeen = w.RunSeen || StartGame::Mode != GameModeEnum::Menu;
+    if (more) return;
+    w.Ended = true;
+    emscripten_cancel_main_loop();
+    auto outcome = w.Session->Outcome();
+    if (!outcome) {
+        bw::Log::Error("replay: " + outcome.GetError().Message);
+        PageWatchEnded(0, outcome.GetError().Message.c_str());
+        return;
+    }
+    bw::Log::Info("replay: ended with score " + std::to_string(outcome->Score));
+    PageWatchEnded(outcome->Score, "");
+}
+
+} // namespace
+
+// Replay mode: called by the page in the frame laid over a game, with the replay file's
+// bytes (copied here). Plays it a frame per animation frame with the same session the
+// desktop's --replay uses; the page hears of the end through Bladewheel.watchEnded.
+extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_watch(const uint8_t* bytes, int length) {
+    if (g_app || g_watch || !bytes || length <= 0) return;
+    bw::Result<bw::Replay> replay = bw::DecodeReplay(std::vector<uint8_t>(bytes, bytes + length));
+    if (!replay) {
+        bw::Log::Warning("replay: " + replay.GetError().Message);
+        PageWatchEnded(0, replay.GetError().Message.c_str());
+        return;
+    }
+    auto web = bw::WebBackend::Create();
+    if (!web) {
+        PageWatchEnded(0, web.GetError().Message.c_str());
+        return;
+    }
+    g_watch = new WatchApp{.Replay = std::move(replay.Value())};
+    g_watch->Web = web.Value().get();
+    auto session = bw::app::ReplaySession::Start(
+        g_watch->Replay,
+        bw::app::ReplayPlayDef{.Assets = kAssets, .ContentVersion = WebContentVersion(), .Window = std::move(web.Value())});
+    if (!session) {
+        bw::Log::Warning("replay: " + session.GetError().Message);
+        g_watch->Ended = true;
+        PageWatchEnded(0, session.GetError().Message.c_str());
+        return;
+    }
+    g_watch->Session = std::move(session.Value());
+    emscripten_set_main_loop(&WatchFrame, 0, 0);
+}
+
+// The page took away the frame a replay played in: the game goes on.
+extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_watch_ended() {
+    if (g_app && g_app->Viewer) g_app->Viewer->Ended();
 }
 
 // Called by the page when a file that comes after the first frame (web/later.json) has
@@ -192,7 +338,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE int bw_web_content_arrived(const char* relPath) 
 extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
     static std::string text;
     nlohmann::json j;
-    if (!g_app) {
+    if (g_watch) {
+        j["watching"] = true;
+        j["ended"] = g_watch->Ended;
+        j["started"] = bool(g_watch->Session);
+        if (g_watch->Session) {
+            j["frames"] = g_watch->Session->GetEngine().GetTime().FrameCount;
+            j["score"] = StartGame::Score;
+        }
+    } else if (!g_app) {
         j["started"] = false;
     } else {
         bw::Engine& engine = *g_app->Engine;
@@ -227,6 +381,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
         // The keys bound to throw and back.
         const bw::KeyBindings& keys = engine.GetInput().Bindings();
         j["keys"] = {{"throw", std::string(bw::KeyName(keys.Throw))}, {"back", std::string(bw::KeyName(keys.Back))}};
+        // The games service: who is signed in, whether a server is set and answers, the runs waiting.
+        if (auto* games = engine.Find<bw::GamesService>()) {
+            const char* connections[] = {"local", "online", "offline"};
+            j["player"] = games->PlayerName().value_or("");
+            j["connection"] = connections[int(games->GetConnection())];
+            j["queued"] = games->QueuedRuns();
+        }
+        j["watching"] = g_app->Viewer && g_app->Viewer->Showing();
     }
     text = j.dump();
     return text.c_str();
@@ -278,6 +440,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_text(const char* name) {
     const double sx = double(css.x) / std::max(px.x, 1), sy = double(css.y) / std::max(px.y, 1);
     text = nlohmann::json{{"text", shown->GetText()}, {"glyphs", glyphs}, {"nominal", nominal},
                           {"centre", {c.x * sx, (px.y - c.y) * sy}}, {"css", {css.x, css.y}}}.dump();
+    return text.c_str();
+}
+
+// The text a named UI element shows (as the player reads it), as JSON, or null when no
+// active element has that name or it shows no text. Tests read the screens by it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_label(const char* name) {
+    static std::string text;
+    text = "null";
+    if (!g_app || !name) return text.c_str();
+    bw::GameObject* obj = g_app->Engine->Find(name);
+    auto* shown = obj ? obj->GetComponent<bw::Text>() : nullptr;
+    if (shown) text = nlohmann::json(shown->GetText()).dump();
     return text.c_str();
 }
 

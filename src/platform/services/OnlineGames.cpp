@@ -96,75 +96,44 @@ OnlineGames::Answer ClassifyAnswer(const HttpResponse& r) {
 }
 
 OnlineGames::OnlineGames(OnlineGamesDef def)
-    : _server(std::move(def.Server)), _timeout(def.TimeoutSeconds), _transport(std::move(def.Transport)) {
+    : _server(std::move(def.Server)), _timeout(def.TimeoutSeconds), _transport(std::move(def.Async)) {
     while (!_server.empty() && _server.back() == '/') _server.pop_back();
     _validServer = _server.rfind("http://", 0) == 0 || _server.rfind("https://", 0) == 0;
     if (!_validServer) Log::Warning("Games service: the server \"" + _server + "\" is not an http:// or https:// URL");
-    if (!_transport) _transport = MakeCurlTransport();
-    _worker = std::thread([this] { Work(); });
+    if (!_transport) _transport = def.Transport ? MakeWorkerTransport(std::move(def.Transport)) : MakeDefaultTransport();
 }
 
 OnlineGames::~OnlineGames() {
-    {
-        std::lock_guard lock(_mutex);
-        _stopping = true;
-        _jobs.clear();
-    }
-    _wake.notify_all();
-    if (_transport) _transport->Abort();
-    _worker.join();
-}
-
-void OnlineGames::Post(std::function<std::function<void()>(HttpTransport&)> run) {
-    ++_pending;
-    {
-        std::lock_guard lock(_mutex);
-        _jobs.push_back(Job{std::move(run)});
-    }
-    _wake.notify_one();
-}
-
-void OnlineGames::Work() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(_mutex);
-            _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
-            if (_stopping) return;
-            job = std::move(_jobs.front());
-            _jobs.pop_front();
-        }
-        std::function<void()> deliver = job.Run(*_transport);
-        std::lock_guard lock(_mutex);
-        if (_stopping) return;
-        _done.push_back(std::move(deliver));
-    }
+    // The transport goes first: the answers it still holds point back here.
+    _transport.reset();
 }
 
 void OnlineGames::Pump() {
-    std::vector<std::function<void()>> ready;
-    {
-        std::lock_guard lock(_mutex);
-        ready.swap(_done);
-    }
-    _pending -= std::min(_pending, ready.size());
-    for (std::function<void()>& deliver : ready) deliver();
+    std::vector<std::function<void()>> refused;
+    refused.swap(_refused);
+    for (std::function<void()>& deliver : refused) deliver();
+    _transport->Poll();
 }
 
-HttpResponse OnlineGames::Send(HttpTransport& transport, std::string method, const std::string& path, std::string body,
-                               const std::string& token) {
-    if (!_validServer) return {.Status = 0, .Error = "the server is not an http:// or https:// URL"};
+void OnlineGames::Send(std::string method, const std::string& path, std::string body, const std::string& token,
+                       std::function<void(HttpResponse)> done) {
+    if (!_validServer) {
+        _refused.push_back([done = std::move(done)] {
+            done({.Status = 0, .Error = "the server is not an http:// or https:// URL"});
+        });
+        return;
+    }
     HttpRequest request{.Method = std::move(method), .Url = _server + path, .Body = std::move(body),
                         .TimeoutSeconds = _timeout};
     request.Headers.emplace_back("Accept", "application/json");
     if (!request.Body.empty()) request.Headers.emplace_back("Content-Type", "application/json");
     if (!token.empty()) request.Headers.emplace_back("Authorization", "Bearer " + token);
-    return transport.Send(request);
+    _transport->Start(std::move(request), std::move(done));
 }
 
 void OnlineGames::Register(std::string name, std::function<void(Answer, Account)> done) {
-    Post([this, name = std::move(name), done = std::move(done)](HttpTransport& t) -> std::function<void()> {
-        const HttpResponse r = Send(t, "POST", "/v1/players", Json{{"name", name}}.dump(), "");
+    ++_pending;
+    Send("POST", "/v1/players", Json{{"name", name}}.dump(), "", [this, done = std::move(done)](HttpResponse r) {
         Answer a = ClassifyAnswer(r);
         Account account;
         if (a.Kind == Outcome::Ok) {
@@ -176,16 +145,16 @@ void OnlineGames::Register(std::string name, std::function<void(Answer, Account)
                 account = {.Id = j["id"].get<int64_t>(), .Name = j["name"].get<std::string>(),
                            .Token = j["token"].get<std::string>()};
         }
-        return [done, a, account] { done(a, account); };
+        --_pending;
+        done(a, account);
     });
 }
 
 void OnlineGames::Submit(std::string token, std::string board, int64_t score, std::vector<uint8_t> replay,
                          std::function<void(Answer, int64_t)> done) {
-    Post([this, token = std::move(token), board = std::move(board), score, replay = std::move(replay),
-          done = std::move(done)](HttpTransport& t) -> std::function<void()> {
-        const Json body{{"board", board}, {"score", score}, {"replay", Base64(replay)}};
-        const HttpResponse r = Send(t, "POST", "/v1/runs", body.dump(), token);
+    ++_pending;
+    const Json body{{"board", board}, {"score", score}, {"replay", Base64(replay)}};
+    Send("POST", "/v1/runs", body.dump(), token, [this, done = std::move(done)](HttpResponse r) {
         Answer a = ClassifyAnswer(r);
         int64_t run = 0;
         if (a.Kind == Outcome::Ok) {
@@ -193,45 +162,53 @@ void OnlineGames::Submit(std::string token, std::string board, int64_t score, st
             if (j.is_discarded() || !j.is_object() || !j.contains("id") || !j["id"].is_number_integer()) a = Garbled(r);
             else run = j["id"].get<int64_t>();
         }
-        return [done, a, run] { done(a, run); };
+        --_pending;
+        done(a, run);
     });
 }
 
 void OnlineGames::FetchBoard(std::string board, int64_t player, std::function<void(Answer, BoardView)> done) {
-    Post([this, board = std::move(board), player, done = std::move(done)](HttpTransport& t) -> std::function<void()> {
-        BoardView view{.Board = board};
-        const HttpResponse top = Send(t, "GET", "/v1/boards/" + PathSegment(board) + "/top?n=10", "", "");
-        Answer a = ClassifyAnswer(top);
-        if (a.Kind == Outcome::Ok && !ReadEntries(top.Body, view.Top)) a = Garbled(top);
-        if (a.Kind == Outcome::Ok && player > 0) {
-            const HttpResponse around =
-                Send(t, "GET",
-                     "/v1/boards/" + PathSegment(board) + "/around/" + std::to_string(player) +
-                         "?n=" + std::to_string(AroundNeighbours),
-                     "", "");
-            // 404: the player has no score on this board yet, which is no failure.
-            if (around.Status != 404) {
-                Answer b = ClassifyAnswer(around);
-                if (b.Kind == Outcome::Ok && !ReadEntries(around.Body, view.Around)) b = Garbled(around);
-                if (b.Kind != Outcome::Ok) a = b;
-            }
-            for (const BoardView::Entry& e : view.Around)
-                if (e.Player == player) {
-                    view.PlayerBest = e.Score;
-                    view.PlayerRank = e.Rank;
-                }
-        }
-        return [done, a, view] { done(a, view); };
-    });
+    ++_pending;
+    const std::string segment = PathSegment(board);
+    Send("GET", "/v1/boards/" + segment + "/top?n=10", "", "",
+         [this, board, segment, player, done = std::move(done)](HttpResponse top) mutable {
+             auto view = std::make_shared<BoardView>(BoardView{.Board = board});
+             Answer a = ClassifyAnswer(top);
+             if (a.Kind == Outcome::Ok && !ReadEntries(top.Body, view->Top)) a = Garbled(top);
+             if (a.Kind != Outcome::Ok || player <= 0) {
+                 --_pending;
+                 done(a, *view);
+                 return;
+             }
+             Send("GET",
+                  "/v1/boards/" + segment + "/around/" + std::to_string(player) + "?n=" + std::to_string(AroundNeighbours),
+                  "", "", [this, a, view, player, done = std::move(done)](HttpResponse around) {
+                      Answer answer = a;
+                      // 404: the player has no score on this board yet, which is no failure.
+                      if (around.Status != 404) {
+                          Answer b = ClassifyAnswer(around);
+                          if (b.Kind == Outcome::Ok && !ReadEntries(around.Body, view->Around)) b = Garbled(around);
+                          if (b.Kind != Outcome::Ok) answer = b;
+                      }
+                      for (const BoardView::Entry& e : view->Around)
+                          if (e.Player == player) {
+                              view->PlayerBest = e.Score;
+                              view->PlayerRank = e.Rank;
+                          }
+                      --_pending;
+                      done(answer, *view);
+                  });
+         });
 }
 
 void OnlineGames::FetchReplay(int64_t run, std::function<void(Answer, std::vector<uint8_t>)> done) {
-    Post([this, run, done = std::move(done)](HttpTransport& t) -> std::function<void()> {
-        const HttpResponse r = Send(t, "GET", "/v1/runs/" + std::to_string(run) + "/replay", "", "");
+    ++_pending;
+    Send("GET", "/v1/runs/" + std::to_string(run) + "/replay", "", "", [this, done = std::move(done)](HttpResponse r) {
         const Answer a = ClassifyAnswer(r);
         std::vector<uint8_t> bytes;
         if (a.Kind == Outcome::Ok) bytes.assign(r.Body.begin(), r.Body.end());
-        return [done, a, bytes = std::move(bytes)] { done(a, bytes); };
+        --_pending;
+        done(a, std::move(bytes));
     });
 }
 

@@ -1,32 +1,29 @@
 // OnlineGames: the leaderboard server (bladewheel-server) as the games service reaches it.
-// One worker thread sends the requests in the order they were made, through an
-// HttpTransport (libcurl on the desktop); each answer is parsed there and handed back on
-// the game thread by Pump (called from the games service's own pump, once a frame),
-// never inside the call that made the request. Destroying it aborts the request in
-// flight and drops the answers not yet delivered.
+// Requests go through an AsyncHttpTransport (libcurl on a worker thread on the desktop,
+// the page's fetch in the browser), so the game thread never waits; each answer is parsed
+// and handed back on the game thread by Pump (called from the games service's own pump,
+// once a frame), never inside the call that made the request. An exchange of two requests
+// (a board's top and the player's neighbours) takes a pump for each. Destroying it
+// aborts the requests in flight and drops the answers not yet delivered.
 //
-// Owned by the games service; used on the game thread only (the worker is internal).
+// Owned by the games service; used on the game thread only.
 #pragma once
 
-#include "platform/net/HttpTransport.h"
+#include "platform/net/AsyncHttpTransport.h"
 #include "platform/services/BoardView.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace bw {
 
 struct OnlineGamesDef {
     std::string Server{};                       // base URL, "http://127.0.0.1:8787" (no trailing slash needed)
-    std::unique_ptr<HttpTransport> Transport{}; // null: MakeCurlTransport()
+    std::unique_ptr<AsyncHttpTransport> Async{}; // the network (null: Transport, else MakeDefaultTransport())
+    std::unique_ptr<HttpTransport> Transport{};  // a blocking transport, run on a worker (tests)
     double TimeoutSeconds = 10;                 // per request
 };
 
@@ -78,26 +75,17 @@ class OnlineGames {
     size_t Pending() const { return _pending; }
 
   private:
-    struct Job {
-        std::function<std::function<void()>(HttpTransport&)> Run; // worker: does the exchange, returns the delivery
-    };
-    void Post(std::function<std::function<void()>(HttpTransport&)> run);
-    void Work();
-    HttpResponse Send(HttpTransport& transport, std::string method, const std::string& path, std::string body,
-                      const std::string& token);
+    // Sends one request; `done` gets the answer in a later Pump (at once queued for the
+    // next Pump when the server's URL is not usable).
+    void Send(std::string method, const std::string& path, std::string body, const std::string& token,
+              std::function<void(HttpResponse)> done);
 
     std::string _server;
     bool _validServer = false;
     double _timeout = 10;
-    std::unique_ptr<HttpTransport> _transport;
     size_t _pending = 0;
-
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    std::deque<Job> _jobs;
-    std::vector<std::function<void()>> _done;
-    bool _stopping = false;
-    std::thread _worker;
+    std::vector<std::function<void()>> _refused; // answers for a bad URL, delivered by the next Pump
+    std::unique_ptr<AsyncHttpTransport> _transport; // last: destroyed first, with the answers it holds
 };
 
 // Classifies an HTTP answer (status and the server's JSON error body).

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -375,6 +376,144 @@ TEST_F(OnlineGamesTest, AFirstVersionGamesFileIsUpgradedWithItsProfilesAndScores
     EXPECT_EQ(boards[0].PlayerBest, 77);
     for (const auto& entry : std::filesystem::directory_iterator(_dir.Path()))
         EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
+}
+
+
+// A network the test answers by hand: requests wait until Release, answers arrive at the
+// next Poll, as fetch's do in the browser.
+class HeldTransport : public AsyncHttpTransport {
+  public:
+    struct Held {
+        HttpRequest Request;
+        Done Callback;
+    };
+    std::vector<Held> Waiting;               // started, not answered
+    std::vector<std::pair<Done, HttpResponse>> Arrived; // answered, for the next Poll
+    bool* Destroyed = nullptr;
+
+    ~HeldTransport() override {
+        if (Destroyed) *Destroyed = true;
+    }
+    void Start(HttpRequest request, Done done) override { Waiting.push_back({std::move(request), std::move(done)}); }
+    void Poll() override {
+        std::vector<std::pair<Done, HttpResponse>> ready;
+        ready.swap(Arrived);
+        for (auto& [done, response] : ready) done(std::move(response));
+    }
+    size_t InFlight() const override { return Waiting.size() + Arrived.size(); }
+    // Answers the oldest waiting request.
+    std::string Release(HttpResponse response) {
+        Held held = std::move(Waiting.front());
+        Waiting.erase(Waiting.begin());
+        Arrived.emplace_back(std::move(held.Callback), std::move(response));
+        return held.Request.Method + " " + held.Request.Url;
+    }
+};
+
+// A board's top and the player's neighbours are two requests, the second started only
+// when the first has answered; nothing is delivered inside a call or a Pump that came
+// before its answer; what a player sees needs the answers of both.
+TEST(OnlineGamesAsync, ABoardIsTwoExchangesEachDeliveredFromALaterPump) {
+    auto owned = std::make_unique<HeldTransport>();
+    HeldTransport& net = *owned;
+    OnlineGames online(OnlineGamesDef{.Server = "https://boards.example.org/", .Async = std::move(owned)});
+    std::optional<BoardView> got;
+    OnlineGames::Answer answer;
+    online.FetchBoard("board_cat", 7, [&](OnlineGames::Answer a, BoardView v) {
+        answer = a;
+        got = std::move(v);
+    });
+    EXPECT_EQ(online.Pending(), 1u);
+    ASSERT_EQ(net.Waiting.size(), 1u);
+    online.Pump();
+    EXPECT_FALSE(got) << "no answer yet";
+    const Json top = {{"entries", {{{"rank", 1}, {"player", 3}, {"name", "Zed"}, {"score", 90}, {"run", 30}}}}};
+    EXPECT_EQ(net.Release({.Status = 200, .Body = top.dump()}), "GET https://boards.example.org/v1/boards/board_cat/top?n=10");
+    EXPECT_TRUE(net.Waiting.empty()) << "the neighbours are asked for only once the top is in";
+    online.Pump();
+    EXPECT_FALSE(got) << "half a board is not shown";
+    ASSERT_EQ(net.Waiting.size(), 1u);
+    const Json around = {{"entries", {{{"rank", 4}, {"player", 7}, {"name", "Ada"}, {"score", 12}, {"run", 70}}}}};
+    EXPECT_EQ(net.Release({.Status = 200, .Body = around.dump()}),
+              "GET https://boards.example.org/v1/boards/board_cat/around/7?n=2");
+    EXPECT_FALSE(got);
+    online.Pump();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(answer.Kind, OnlineGames::Outcome::Ok);
+    ASSERT_EQ(got->Top.size(), 1u);
+    EXPECT_EQ(got->PlayerRank, 4);
+    EXPECT_EQ(got->PlayerBest, 12);
+    EXPECT_EQ(online.Pending(), 0u);
+
+    // No answer at all (a timeout, a refused connection): offline with the transport's reason,
+    // and the neighbours are not asked for.
+    got.reset();
+    online.FetchBoard("board_cat", 7, [&](OnlineGames::Answer a, BoardView v) {
+        answer = a;
+        got = std::move(v);
+    });
+    net.Release({.Status = 0, .Error = "no answer in 10 s"});
+    online.Pump();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(answer.Kind, OnlineGames::Outcome::Offline);
+    EXPECT_EQ(answer.Reason, "no answer in 10 s");
+    EXPECT_TRUE(net.Waiting.empty());
+}
+
+TEST(OnlineGamesAsync, GoingAwayDropsWhatIsInFlightAndCallsNothing) {
+    bool destroyed = false, called = false;
+    {
+        auto owned = std::make_unique<HeldTransport>();
+        owned->Destroyed = &destroyed;
+        HeldTransport& net = *owned;
+        OnlineGames online(OnlineGamesDef{.Server = "http://127.0.0.1:9", .Async = std::move(owned)});
+        online.Register("Ada", [&](OnlineGames::Answer, OnlineGames::Account) { called = true; });
+        online.FetchReplay(4, [&](OnlineGames::Answer, std::vector<uint8_t>) { called = true; });
+        net.Release({.Status = 201, .Body = R"({"id":1,"name":"Ada","token":"t"})"});
+    }
+    EXPECT_TRUE(destroyed);
+    EXPECT_FALSE(called);
+}
+
+// A blocking transport on the worker: Start returns at once, the answers come in the order
+// the requests were made and only from a Poll; going away with a request stuck in the
+// transport aborts it rather than waiting for it.
+class StuckTransport : public HttpTransport {
+  public:
+    StuckTransport(std::atomic<bool>& aborted, std::atomic<int>& sent) : Aborted(aborted), Sent(sent) {}
+    std::atomic<bool>& Aborted;
+    std::atomic<int>& Sent;
+    HttpResponse Send(const HttpRequest& r) override {
+        ++Sent;
+        if (r.Url.find("stuck") != std::string::npos)
+            while (!Aborted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (Aborted) return {.Status = 0, .Error = "aborted"};
+        return {.Status = 200, .Body = r.Url, .RetryAfter = 3};
+    }
+    void Abort() override { Aborted = true; }
+};
+
+TEST(OnlineGamesAsync, TheWorkerAnswersInOrderFromPollAndAbortsWhenItGoes) {
+    std::atomic<bool> aborted{false};
+    std::atomic<int> sent{0};
+    auto owned = std::make_unique<StuckTransport>(aborted, sent);
+    std::vector<std::string> answers;
+    {
+        std::unique_ptr<AsyncHttpTransport> worker = MakeWorkerTransport(std::move(owned));
+        for (const char* url : {"http://a/1", "http://a/2", "http://a/3"})
+            worker->Start({.Url = url}, [&](HttpResponse r) { answers.push_back(r.Body + " " + std::to_string(r.RetryAfter)); });
+        EXPECT_EQ(worker->InFlight(), 3u);
+        for (int i = 0; i < 500 && sent < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(answers.empty()) << "answers wait for the game thread's Poll";
+        worker->Poll();
+        EXPECT_EQ(answers, (std::vector<std::string>{"http://a/1 3", "http://a/2 3", "http://a/3 3"}));
+        EXPECT_EQ(worker->InFlight(), 0u);
+        worker->Start({.Url = "http://a/stuck"}, [&](HttpResponse) { answers.push_back("late"); });
+        for (int i = 0; i < 500 && sent < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(answers.size(), 3u) << "the aborted request's answer is dropped";
 }
 
 } // namespace

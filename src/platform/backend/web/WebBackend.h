@@ -46,7 +46,10 @@ public:
     AudioDevice* GetAudioDevice() override { return &_audio; }
     // The GL device over the window's context.
     RenderDevice* GetRenderDevice() override { return _gpu.get(); }
-    bool Focused() const override { return !_hidden; }
+    bool Focused() const override { return !_hidden && !_held; }
+    // Held: the page shows something over the game (a replay being watched), which
+    // pauses it as a hidden tab does until it is let go.
+    void SetHeld(bool held) { _held = held; }
     // The page's prefers-reduced-motion media query.
     bool PrefersReducedMotion() const override;
 
@@ -68,6 +71,7 @@ private:
     IVec2 _css{1, 1};
     double _ratio = 1.0;
     bool _hidden = false;
+    bool _held = false;
     bool _initialised = false;
     double _lastMs = 0;      // page clock at the last FrameDelta
     double _lastFrameMs = 0; // page clock at the last frame FrameDue let through

@@ -1,0 +1,46 @@
+#include "app/ServerSetting.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/AtomicFile.h"
+#include "platform/core/FileRead.h"
+#include "platform/core/Log.h"
+
+namespace bw::app {
+namespace {
+
+constexpr size_t MaxSettingsBytes = 64 * 1024;
+
+} // namespace
+
+std::string ConfiguredServer(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    Result<std::string> text = ReadRegularFile(file, file.string(), MaxSettingsBytes);
+    if (!text) {
+        Log::Warning("settings: " + text.GetError().Message + "; playing without a leaderboard server");
+        return {};
+    }
+    const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || (j.contains("server") && !j["server"].is_string())) {
+        Log::Warning("settings: " + file.string() + " is not a JSON object with a \"server\" text; playing without a leaderboard server");
+        return {};
+    }
+    return j.value("server", std::string());
+}
+
+Result<void> StoreServerSetting(const std::filesystem::path& file, const std::string& server) {
+    nlohmann::json j = nlohmann::json::object();
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec))
+        if (Result<std::string> text = ReadRegularFile(file, file.string(), MaxSettingsBytes)) {
+            nlohmann::json old = nlohmann::json::parse(*text, nullptr, false);
+            if (!old.is_discarded() && old.is_object()) j = std::move(old);
+            else Log::Warning("settings: " + file.string() + " was not a JSON object; written afresh");
+        }
+    if (server.empty()) j.erase("server");
+    else j["server"] = server;
+    return WriteFileAtomically(file, j.dump(2) + "\n");
+}
+
+} // namespace bw::app
