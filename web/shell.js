@@ -34,7 +34,9 @@
   B.startedAt = performance.now();
   const params = new URLSearchParams(location.search);
   // Replay mode: this page is the frame a game laid over itself to show a replay.
-  const watchMode = params.has("watch") && window.parent !== window && !!(window.parent.Bladewheel || {}).watching;
+  // (A portal's page around this one is of another origin: reading it throws.)
+  const parentPage = () => { try { return window.parent !== window ? window.parent.Bladewheel || null : null; } catch (e) { return null; } };
+  const watchMode = params.has("watch") && !!(parentPage() || {}).watching;
   B.watchMode = watchMode;
 
   // ---- messages
@@ -260,15 +262,16 @@
   B.watchEnded = function (score, error) {
     B.watchResult = { score: score, error: error };
     // The last moment stays on screen a little before the game comes back.
-    const parentPage = window.parent.Bladewheel;
-    if (parentPage && parentPage.closeWatch) setTimeout(() => parentPage.closeWatch(error), error ? 0 : 1200);
+    const outer = parentPage();
+    if (outer && outer.closeWatch) setTimeout(() => outer.closeWatch(error), error ? 0 : 1200);
   };
   function startWatching() {
     loading.hidden = true;
     window.addEventListener("keydown", (e) => {
-      if (e.key === "Escape" && window.parent.Bladewheel) window.parent.Bladewheel.closeWatch("");
+      const outer = parentPage();
+      if (e.key === "Escape" && outer) outer.closeWatch("");
     });
-    const bytes = window.parent.Bladewheel.watching.bytes;
+    const bytes = parentPage().watching.bytes;
     const at = Module._malloc(bytes.length);
     (Module.HEAPU8 || HEAPU8).set(bytes, at);
     try {

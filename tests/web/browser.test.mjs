@@ -8,10 +8,15 @@
 // desktop browser plays by mouse and keyboard, the page plays inside a portal's
 // iframe, the sound is silent until the first tap and sounds after it, the
 // screens of a 1080 x 2340 phone are written for a look, in Arabic the text is
-// shaped and the layout mirrored, and a key bound to throw is kept.
+// shaped and the layout mirrored, a key bound to throw is kept, and the online
+// leaderboards work against a real bladewheel-server started here (scores verified
+// and shown, replays watched in place, a run played offline sent when it is back).
 //
 // BW_WEB_SITE: the built site (default build-web/site); BW_WEB_OUT: where the
-// screenshots go (default build-web/test-output); CHROMIUM: the browser.
+// screenshots go (default build-web/test-output); CHROMIUM: the browser;
+// BW_SERVER_PROGRAM and BW_SERVER_CONTENT: the leaderboard server and the content it
+// verifies with (default build/bladewheel-server and build/assets; without the
+// program the online test is skipped).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
@@ -824,24 +829,6 @@ async function settled(base, id) {
   throw new Error(`run ${id} still pending: ${JSON.stringify(last)}`);
 }
 
-// Taps the menu's leaderboards button and times, inside the page, the frames until the
-// screen shows `name` in its first row: a board read from tap to screen (ms).
-async function timedBoardRead(page, button, name) {
-  const at = await element(page, button);
-  const t0 = await page.evaluate(() => performance.now());
-  await touch(page, at[0], at[1]);
-  return page.evaluate(({ t0, name }) => new Promise((resolve, reject) => {
-    const give = performance.now() + 20000;
-    const look = () => {
-      const shown = JSON.parse(Module.ccall("bw_web_label", "string", ["string"], ["LeaderboardsRow1Name"]));
-      if (shown === name) resolve(performance.now() - t0);
-      else if (performance.now() > give) reject(new Error("the board did not show " + name + " (it shows " + shown + ")"));
-      else requestAnimationFrame(look);
-    };
-    look();
-  }), { t0, name });
-}
-
 test("online: sign in, a run's score reaches the server's board and the screen, a row's run plays in place, and a run played offline waits through a reload and goes when the server is back", async (t) => {
   if (!fs.existsSync(serverProgram)) { t.skip(`no ${serverProgram} (build the desktop build first)`); return; }
   const dir = tempDir("online");
@@ -883,8 +870,9 @@ test("online: sign in, a run's score reaches the server's board and the screen, 
     const top = (await serverGet(boards.base, `/v1/boards/${board}/top`)).json;
     assert.deepEqual(top.entries.map((e) => [e.name, e.score]), [["Ada", score]]);
 
-    // The leaderboards screen shows the server's board (its read timed from tap to screen).
-    const reads = [await timedBoardRead(page, "LeaderboardButton", "Ada")];
+    // The leaderboards screen shows the server's board (bench/web/boards.mjs times this read).
+    await touchElement(page, "LeaderboardButton");
+    await untilText(page, "LeaderboardsRow1Name", (v) => v === "Ada");
     assert.equal(await text(page, "LeaderboardsRow1Score"), String(score));
     assert.doesNotMatch(await text(page, "LeaderboardsNote") || "", /Offline/);
     await page.waitForTimeout(600);
@@ -904,17 +892,6 @@ test("online: sign in, a run's score reaches the server's board and the screen, 
     assert.ok((await state(page)).scenes.includes("gameover"), "back on the game-over card under the leaderboards");
     await touchElement(page, "LeaderboardsCloseButton");
     await page.waitForTimeout(300);
-    for (let i = 0; i < 2; ++i) {
-      await touchElement(page, "LeaderboardButton");
-      await untilText(page, "LeaderboardsRow1Name", (v) => v === "Ada");
-      await touchElement(page, "LeaderboardsCloseButton");
-      await page.waitForTimeout(400);
-      reads.push(await timedBoardRead(page, "LeaderboardButton", "Ada"));
-      await touchElement(page, "LeaderboardsCloseButton");
-      await page.waitForTimeout(400);
-    }
-    reads.sort((a, b) => a - b);
-    console.log(`board read, tap to screen: median ${reads[Math.floor(reads.length / 2)].toFixed(0)} ms (${reads.map((r) => r.toFixed(0)).join(", ")} ms)`);
 
     // The server cut: a run on another target waits in games.db, the screen says offline.
     await stopBoards(boards);

@@ -7,6 +7,7 @@
 namespace bw::app {
 namespace {
 
+EM_JS(void, PageNotice, (const char* text), { Bladewheel.notice(UTF8ToString(text), 6); });
 EM_JS(int, PageWatch, (const uint8_t* bytes, int length), {
     return Bladewheel.watch(HEAPU8.slice(bytes, bytes + length)) ? 1 : 0;
 });
@@ -21,6 +22,7 @@ bool PageReplayViewer::Watch(const Replay& replay) {
     if (replay.ContentVersion != _def.ContentVersion) {
         Log::Warning("replay: it was played on content " + replay.ContentVersion + ", not on this game's (" +
                      _def.ContentVersion + ")");
+        PageNotice("This run was played on another version of the game and cannot be shown here.");
         return false;
     }
     const std::vector<uint8_t> bytes = EncodeReplay(replay);

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
 namespace bw {
 namespace {
 
@@ -169,36 +171,45 @@ void OnlineGames::Submit(std::string token, std::string board, int64_t score, st
 
 void OnlineGames::FetchBoard(std::string board, int64_t player, std::function<void(Answer, BoardView)> done) {
     ++_pending;
+    // The top and the player's neighbours are asked for together (one round trip, not two);
+    // the board is delivered once both have answered.
+    struct Read {
+        BoardView View;
+        std::optional<HttpResponse> Top{}, Around{};
+        bool WantsAround = false;
+        std::function<void(Answer, BoardView)> Done{};
+    };
+    auto read = std::make_shared<Read>(Read{.View = {.Board = board}, .WantsAround = player > 0, .Done = std::move(done)});
+    auto finish = [this, read, player] {
+        if (!read->Top || (read->WantsAround && !read->Around)) return;
+        Answer a = ClassifyAnswer(*read->Top);
+        if (a.Kind == Outcome::Ok && !ReadEntries(read->Top->Body, read->View.Top)) a = Garbled(*read->Top);
+        // 404: the player has no score on this board yet, which is no failure.
+        if (a.Kind == Outcome::Ok && read->WantsAround && read->Around->Status != 404) {
+            Answer b = ClassifyAnswer(*read->Around);
+            if (b.Kind == Outcome::Ok && !ReadEntries(read->Around->Body, read->View.Around)) b = Garbled(*read->Around);
+            if (b.Kind != Outcome::Ok) a = b;
+        }
+        if (a.Kind == Outcome::Ok)
+            for (const BoardView::Entry& e : read->View.Around)
+                if (e.Player == player) {
+                    read->View.PlayerBest = e.Score;
+                    read->View.PlayerRank = e.Rank;
+                }
+        --_pending;
+        read->Done(a, std::move(read->View));
+    };
     const std::string segment = PathSegment(board);
-    Send("GET", "/v1/boards/" + segment + "/top?n=10", "", "",
-         [this, board, segment, player, done = std::move(done)](HttpResponse top) mutable {
-             auto view = std::make_shared<BoardView>(BoardView{.Board = board});
-             Answer a = ClassifyAnswer(top);
-             if (a.Kind == Outcome::Ok && !ReadEntries(top.Body, view->Top)) a = Garbled(top);
-             if (a.Kind != Outcome::Ok || player <= 0) {
-                 --_pending;
-                 done(a, *view);
-                 return;
-             }
-             Send("GET",
-                  "/v1/boards/" + segment + "/around/" + std::to_string(player) + "?n=" + std::to_string(AroundNeighbours),
-                  "", "", [this, a, view, player, done = std::move(done)](HttpResponse around) {
-                      Answer answer = a;
-                      // 404: the player has no score on this board yet, which is no failure.
-                      if (around.Status != 404) {
-                          Answer b = ClassifyAnswer(around);
-                          if (b.Kind == Outcome::Ok && !ReadEntries(around.Body, view->Around)) b = Garbled(around);
-                          if (b.Kind != Outcome::Ok) answer = b;
-                      }
-                      for (const BoardView::Entry& e : view->Around)
-                          if (e.Player == player) {
-                              view->PlayerBest = e.Score;
-                              view->PlayerRank = e.Rank;
-                          }
-                      --_pending;
-                      done(answer, *view);
-                  });
-         });
+    Send("GET", "/v1/boards/" + segment + "/top?n=10", "", "", [read, finish](HttpResponse r) {
+        read->Top = std::move(r);
+        finish();
+    });
+    if (read->WantsAround)
+        Send("GET", "/v1/boards/" + segment + "/around/" + std::to_string(player) + "?n=" + std::to_string(AroundNeighbours),
+             "", "", [read, finish](HttpResponse r) {
+                 read->Around = std::move(r);
+                 finish();
+             });
 }
 
 void OnlineGames::FetchReplay(int64_t run, std::function<void(Answer, std::vector<uint8_t>)> done) {

@@ -410,54 +410,73 @@ class HeldTransport : public AsyncHttpTransport {
     }
 };
 
-// A board's top and the player's neighbours are two requests, the second started only
-// when the first has answered; nothing is delivered inside a call or a Pump that came
-// before its answer; what a player sees needs the answers of both.
-TEST(OnlineGamesAsync, ABoardIsTwoExchangesEachDeliveredFromALaterPump) {
+// A board's top and the player's neighbours are asked for together; nothing is delivered
+// inside a call or a Pump that came before its answers; what the player sees needs both
+// (whichever comes first). No answer at all is offline with the transport's reason.
+TEST(OnlineGamesAsync, ABoardIsDeliveredFromThePumpAfterBothItsAnswers) {
     auto owned = std::make_unique<HeldTransport>();
     HeldTransport& net = *owned;
     OnlineGames online(OnlineGamesDef{.Server = "https://boards.example.org/", .Async = std::move(owned)});
-    std::optional<BoardView> got;
-    OnlineGames::Answer answer;
-    online.FetchBoard("board_cat", 7, [&](OnlineGames::Answer a, BoardView v) {
-        answer = a;
-        got = std::move(v);
-    });
-    EXPECT_EQ(online.Pending(), 1u);
-    ASSERT_EQ(net.Waiting.size(), 1u);
-    online.Pump();
-    EXPECT_FALSE(got) << "no answer yet";
     const Json top = {{"entries", {{{"rank", 1}, {"player", 3}, {"name", "Zed"}, {"score", 90}, {"run", 30}}}}};
-    EXPECT_EQ(net.Release({.Status = 200, .Body = top.dump()}), "GET https://boards.example.org/v1/boards/board_cat/top?n=10");
-    EXPECT_TRUE(net.Waiting.empty()) << "the neighbours are asked for only once the top is in";
-    online.Pump();
-    EXPECT_FALSE(got) << "half a board is not shown";
-    ASSERT_EQ(net.Waiting.size(), 1u);
     const Json around = {{"entries", {{{"rank", 4}, {"player", 7}, {"name", "Ada"}, {"score", 12}, {"run", 70}}}}};
-    EXPECT_EQ(net.Release({.Status = 200, .Body = around.dump()}),
-              "GET https://boards.example.org/v1/boards/board_cat/around/7?n=2");
-    EXPECT_FALSE(got);
+    struct Case {
+        const char* Name;
+        std::vector<HttpResponse> Answers; // in the order the requests were made: top, around
+        OnlineGames::Outcome Kind;
+        size_t Top;
+        int Rank;
+        std::string Reason;
+    };
+    const Case cases[] = {
+        {"both answer", {{.Status = 200, .Body = top.dump()}, {.Status = 200, .Body = around.dump()}},
+         OnlineGames::Outcome::Ok, 1, 4, ""},
+        {"no score of the player's yet", {{.Status = 200, .Body = top.dump()}, {.Status = 404, .Body = "{}"}},
+         OnlineGames::Outcome::Ok, 1, 0, ""},
+        {"no answer", {{.Status = 0, .Error = "no answer in 10 s"}, {.Status = 0, .Error = "no answer in 10 s"}},
+         OnlineGames::Outcome::Offline, 0, 0, "no answer in 10 s"},
+        {"the neighbours fail", {{.Status = 200, .Body = top.dump()}, {.Status = 503, .Body = "{}"}},
+         OnlineGames::Outcome::Offline, 1, 0, "http_503"},
+        {"a garbled top", {{.Status = 200, .Body = "<html>"}, {.Status = 200, .Body = around.dump()}},
+         OnlineGames::Outcome::Offline, 0, 0, "unexpected_reply"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::optional<BoardView> got;
+        OnlineGames::Answer answer;
+        online.FetchBoard("board_cat", 7, [&](OnlineGames::Answer a, BoardView v) {
+            answer = a;
+            got = std::move(v);
+        });
+        EXPECT_EQ(online.Pending(), 1u);
+        ASSERT_EQ(net.Waiting.size(), 2u) << "both asked for at once";
+        EXPECT_EQ(net.Waiting[0].Request.Url, "https://boards.example.org/v1/boards/board_cat/top?n=10");
+        EXPECT_EQ(net.Waiting[1].Request.Url, "https://boards.example.org/v1/boards/board_cat/around/7?n=2");
+        online.Pump();
+        EXPECT_FALSE(got) << "no answer yet";
+        // The neighbours' answer first: still half a board.
+        HeldTransport::Held topRequest = std::move(net.Waiting[0]);
+        net.Waiting.erase(net.Waiting.begin());
+        net.Release(c.Answers[1]);
+        online.Pump();
+        EXPECT_FALSE(got) << "half a board is not shown";
+        net.Arrived.emplace_back(std::move(topRequest.Callback), c.Answers[0]);
+        EXPECT_FALSE(got);
+        online.Pump();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(answer.Kind, c.Kind);
+        EXPECT_EQ(answer.Reason, c.Reason);
+        EXPECT_EQ(got->Top.size(), c.Top);
+        EXPECT_EQ(got->PlayerRank, c.Rank);
+        EXPECT_EQ(online.Pending(), 0u);
+    }
+    // Signed out: the top alone.
+    std::optional<BoardView> alone;
+    online.FetchBoard("board_cat", 0, [&](OnlineGames::Answer, BoardView v) { alone = std::move(v); });
+    ASSERT_EQ(net.Waiting.size(), 1u);
+    net.Release({.Status = 200, .Body = top.dump()});
     online.Pump();
-    ASSERT_TRUE(got);
-    EXPECT_EQ(answer.Kind, OnlineGames::Outcome::Ok);
-    ASSERT_EQ(got->Top.size(), 1u);
-    EXPECT_EQ(got->PlayerRank, 4);
-    EXPECT_EQ(got->PlayerBest, 12);
-    EXPECT_EQ(online.Pending(), 0u);
-
-    // No answer at all (a timeout, a refused connection): offline with the transport's reason,
-    // and the neighbours are not asked for.
-    got.reset();
-    online.FetchBoard("board_cat", 7, [&](OnlineGames::Answer a, BoardView v) {
-        answer = a;
-        got = std::move(v);
-    });
-    net.Release({.Status = 0, .Error = "no answer in 10 s"});
-    online.Pump();
-    ASSERT_TRUE(got);
-    EXPECT_EQ(answer.Kind, OnlineGames::Outcome::Offline);
-    EXPECT_EQ(answer.Reason, "no answer in 10 s");
-    EXPECT_TRUE(net.Waiting.empty());
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->Top.size(), 1u);
 }
 
 TEST(OnlineGamesAsync, GoingAwayDropsWhatIsInFlightAndCallsNothing) {
