@@ -85,6 +85,8 @@ Result<std::unique_ptr<ReplaySession>> ReplaySession::Start(const Replay& replay
     return session;
 }
 
+ReplayBackend& ReplaySession::Feed() { return *_parts->Feed; }
+
 bool ReplaySession::Step() {
     if (_parts->Feed->Finished() || _engine->QuitRequested() || _engine->Fatal()) return false;
     _engine->Frame();

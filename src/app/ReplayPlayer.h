@@ -58,6 +58,8 @@ public:
     // How it ended, or stands so far; the engine's fatal fault if it had one.
     Result<ReplayOutcome> Outcome() const;
     Engine& GetEngine() { return *_engine; }
+    // The replay's backend (to pass quickly over a part: ReplayBackend::SetShown).
+    ReplayBackend& Feed();
 
 private:
     struct Parts;

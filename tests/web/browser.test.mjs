@@ -935,3 +935,24 @@ test("online: sign in, a run's score reaches the server's board and the screen, 
     await stopBoards(boards);
   }
 });
+
+test("without a server, the game-over card's WATCH plays the run in place to its own score and the card comes back", async () => {
+  const browser = await openBrowser(tempDir("watch"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+    await loadGame(page);
+    assert.equal((await state(page)).connection, "local");
+    const over = await quickRun(page);
+    await touchElement(page, "WatchButton");
+    await page.waitForFunction(() => document.getElementById("watch"), null, { timeout: 15000 });
+    await page.waitForFunction(() => Bladewheel.lastWatch, null, { timeout: 120000 });
+    assert.deepEqual(await page.evaluate(() => Bladewheel.lastWatch), { score: over.score, error: "" });
+    const back = await until(page, "the card back", (s) => !s.watching && !s.paused, 10000);
+    assert.ok(back.scenes.includes("gameover"));
+    assert.equal(back.score, over.score, "the game under the replay is where it was");
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});

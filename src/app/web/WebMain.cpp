@@ -45,6 +45,7 @@
 #include "platform/core/FileRead.h"
 #include "platform/core/Random.h"
 #include "platform/replay/ContentVersion.h"
+#include "platform/replay/ReplayBackend.h"
 #include "platform/replay/ReplayRecorder.h"
 #include "platform/services/GamesService.h"
 #include "platform/services/OnlineGames.h"
@@ -188,9 +189,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
     bw::app::RegisterAllTypes();
     const auto seed = uint64_t(emscripten_get_now() * 1000.0) ^ uint64_t(EM_ASM_DOUBLE({ return Date.now(); }));
     bw::EngineDef engineDef{.AssetsRoot = kAssets, .DataDir = savesOk ? kSaves : std::filesystem::path(), .Seed = seed};
-    // Online, every run is verified by replaying it headless, where a scene load completes in
-    // the frame it is ready: a load spread over frames by the clock would shift the replay.
-    if (!serverUrl.empty()) engineDef.SceneLoadBudget = 0;
+    // Every run is recorded (WATCH, and online the server verifies it by replaying it
+    // headless), and a replay loads a scene in the frame it is ready: a load spread over
+    // frames by the clock would shift it.
+    engineDef.SceneLoadBudget = 0;
     g_app->Engine = std::make_unique<bw::Engine>(engineDef, std::move(web.Value()));
     bw::Engine& engine = *g_app->Engine;
     if (engine.Fatal()) {
@@ -250,21 +252,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
 
 namespace {
 
-// Frames of the replay played in one animation frame until its run begins: the menu
-// before it (choices, a sign-in) goes by quickly, the run itself at its own pace.
-constexpr int kLeadInFramesPerFrame = 12;
+// Until the replay's run begins (the menu before it: choices, a sign-in) its frames play
+// unseen, as the server plays them, up to this many an animation frame; then the run
+// itself at its own pace.
+constexpr int kLeadInFramesPerFrame = 120;
 
 void WatchFrame() {
     WatchApp& w = *g_watch;
     if (w.Ended) return;
     bw::Engine& engine = w.Session->GetEngine();
     if (!w.Web->FrameDue(engine.GetTime().TargetFrameRate, emscripten_get_now())) return;
-    bool more = w.Session->Step();
-    for (int i = 1; more && i < kLeadInFramesPerFrame && !w.RunSeen; ++i) {
+    bool more = true;
+    for (int i = 0; more && i < kLeadInFramesPerFrame && !w.RunSeen; ++i) {
+        more = w.Session->Step();
         w.RunSeen = StartGame::Mode != GameModeEnum::Menu;
-        if (!w.RunSeen) more = w.Session->Step();
     }
-    w.RunSeen = w.RunSeen || StartGame::Mode != GameModeEnum::Menu;
+    w.Session->Feed().SetShown(w.RunSeen);
+    if (w.RunSeen && more) more = w.Session->Step();
     if (more) return;
     w.Ended = true;
     emscripten_cancel_main_loop();
@@ -308,6 +312,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_watch(const uint8_t* bytes, int leng
         return;
     }
     g_watch->Session = std::move(session.Value());
+    g_watch->Session->Feed().SetShown(false);
     emscripten_set_main_loop(&WatchFrame, 0, 0);
 }
 

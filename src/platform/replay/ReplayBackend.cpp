@@ -30,11 +30,11 @@ bool ReplayBackend::Focused() const {
 }
 
 void ReplayBackend::Present(Engine& engine) {
-    if (_window) _window->Present(engine);
+    if (_window && _shown) _window->Present(engine);
 }
 
 void ReplayBackend::WaitForFrame(int targetFrameRate) {
-    if (_window) _window->WaitForFrame(targetFrameRate);
+    if (_window && _shown) _window->WaitForFrame(targetFrameRate);
 }
 
 } // namespace bw

@@ -22,7 +22,7 @@ public:
     IVec2 ScreenSize() const override { return _replay.ScreenSize; }
     void Present(Engine& engine) override;
     void WaitForFrame(int targetFrameRate) override;
-    bool HasWindow() const override { return _window && _window->HasWindow(); }
+    bool HasWindow() const override { return _shown && _window && _window->HasWindow(); }
     AudioDevice* GetAudioDevice() override { return _window ? _window->GetAudioDevice() : nullptr; }
     RenderDevice* GetRenderDevice() override { return _window ? _window->GetRenderDevice() : nullptr; }
     bool Focused() const override;
@@ -32,11 +32,16 @@ public:
     // Whether every recorded frame has been fed.
     bool Finished() const { return _next > _replay.Frames.size(); }
     Backend* Window() const { return _window.get(); }
+    // Shown (the default): frames go to the window. Not shown, frames play as they do
+    // headless, nothing drawn or presented: a viewer passes quickly over what comes before
+    // the part worth watching. The game plays the same either way.
+    void SetShown(bool shown) { _shown = shown; }
 
 private:
     const Replay& _replay;
     std::unique_ptr<Backend> _window;
     size_t _next = 0; // frame 0 loads the scene; frame k plays recorded frame k - 1
+    bool _shown = true;
 };
 
 } // namespace bw
