@@ -51,7 +51,9 @@ constexpr int TopCount = 10;
 // A desktop secret store (the Secret Service over D-Bus) would need libsecret and a running,
 // unlocked keyring, which a headless machine, a plain window manager and the browser do not
 // have; owner-only modes protect the file as ssh and git keep their keys.
+#ifndef __EMSCRIPTEN__ // the browser's files belong to the page alone
 constexpr mode_t FolderMode = 0700;
+#endif
 constexpr mode_t FileMode = 0600;
 
 enum class Found { Quietly, Warning };

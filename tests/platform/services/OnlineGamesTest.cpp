@@ -249,6 +249,8 @@ TEST_F(OnlineGamesTest, TheAccountTokensFileIsOwnerOnlyAndNoTokenIsLogged) {
         auto games = Service(folder);
         SignIn(*games);
         EXPECT_TRUE(Report(*games, "board_cat", 4, {2}));
+        // The first run goes with the first token before the server forgets it.
+        ASSERT_TRUE(PumpUntil(*games, [&] { return RunsAtServer() == 1 && games->QueuedRuns() == 0; }));
         {
             std::lock_guard lock(_server->Mutex);
             _server->Tokens.clear(); // the server forgets the account: a second token
