@@ -22,13 +22,14 @@ build_packages=(
 )
 
 # Tests only: test and benchmark libraries, the virtual display, the sanitizer
-# runtime, the tools the tests drive (ffmpeg, sqlite3, python3, xprop, Redis and its
-# command line for the leaderboard server's tests, curl for its load script), the
-# desktop and AppStream validators and the Debian packaging tools.
+# runtime, clang-format (scripts/check-format.sh), the tools the tests drive
+# (ffmpeg, sqlite3, python3, xprop, Redis and its command line for the leaderboard
+# server's tests, curl for its load script), the desktop and AppStream validators
+# and the Debian packaging tools.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth mesa-utils x11-utils
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   ffmpeg sqlite3 python3
   redis-server redis-tools curl
   desktop-file-utils appstream
