@@ -4,8 +4,6 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
-
 #include "app/PauseOverlay.h"
 #include "app/PauseTesting.h"
 #include "app/WindowedGame.h"
@@ -15,8 +13,7 @@ namespace bw::app {
 namespace {
 
 TEST(PauseGl, APausedFrameIsDimmedWithTheLabelInTheMiddle) {
-    Log::SetEcho(std::getenv("BW_TEST_ECHO") != nullptr);
-    Log::StartCapture();
+    bw::testing::LogCapture log;
     {
         WindowedGame game;
         if (!game.Problem().empty()) GTEST_SKIP() << game.Problem();
@@ -75,8 +72,6 @@ TEST(PauseGl, APausedFrameIsDimmedWithTheLabelInTheMiddle) {
         for (const Log::Line& line : Log::Captured())
             EXPECT_EQ(line.Lvl, Log::Level::Info) << line.Text;
     }
-    Log::StopCapture();
-    Log::SetEcho(true);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/GameInstall.h"
 #include "app/PauseOverlay.h"
@@ -50,8 +49,6 @@ void PrintTo(const Snapshot& s, std::ostream* os) {
 class PausedRun {
 public:
     PausedRun() {
-        Log::SetEcho(std::getenv("BW_TEST_ECHO") != nullptr);
-        Log::StartCapture();
         ResetGameStatics();
         RegisterAllTypes();
         auto backend = std::make_unique<HeadlessBackend>();
@@ -67,8 +64,6 @@ public:
     ~PausedRun() {
         _engine.reset();
         ResetGameStatics();
-        Log::StopCapture();
-        Log::SetEcho(true);
     }
 
     Engine& E() { return *_engine; }
@@ -119,6 +114,7 @@ public:
     }
 
 private:
+    bw::testing::LogCapture _log;
     bw::testing::TempDir _data;
     std::unique_ptr<Engine> _engine;
     HeadlessBackend* _backend = nullptr;

@@ -43,7 +43,7 @@ std::vector<RecordedRun> RecordBotRuns(size_t count, uint64_t seed) {
     testing::TempDir data;
     RegisterAllTypes();
     ResetGameStatics();
-    Log::SetEcho(false);
+    testing::LogCapture quiet;
     Engine engine(EngineDef{.AssetsRoot = Assets(), .DataDir = data.Path(), .Seed = seed},
                   std::make_unique<HeadlessBackend>());
     EXPECT_TRUE(InstallGame(engine, {.DataDir = data.Path(), .AutoPlayerName = "Bot"}).Ok());
@@ -67,7 +67,6 @@ std::vector<RecordedRun> RecordBotRuns(size_t count, uint64_t seed) {
         if (ended) runs.back().Hash = GameStateHash(engine); // the state once the frame is over
         ended = false;
     }
-    Log::SetEcho(true);
     return runs;
 }
 

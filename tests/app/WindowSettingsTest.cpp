@@ -20,19 +20,12 @@ namespace {
 
 class WindowSettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::SetEcho(false);
-        Log::StartCapture();
-    }
-    void TearDown() override {
-        Log::StopCapture();
-        Log::SetEcho(true);
-    }
     std::filesystem::path File() const { return _dir.Path() / "bladewheel" / "window.json"; }
     void WriteRaw(const std::string& text) {
         std::filesystem::create_directories(File().parent_path());
         std::ofstream(File()) << text;
     }
+    bw::testing::LogCapture _log;
     bw::testing::TempDir _dir;
 };
 
@@ -77,8 +70,7 @@ TEST_F(WindowSettingsFile, KeepsTheBoundKeysAndDropsOnlyABadOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Log::StopCapture();
-        Log::StartCapture();
+        _log.Clear();
         WriteRaw(c.Text);
         const WindowSettings read = Read(File());
         EXPECT_EQ(read.Width, 600) << "the window keeps its size";
@@ -112,8 +104,7 @@ TEST_F(WindowSettingsFile, DamagedFileIsAnErrorNamingIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Log::StopCapture();
-        Log::StartCapture();
+        _log.Clear();
         WriteRaw(c.Text);
         Result<WindowSettings> read = LoadWindowSettings(File());
         ASSERT_FALSE(read);

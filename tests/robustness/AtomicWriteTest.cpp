@@ -57,8 +57,7 @@ void KillWhileWriting(int rounds, const std::function<void(int)>& write, const s
 
 class AtomicWriteTest : public ::testing::Test {
 protected:
-    void SetUp() override { Log::SetEcho(false); }
-    void TearDown() override { Log::SetEcho(true); }
+    LogCapture _log;
     TempDir _dir;
     fs::path File() const { return _dir.Path() / "settings" / "file.bin"; }
 };

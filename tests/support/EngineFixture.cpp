@@ -67,15 +67,9 @@ void EngineFixture::SetUp() {
     // language an earlier test chose); the programs tests start inherit it.
     setenv("LANGUAGE", "en", 1);
     Translation::UseCatalog("en", {});
-    Log::SetEcho(std::getenv("BW_TEST_ECHO") != nullptr);
-    Log::StartCapture();
 }
 
-void EngineFixture::TearDown() {
-    _engine.reset();
-    Log::StopCapture();
-    Log::SetEcho(true);
-}
+void EngineFixture::TearDown() { _engine.reset(); }
 
 void EngineFixture::RegisterTypes() { RegisterTweenTypes(); }
 

@@ -1,6 +1,7 @@
 // EngineFixture: a headless engine per test, over a scratch assets folder.
 // Tests write tiny scene and template files with WriteAsset, step frames, push
-// input through the real input path and read state and log lines.
+// input through the real input path and read state and log lines (captured
+// from the fixture's start to its end, see LogCapture).
 #pragma once
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "support/LogCapture.h"
 
 namespace bw::testing {
 
@@ -80,6 +82,7 @@ protected:
     int Problems() const { return Log::CapturedProblems(); }
     void ResetEngine();
 
+    LogCapture _log; // first in, last out: it hears the engine's last lines
     TempDir _assets;
     TempDir _data;
 

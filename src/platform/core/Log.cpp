@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/core/RotatingFile.h"
 
@@ -128,6 +129,22 @@ bool CapturedContains(std::string_view text) {
     for (const Line& l : S().Lines)
         if (l.Text == text) return true;
     return false;
+}
+
+Routing CurrentRouting() {
+    State& s = S();
+    std::lock_guard lock(s.Mutex);
+    return Routing{.Echo = s.Echo, .EchoLevel = s.EchoLevel, .Extra = s.Extra, .Capturing = s.Capturing, .Captured = s.Lines};
+}
+
+void SetRouting(Routing routing) {
+    State& s = S();
+    std::lock_guard lock(s.Mutex);
+    s.Echo = routing.Echo;
+    s.EchoLevel = routing.EchoLevel;
+    s.Extra = routing.Extra;
+    s.Capturing = routing.Capturing;
+    s.Lines = std::move(routing.Captured);
 }
 
 } // namespace bw::Log

@@ -44,4 +44,16 @@ int CapturedProblems();
 // Whether some captured line equals text exactly.
 bool CapturedContains(std::string_view text);
 
+// Where lines go besides the file (echo, its level, the sink, the capture and its
+// lines), taken as one value so that a caller that changes it can put it back.
+struct Routing {
+    bool Echo = true;
+    Level EchoLevel = Level::Info;
+    Sink Extra = nullptr;
+    bool Capturing = false;
+    std::vector<Line> Captured;
+};
+Routing CurrentRouting();
+void SetRouting(Routing routing);
+
 } // namespace bw::Log

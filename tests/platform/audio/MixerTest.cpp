@@ -10,7 +10,7 @@
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/Limiter.h"
 #include "platform/core/Assets.h"
-#include "platform/core/Log.h"
+#include "support/LogCapture.h"
 
 namespace bw {
 namespace {
@@ -22,11 +22,7 @@ const double SineLevelDb = 20.0 * std::log10(Amplitude / std::sqrt(2.0)); // RMS
 
 class GameMixerTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Log::SetEcho(std::getenv("BW_TEST_ECHO") != nullptr);
-        Log::StartCapture();
-        Fresh();
-    }
+    void SetUp() override { Fresh(); }
     // A new mixer from the game's file.
     void Fresh() {
         Assets assets(std::filesystem::path(SourceMixerFile()).parent_path());
@@ -34,11 +30,7 @@ class GameMixerTest : public ::testing::Test {
         ASSERT_TRUE(def.Ok()) << def.GetError().Message;
         _mixer = std::make_unique<AudioMixer>(def.Value());
     }
-    void TearDown() override {
-        _mixer.reset();
-        Log::StopCapture();
-        Log::SetEcho(true);
-    }
+    void TearDown() override { _mixer.reset(); }
     AudioMixerGroup& Group(const char* name) {
         AudioMixerGroup* g = _mixer->FindGroup(name);
         EXPECT_NE(g, nullptr) << name;
@@ -48,6 +40,7 @@ class GameMixerTest : public ::testing::Test {
         return _mixer->Play(SineClip(hz, Amplitude), Group(group), 1.0f, true);
     }
 
+    LogCapture _log;
     std::unique_ptr<AudioMixer> _mixer;
 };
 
@@ -252,8 +245,7 @@ TEST_F(GameMixerTest, APileUpOfSoundsIsLimitedNotClipped) {
 }
 
 TEST(MixerVoices, ExtraVoicesAreDroppedWithOneLine) {
-    Log::SetEcho(false);
-    Log::StartCapture();
+    LogCapture log;
     {
         AudioMixer mixer(DefaultMixerDef(), 4);
         auto clip = SineClip(440.0, 0.1f, 0.1);
@@ -272,8 +264,6 @@ TEST(MixerVoices, ExtraVoicesAreDroppedWithOneLine) {
         EXPECT_FALSE(mixer.IsPlaying(voices[0])) << "an old id never reaches a reused slot";
         EXPECT_TRUE(mixer.IsPlaying(again));
     }
-    Log::StopCapture();
-    Log::SetEcho(true);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ TEST(RotatingFile, NeverHoldsMoreThanTwoFilesOfItsSizeAndKeepsTheNewestLines) {
 TEST(LogFile, AFullDiskIsReportedOnceAndTheFileGoesOnWhenItClears) {
     testing::TempDir dir;
     const fs::path file = dir.Path() / "bladewheel.log";
-    Log::SetEcho(false);
+    testing::LogCapture quiet;
     Log::SetFile(file);
     Log::Info("before");
     const auto size = fs::file_size(file);
@@ -53,7 +53,6 @@ TEST(LogFile, AFullDiskIsReportedOnceAndTheFileGoesOnWhenItClears) {
     }
     Log::Warning("after");
     Log::SetFile({});
-    Log::SetEcho(true);
     EXPECT_EQ(ReadAll(file), "before\nwarning: 5 log lines could not be written to this file\nwarning: after\n");
 }
 

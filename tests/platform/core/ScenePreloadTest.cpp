@@ -127,7 +127,7 @@ public:
 TEST(WindowedSceneLoad, PreparationIsSpreadOverFramesWithinTheBudget) {
     TempDir dir;
     WriteContent([&](const std::string& rel, const std::string& text) { dir.Write(rel, text); });
-    Log::SetEcho(false);
+    LogCapture quiet;
     // A budget no piece fits in: exactly one piece of work a frame.
     Engine engine(EngineDef{.AssetsRoot = dir.Path(), .DataDir = {}, .SceneLoadBudget = 1e-9},
                   std::make_unique<WindowedHeadless>());
@@ -145,7 +145,6 @@ TEST(WindowedSceneLoad, PreparationIsSpreadOverFramesWithinTheBudget) {
             EXPECT_FALSE(engine.IsSceneLoaded("big"));
         }
     }
-    Log::SetEcho(true);
     EXPECT_TRUE(op->IsDone);
     EXPECT_TRUE(engine.Find("In"));
     EXPECT_GE(frames, 10) << "one piece of the scene's work each frame";

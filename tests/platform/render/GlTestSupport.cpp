@@ -38,8 +38,6 @@ const std::string& EnsureDisplay() {
 }
 
 void GlEngineTest::SetUp() {
-    Log::SetEcho(std::getenv("BW_TEST_ECHO") != nullptr);
-    Log::StartCapture();
     if (const std::string& problem = EnsureDisplay(); !problem.empty())
         GTEST_SKIP() << "no display for windowed tests: " << problem;
     IVec2 size = WindowSize();
@@ -52,11 +50,7 @@ void GlEngineTest::SetUp() {
     _render = &InstallRender(*_engine, {.ShaderDir = std::filesystem::path(BW_SOURCE_ASSETS) / "shaders"});
 }
 
-void GlEngineTest::TearDown() {
-    _engine.reset();
-    Log::StopCapture();
-    Log::SetEcho(true);
-}
+void GlEngineTest::TearDown() { _engine.reset(); }
 
 Scene* GlEngineTest::Load(const std::string& name) {
     auto r = _engine->LoadSceneNow(name);

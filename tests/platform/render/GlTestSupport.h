@@ -47,6 +47,7 @@ protected:
     // Runs frames until the renderer hands over a captured frame (at most a few).
     Frame Grab();
 
+    LogCapture _log;
     TempDir _assets;
 
 private:

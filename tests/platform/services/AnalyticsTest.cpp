@@ -3,7 +3,7 @@
 #include "platform/services/Analytics.h"
 
 #include "StoreTesting.h"
-#include "platform/core/Log.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,14 +23,7 @@ std::vector<nlohmann::json> ReadLines(const std::filesystem::path& file) {
 
 class AnalyticsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Log::SetEcho(false);
-        Log::StartCapture();
-    }
-    void TearDown() override {
-        Log::StopCapture();
-        Log::SetEcho(true);
-    }
+    testing::LogCapture _log;
     testing::TempFolder _folder;
 };
 
@@ -89,7 +82,7 @@ TEST_F(AnalyticsTest, UnwritableFileLogsOnceAndGoesOn) {
     };
     for (const std::filesystem::path& place : places) {
         SCOPED_TRACE(place.string());
-        Log::StartCapture();
+        _log.Clear();
         Analytics analytics(place);
         analytics.FirstInteraction();
         analytics.LevelStart("game");

@@ -4,7 +4,7 @@
 #include "platform/services/GamesService.h"
 
 #include "StoreTesting.h"
-#include "platform/core/Log.h"
+#include "support/LogCapture.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -61,14 +61,7 @@ struct Outcome {
 
 class GamesServiceTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Log::SetEcho(false);
-        Log::StartCapture();
-    }
-    void TearDown() override {
-        Log::StopCapture();
-        Log::SetEcho(true);
-    }
+    testing::LogCapture _log;
 
     std::unique_ptr<GamesService> NewService() { return std::make_unique<GamesService>(_folder.Path()); }
 
@@ -371,7 +364,7 @@ TEST_F(GamesServiceTest, DamagedFileIsMovedAsideAndTheServiceGoesOn) {
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = char(random()); // keeps nothing readable
     testing::WriteBytes(file, bytes);
-    Log::StartCapture();
+    _log.Clear();
 
     auto service = NewService();
     Outcome silent;
@@ -399,7 +392,7 @@ TEST_F(GamesServiceTest, ReadOnlyFolderFailsThroughCallbacksAndKeepsTheFile) {
     ASSERT_TRUE(Report(*_service, 77, "board"));
     _service.reset();
     const std::string before = testing::Snapshot(_folder.Path());
-    Log::StartCapture();
+    _log.Clear();
 
     auto service = NewService();
     {

@@ -3,7 +3,7 @@
 #include "platform/store/KeyValueStore.h"
 
 #include "StoreTesting.h"
-#include "platform/core/Log.h"
+#include "support/LogCapture.h"
 
 #include <chrono>
 #include <csignal>
@@ -39,7 +39,7 @@ std::string Slot(int64_t counter) { return "slot " + std::to_string(counter % Sl
 }
 
 TEST(KeyValueStoreFaultTest, EveryAcknowledgedSaveSurvivesSigkill) {
-    Log::SetEcho(false);
+    testing::LogCapture log;
     testing::TempFolder folder;
     const std::filesystem::path file = folder / "store.db";
     std::mt19937 random(20240611);
@@ -89,7 +89,6 @@ TEST(KeyValueStoreFaultTest, EveryAcknowledgedSaveSurvivesSigkill) {
     EXPECT_GT(acknowledged, Rounds) << "the children should have managed to save now and then";
     RecordProperty("saves", int(acknowledged));
     RecordProperty("killed_between_commit_and_ack", killedWhileWriting);
-    Log::SetEcho(true);
 }
 
 } // namespace

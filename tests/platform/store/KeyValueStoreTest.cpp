@@ -3,8 +3,8 @@
 #include "platform/store/KeyValueStore.h"
 
 #include "StoreTesting.h"
-#include "platform/core/Log.h"
 #include "platform/store/FolderLock.h"
+#include "support/LogCapture.h"
 
 #include <climits>
 #include <csignal>
@@ -22,16 +22,9 @@ using testing::TempFolder;
 
 class KeyValueStoreTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Log::SetEcho(false);
-        Log::StartCapture();
-    }
-    void TearDown() override {
-        Log::StopCapture();
-        Log::SetEcho(true);
-    }
     int Warnings() const { return Log::CapturedProblems(); }
 
+    testing::LogCapture _log;
     TempFolder _folder;
     std::filesystem::path _file = _folder / "data/store.db";
 };
@@ -180,7 +173,7 @@ TEST_F(KeyValueStoreTest, DamagedFileIsMovedAsideAndStoreStartsFresh) {
         const std::string damagedBytes = testing::ReadBytes(file);
         const bool hadWal = std::filesystem::exists(file.string() + "-wal");
         const std::string walBytes = hadWal ? testing::ReadBytes(file.string() + "-wal") : "";
-        Log::StartCapture();
+        _log.Clear();
 
         {
             auto store = KeyValueStore::Open(file);
@@ -279,7 +272,7 @@ TEST_F(KeyValueStoreTest, UnusableFolderGivesInMemoryStoreOnDefaults) {
             ASSERT_TRUE(seed->Save().Ok());
         }
         const std::string before = testing::Snapshot(c.FileAsFolder ? root.Path() : folder);
-        Log::StartCapture();
+        _log.Clear();
         {
             std::optional<testing::ReadOnlyFolder> readOnly;
             if (c.ReadOnly) readOnly.emplace(folder);
@@ -413,7 +406,6 @@ TEST_F(KeyValueStoreTest, ConcurrentProcessesNeverLowerAnAcknowledgedBest) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            Log::SetEcho(false);
             std::mt19937 random(unsigned(p + 1));
             auto store = KeyValueStore::Open(_file);
             int acknowledged = 0;

@@ -2,8 +2,8 @@
 // shares (decoded back with giflib), disabled mode, failures and shutdown.
 #include "GifTestSupport.h"
 
-#include "platform/core/Log.h"
 #include "platform/services/gif/GifRecorder.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,12 +29,8 @@ protected:
                (std::string("bw-gif-") + info->name() + "-" + std::to_string(::getpid()));
         fs::remove_all(_dir);
         fs::create_directories(_dir);
-        Log::StartCapture();
     }
-    void TearDown() override {
-        Log::StopCapture();
-        fs::remove_all(_dir);
-    }
+    void TearDown() override { fs::remove_all(_dir); }
 
     GifRecorderDef Def() const {
         GifRecorderDef def;
@@ -81,6 +77,7 @@ protected:
         return files;
     }
 
+    testing::LogCapture _log;
     fs::path _dir;
 };
 
