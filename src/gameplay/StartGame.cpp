@@ -84,6 +84,8 @@ void StartGame::ResetStatics() {
     Mode = GameModeEnum::Menu;
     Score = 0;
     Retryed = false;
+    Best = 0;
+    NewBest = false;
     _multiplier = 1;
     CamAnim.Reset();
     Wheel.Reset();

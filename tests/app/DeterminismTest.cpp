@@ -12,7 +12,6 @@
 #include <fstream>
 
 #include "app/Bot.h"
-#include "app/GameInstall.h"
 #include "app/StateHash.h"
 #include "gameplay/StartGame.h"
 #include "gameplay/WheelHandler.h"
@@ -36,21 +35,26 @@ struct BotGame {
     int Problems = 0; // warnings and errors logged during the game
 };
 
-// Plays runs bot runs on a fresh engine, store and process-wide game state.
-BotGame PlayBotGame(int runs, uint64_t seed, uint64_t botSeed) {
-    TempDir data;
-    app::ResetGameStatics();
-    app::RegisterAllTypes();
-    int problemsBefore = Log::CapturedProblems();
-    BotGame game;
-    {
-        Engine engine(EngineDef{.AssetsRoot = BuildAssets(), .DataDir = data.Path(), .Seed = seed},
-                      std::make_unique<HeadlessBackend>());
-        auto installed = app::InstallGame(engine, app::GameInstallDef{.DataDir = data.Path(), .StateDir = data.Path(),
-                                                                      .PicturesDir = data.Path(), .Window = false,
-                                                                      .AutoPlayerName = "Bot"});
-        EXPECT_TRUE(installed.Ok());
-        if (!installed.Ok()) return game;
+// Both games fingerprinted alike at every frame; names the first frame that differs.
+void ExpectSameFrames(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+    ASSERT_FALSE(a.empty());
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(app::FormatHash(a[i]), app::FormatHash(b[i])) << "the games part at frame " << i;
+    EXPECT_EQ(a.size(), b.size()) << "the games end at different frames";
+}
+
+class Determinism : public GameFixture {
+protected:
+    // Plays runs bot runs on a fresh engine, store and process-wide game state.
+    BotGame PlayBotGame(int runs, uint64_t seed, uint64_t botSeed) {
+        Restart();
+        _seed = seed;
+        _install = TestInstallDef(_data.Path(), "Bot");
+        int problemsBefore = Log::CapturedProblems();
+        BotGame game;
+        Engine& engine = Game();
+        if (!InstallOk()) return game;
         engine.LoadScene("splash", LoadMode::Single);
         app::Bot bot(app::BotDef{.Runs = runs, .Seed = botSeed});
         app::RunHash run;
@@ -66,22 +70,11 @@ BotGame PlayBotGame(int runs, uint64_t seed, uint64_t botSeed) {
         game.Run = run.Value();
         game.Runs = bot.RunsDone();
         game.Continues = bot.ContinuesUsed();
+        ResetEngine();
+        game.Problems = Log::CapturedProblems() - problemsBefore;
+        return game;
     }
-    app::ResetGameStatics();
-    game.Problems = Log::CapturedProblems() - problemsBefore;
-    return game;
-}
-
-// Both games fingerprinted alike at every frame; names the first frame that differs.
-void ExpectSameFrames(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
-    ASSERT_FALSE(a.empty());
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i)
-        ASSERT_EQ(app::FormatHash(a[i]), app::FormatHash(b[i])) << "the games part at frame " << i;
-    EXPECT_EQ(a.size(), b.size()) << "the games end at different frames";
-}
-
-class Determinism : public GameFixture {};
+};
 
 // The fingerprint sees each part of the state it promises to cover, to the last bit.
 TEST_F(Determinism, TheFingerprintChangesWithEachPartOfTheState) {

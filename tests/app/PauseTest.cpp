@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "app/GameInstall.h"
 #include "app/PauseOverlay.h"
 #include "app/PauseTesting.h"
 #include "app/StateHash.h"
@@ -19,7 +18,7 @@
 #include "platform/physics/RigidBody.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/schedule/Scheduler.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace bw::app {
 namespace {
@@ -46,35 +45,20 @@ void PrintTo(const Snapshot& s, std::ostream* os) {
         << s.RealCallFrame;
 }
 
-class PausedRun {
-public:
-    PausedRun() {
-        ResetGameStatics();
-        RegisterAllTypes();
-        auto backend = std::make_unique<HeadlessBackend>();
-        _backend = backend.get();
-        _engine = std::make_unique<Engine>(
-            EngineDef{.AssetsRoot = bw::testing::BuildAssets(), .DataDir = _data.Path(), .Seed = 7}, std::move(backend));
-        auto r = InstallGame(*_engine, GameInstallDef{.DataDir = _data.Path(), .StateDir = _data.Path(),
-                                                      .PicturesDir = _data.Path(), .AutoPlayerName = "Tester",
-                                                      .PauseOverlay = true});
-        EXPECT_TRUE(r.Ok()) << (r.Ok() ? "" : r.GetError().Message);
-        _overlay = _engine->GetSystem<PauseOverlay>();
-    }
-    ~PausedRun() {
-        _engine.reset();
-        ResetGameStatics();
+// The game with its pause overlay on a headless engine, seed 7.
+class Pause : public bw::testing::GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        _seed = 7;
+        _install.PauseOverlay = true;
     }
 
-    Engine& E() { return *_engine; }
-    HeadlessBackend& Backend() { return *_backend; }
     PauseOverlay& Overlay() { return *_overlay; }
-    void Step(int n) {
-        for (int i = 0; i < n; ++i) _engine->Frame();
-    }
 
     // Into a live run, with a falling body and two delayed calls under way.
     void Start() {
+        _overlay = Game().GetSystem<PauseOverlay>();
         E().LoadScene("main", LoadMode::Single);
         for (int i = 0; i < 60 && !(E().IsSceneLoaded("menu") && E().Find("Launcher")); ++i) Step(1);
         ASSERT_TRUE(E().Find("Launcher"));
@@ -113,68 +97,65 @@ public:
         return s;
     }
 
-private:
-    bw::testing::LogCapture _log;
-    bw::testing::TempDir _data;
-    std::unique_ptr<Engine> _engine;
-    HeadlessBackend* _backend = nullptr;
     PauseOverlay* _overlay = nullptr;
     Ref<GameObject> _faller;
     int64_t _gameCall = -1, _realCall = -1;
 };
 
-TEST(Pause, FocusLossFreezesEveryClock) {
-    PausedRun run;
-    ASSERT_NO_FATAL_FAILURE(run.Start());
-    run.Step(20);
-    const Snapshot before = run.Take();
-    EXPECT_FALSE(run.Overlay().Shown());
+TEST_F(Pause, FocusLossFreezesEveryClock) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Step(20);
+    const Snapshot before = Take();
+    EXPECT_FALSE(Overlay().Shown());
 
-    run.Backend().SetFocused(false);
-    run.Step(90); // longer than either delayed call's wait
-    const Snapshot during = run.Take();
+    Backend().SetFocused(false);
+    Step(90); // longer than either delayed call's wait
+    const Snapshot during = Take();
     EXPECT_EQ(during, before);
-    EXPECT_TRUE(run.E().Paused());
-    EXPECT_TRUE(run.E().GetSystem<AudioSystem>()->Mixer().Paused());
+    EXPECT_TRUE(E().Paused());
+    EXPECT_TRUE(E().GetSystem<AudioSystem>()->Mixer().Paused());
     EXPECT_EQ(StartGame::Mode, GameModeEnum::Play);
 
     // A tap while the window is away throws nothing.
-    run.E().GetInput().PushTouchDown(0, {540, 600});
-    run.E().GetInput().PushTouchUp(0, {540, 600});
-    run.Step(5);
-    EXPECT_EQ(run.Take(), before);
+    E().GetInput().PushTouchDown(0, {540, 600});
+    E().GetInput().PushTouchUp(0, {540, 600});
+    Step(5);
+    EXPECT_EQ(Take(), before);
 
-    run.Backend().SetFocused(true);
-    run.Step(1);
-    const Snapshot after = run.Take();
-    EXPECT_FALSE(run.E().Paused());
-    EXPECT_FALSE(run.E().GetSystem<AudioSystem>()->Mixer().Paused());
-    EXPECT_FALSE(run.Overlay().Shown());
+    Backend().SetFocused(true);
+    Step(1);
+    const Snapshot after = Take();
+    EXPECT_FALSE(E().Paused());
+    EXPECT_FALSE(E().GetSystem<AudioSystem>()->Mixer().Paused());
+    EXPECT_FALSE(Overlay().Shown());
     EXPECT_EQ(after.Frames, before.Frames + 1);
-    EXPECT_DOUBLE_EQ(after.GameClock, before.GameClock + double(run.E().GetTime().DeltaTime));
+    EXPECT_DOUBLE_EQ(after.GameClock, before.GameClock + double(E().GetTime().DeltaTime));
     EXPECT_DOUBLE_EQ(after.RealClock, before.RealClock + double(float(1.0 / 60.0))); // the frame time is a float
     EXPECT_GT(after.AudioFrames, before.AudioFrames);
 }
 
-TEST(Pause, APausedRunGoesOnExactlyAsAnUnpausedOne) {
+TEST_F(Pause, APausedRunGoesOnExactlyAsAnUnpausedOne) {
     struct End {
         Snapshot State;
         uint64_t Scenes = 0; // every object of every scene
     };
-    auto play = [](int pauseFrames) {
-        PausedRun run;
+    auto play = [&](int pauseFrames) {
+        // Each game on a fresh engine and a fresh installation.
+        Restart();
+        _faller = {};
+        _gameCall = _realCall = -1;
         End end;
-        [&] { ASSERT_NO_FATAL_FAILURE(run.Start()); }();
+        [&] { ASSERT_NO_FATAL_FAILURE(Start()); }();
         if (::testing::Test::HasFatalFailure()) return end;
-        run.Step(25);
+        Step(25);
         if (pauseFrames > 0) {
-            run.Backend().SetFocused(false);
-            run.Step(pauseFrames);
-            EXPECT_NE(run.Overlay().CanvasObject(), nullptr);
-            run.Backend().SetFocused(true);
+            Backend().SetFocused(false);
+            Step(pauseFrames);
+            EXPECT_NE(Overlay().CanvasObject(), nullptr);
+            Backend().SetFocused(true);
         }
-        run.Step(120);
-        return End{run.Take(), GameStateHash(run.E())};
+        Step(120);
+        return End{Take(), GameStateHash(E())};
     };
     const End straightEnd = play(0);
     const End pausedEnd = play(75);
@@ -186,16 +167,15 @@ TEST(Pause, APausedRunGoesOnExactlyAsAnUnpausedOne) {
     EXPECT_GT(straight.RealCallFrame, 0);
 }
 
-TEST(Pause, APausedFrameIsDimmedAndLabelled) {
-    PausedRun run;
-    ASSERT_NO_FATAL_FAILURE(run.Start());
-    EXPECT_EQ(run.Overlay().CanvasObject(), nullptr) << "no overlay before a pause";
-    run.Backend().SetFocused(false);
-    run.Step(1);
-    EXPECT_TRUE(run.Overlay().Shown());
+TEST_F(Pause, APausedFrameIsDimmedAndLabelled) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(Overlay().CanvasObject(), nullptr) << "no overlay before a pause";
+    Backend().SetFocused(false);
+    Step(1);
+    EXPECT_TRUE(Overlay().Shown());
 
-    const IVec2 screen = run.E().ScreenSize();
-    const OverlayDrawing drawn = DrawnOverlay(run.E(), run.Overlay());
+    const IVec2 screen = E().ScreenSize();
+    const OverlayDrawing drawn = DrawnOverlay(E(), Overlay());
     EXPECT_TRUE(drawn.OnTop) << "over every other canvas";
     const std::vector<UiVertex>& v = drawn.Vertices;
     // The veil covers the screen: one quad from corner to corner, black and half see-through.
@@ -213,9 +193,9 @@ TEST(Pause, APausedFrameIsDimmedAndLabelled) {
     EXPECT_NEAR(hi.x, float(screen.x), 0.5f);
     EXPECT_NEAR(hi.y, float(screen.y), 0.5f);
     // Then the six glyphs of "Paused", centred, and the hint of how to go on under them.
-    const std::string hint = run.Overlay().Hint(run.E());
+    const std::string hint = Overlay().Hint(E());
     EXPECT_EQ(hint, PauseOverlayDef{}.FocusHint);
-    EXPECT_EQ(run.Overlay().HintText()->GetText(), hint);
+    EXPECT_EQ(Overlay().HintText()->GetText(), hint);
     const size_t glyphQuads = (v.size() - 4) / 4;
     EXPECT_EQ(glyphQuads, 6u + size_t(std::count_if(hint.begin(), hint.end(), [](char c) { return c != ' '; })));
     Vec2 textLo(1e9f), textHi(-1e9f);
@@ -236,47 +216,46 @@ TEST(Pause, APausedFrameIsDimmedAndLabelled) {
     EXPECT_EQ(bw::Log::CapturedProblems(), 0);
 
     // Focus back: the next frame that runs takes the overlay away before anything else sees it.
-    run.Backend().SetFocused(true);
-    run.Step(1);
-    EXPECT_FALSE(run.Overlay().Shown());
-    EXPECT_EQ(run.Overlay().CanvasObject(), nullptr);
-    EXPECT_EQ(run.E().Find("PauseOverlay"), nullptr);
+    Backend().SetFocused(true);
+    Step(1);
+    EXPECT_FALSE(Overlay().Shown());
+    EXPECT_EQ(Overlay().CanvasObject(), nullptr);
+    EXPECT_EQ(E().Find("PauseOverlay"), nullptr);
 }
 
-TEST(Pause, ThePauseKeyHoldsTheGameUntilPOrATap) {
-    PausedRun run;
-    ASSERT_NO_FATAL_FAILURE(run.Start());
+TEST_F(Pause, ThePauseKeyHoldsTheGameUntilPOrATap) {
+    ASSERT_NO_FATAL_FAILURE(Start());
     auto press = [&](Key key) {
-        run.E().GetInput().PushKey(key, true);
-        run.Step(4); // held as a person holds it
-        run.E().GetInput().PushKey(key, false);
-        run.Step(1);
+        E().GetInput().PushKey(key, true);
+        Step(4); // held as a person holds it
+        E().GetInput().PushKey(key, false);
+        Step(1);
     };
     press(Key::P);
-    const Snapshot held = run.Take();
-    run.Step(60);
-    EXPECT_EQ(run.Take(), held) << "nothing moves while paused";
-    EXPECT_TRUE(run.E().UserPaused());
-    EXPECT_EQ(run.Overlay().Hint(run.E()), std::string(PauseOverlayDef{}.KeyHint));
-    run.Step(1);
-    EXPECT_TRUE(run.Overlay().Shown());
+    const Snapshot held = Take();
+    Step(60);
+    EXPECT_EQ(Take(), held) << "nothing moves while paused";
+    EXPECT_TRUE(E().UserPaused());
+    EXPECT_EQ(Overlay().Hint(E()), std::string(PauseOverlayDef{}.KeyHint));
+    Step(1);
+    EXPECT_TRUE(Overlay().Shown());
 
     press(Key::P);
-    EXPECT_FALSE(run.E().UserPaused()) << "P goes on";
-    EXPECT_GT(run.Take().Frames, held.Frames);
-    run.Step(10);
-    EXPECT_FALSE(run.E().UserPaused()) << "the press that resumed did not pause again";
+    EXPECT_FALSE(E().UserPaused()) << "P goes on";
+    EXPECT_GT(Take().Frames, held.Frames);
+    Step(10);
+    EXPECT_FALSE(E().UserPaused()) << "the press that resumed did not pause again";
 
     press(Key::P);
-    ASSERT_TRUE(run.E().UserPaused());
-    const size_t knives = run.E().FindAllWithTag("Knife").size();
+    ASSERT_TRUE(E().UserPaused());
+    const size_t knives = E().FindAllWithTag("Knife").size();
     const int score = StartGame::Score;
-    run.E().GetInput().PushTouchDown(0, {540, 600});
-    run.E().GetInput().PushTouchUp(0, {540, 600});
-    run.Step(30);
-    EXPECT_FALSE(run.E().UserPaused()) << "a tap goes on";
+    E().GetInput().PushTouchDown(0, {540, 600});
+    E().GetInput().PushTouchUp(0, {540, 600});
+    Step(30);
+    EXPECT_FALSE(E().UserPaused()) << "a tap goes on";
     EXPECT_EQ(StartGame::Score, score) << "the tap that resumed threw no knife";
-    EXPECT_EQ(run.E().FindAllWithTag("Knife").size(), knives);
+    EXPECT_EQ(E().FindAllWithTag("Knife").size(), knives);
 }
 
 } // namespace

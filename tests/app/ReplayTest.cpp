@@ -11,16 +11,14 @@
 #include <sys/wait.h>
 
 #include "app/Bot.h"
-#include "app/GameInstall.h"
 #include "app/ReplayPlayer.h"
 #include "app/StateHash.h"
 #include "gameplay/StartGame.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/replay/ContentVersion.h"
 #include "platform/replay/ReplayRecorder.h"
 #include "platform/services/GamesService.h"
 #include "platform/store/KeyValueStore.h"
-#include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 
 namespace bw::app {
 namespace {
@@ -37,38 +35,38 @@ const std::string& Version() {
     return version;
 }
 
-// The bot plays from the splash screen until `count` runs ended, each recorded.
-std::vector<RecordedRun> RecordBotRuns(size_t count, uint64_t seed) {
-    std::vector<RecordedRun> runs;
-    testing::TempDir data;
-    RegisterAllTypes();
-    ResetGameStatics();
-    testing::LogCapture quiet;
-    Engine engine(EngineDef{.AssetsRoot = Assets(), .DataDir = data.Path(), .Seed = seed},
-                  std::make_unique<HeadlessBackend>());
-    EXPECT_TRUE(InstallGame(engine, {.DataDir = data.Path(), .AutoPlayerName = "Bot"}).Ok());
-    bool ended = false;
-    engine.AddSystem(std::make_unique<ReplayRecorder>(ReplayRecorderDef{
-        .ContentVersion = Version(),
-        .StoreValues = [&engine] {
-            const auto& v = engine.Find<KeyValueStore>()->Values();
-            return std::map<std::string, int>(v.begin(), v.end());
-        },
-        .PlayerName = [&engine] { return engine.Find<GamesService>()->PlayerName().value_or(""); },
-        .OnRunEnd = [&](const Replay& r) {
-            runs.push_back({r, bladewheel::StartGame::Score, 0});
-            ended = true;
-        }}));
-    engine.LoadScene("splash", LoadMode::Single);
-    Bot bot(BotDef{.Seed = seed * 7 + 1});
-    for (int frame = 0; runs.size() < count && frame < 600 * 60 * int(count) && !engine.QuitRequested(); ++frame) {
-        bot.BeforeFrame(engine);
-        engine.Frame();
-        if (ended) runs.back().Hash = GameStateHash(engine); // the state once the frame is over
-        ended = false;
+class Replays : public testing::GameFixture {
+protected:
+    // The bot plays from the splash screen until `count` runs ended, each recorded.
+    std::vector<RecordedRun> RecordBotRuns(size_t count, uint64_t seed) {
+        std::vector<RecordedRun> runs;
+        _seed = seed;
+        _install = GameInstallDef{.DataDir = _data.Path(), .AutoPlayerName = "Bot"}; // no analytics
+        Engine& engine = Game();
+        bool ended = false;
+        engine.AddSystem(std::make_unique<ReplayRecorder>(ReplayRecorderDef{
+            .ContentVersion = Version(),
+            .StoreValues = [&engine] {
+                const auto& v = engine.Find<KeyValueStore>()->Values();
+                return std::map<std::string, int>(v.begin(), v.end());
+            },
+            .PlayerName = [&engine] { return engine.Find<GamesService>()->PlayerName().value_or(""); },
+            .OnRunEnd = [&](const Replay& r) {
+                runs.push_back({r, bladewheel::StartGame::Score, 0});
+                ended = true;
+            }}));
+        engine.LoadScene("splash", LoadMode::Single);
+        Bot bot(BotDef{.Seed = seed * 7 + 1});
+        for (int frame = 0; runs.size() < count && frame < 600 * 60 * int(count) && !engine.QuitRequested(); ++frame) {
+            bot.BeforeFrame(engine);
+            engine.Frame();
+            if (ended) runs.back().Hash = GameStateHash(engine); // the state once the frame is over
+            ended = false;
+        }
+        ResetEngine(); // one engine at a time: each replay plays on one of its own
+        return runs;
     }
-    return runs;
-}
+};
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t RunsToCompare = 20; // ten times slower there; the full count runs in the normal build
@@ -76,7 +74,7 @@ constexpr size_t RunsToCompare = 20; // ten times slower there; the full count r
 constexpr size_t RunsToCompare = 200;
 #endif
 
-TEST(Replays, EveryRecordedRunPlaysBackToTheSameScoreAndStateHash) {
+TEST_F(Replays, EveryRecordedRunPlaysBackToTheSameScoreAndStateHash) {
     std::vector<RecordedRun> runs = RecordBotRuns(RunsToCompare, 21);
     ASSERT_EQ(runs.size(), RunsToCompare);
     size_t continued = 0;
@@ -114,7 +112,7 @@ TEST(Replays, EveryRecordedRunPlaysBackToTheSameScoreAndStateHash) {
     AssetShelf::SetEnabled(false);
 }
 
-TEST(Replays, AChangedTapOrOtherContentDoesNotPlayTheSame) {
+TEST_F(Replays, AChangedTapOrOtherContentDoesNotPlayTheSame) {
     std::vector<RecordedRun> runs = RecordBotRuns(1, 5);
     ASSERT_EQ(runs.size(), 1u);
     Replay tampered = runs[0].Recording;

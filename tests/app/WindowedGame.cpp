@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 
-#include "app/GameInstall.h"
 #include "platform/render/GlTestSupport.h" // tests/platform/render
 #include "platform/render/RenderSystem.h"
 
@@ -27,30 +26,24 @@ WindowedGame::WindowedGame(IVec2 size) {
         return;
     }
     setenv("SDL_AUDIODRIVER", "dummy", 0); // no sound card on test machines
-    ResetGameStatics();
-    RegisterAllTypes();
     auto created = SdlBackend::Create({.Width = size.x, .Height = size.y, .Hidden = true});
     if (!created) {
         _problem = "no OpenGL 3.3 window: " + created.GetError().Message;
         return;
     }
     _window = created.Value().get();
-    _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = bw::testing::BuildAssets(), .DataDir = _data.Path(), .Seed = 1},
-                                       std::move(created.Value()));
-    auto installed = InstallGame(*_engine, GameInstallDef{.DataDir = _data.Path(), .StateDir = _data.Path(),
-                                                          .PicturesDir = _data.Path(), .Window = true,
-                                                          .AutoPlayerName = "Tester"});
-    if (!installed) {
+    _game = std::make_unique<testing::TestGame>(testing::TestGameDef{
+        .AssetsRoot = testing::BuildAssets(), .DataDir = _data.Path(), .Seed = 1, .Window = std::move(created.Value())});
+    GameInstallDef install = testing::TestInstallDef(_data.Path());
+    install.Window = true;
+    if (auto installed = _game->Install(install); !installed) {
         _problem = "the game did not install: " + installed.GetError().Message;
-        _engine.reset();
+        _game.reset();
         return;
     }
 }
 
-WindowedGame::~WindowedGame() {
-    _engine.reset();
-    ResetGameStatics();
-}
+WindowedGame::~WindowedGame() = default;
 
 Picture WindowedGame::Frame() {
     // One request at a time: a held frame leaves it waiting for the next presented one.
@@ -58,12 +51,12 @@ Picture WindowedGame::Frame() {
         _pending = std::make_shared<Shot>();
         _pending->File = _data.Path() / ("shot" + std::to_string(_shots++) + ".png");
         std::shared_ptr<Shot> shot = _pending;
-        _engine->GetSystem<RenderSystem>()->RequestScreenshot(shot->File, [shot](Result<void> r) {
+        E().GetSystem<RenderSystem>()->RequestScreenshot(shot->File, [shot](Result<void> r) {
             shot->Done = true;
             shot->Ok = r.Ok();
         });
     }
-    _engine->Frame();
+    E().Frame();
     if (!_pending->Done) return {};
     std::shared_ptr<Shot> shot = std::move(_pending);
     return shot->Ok ? ReadPicture(shot->File) : Picture{};
@@ -80,7 +73,7 @@ void WindowedGame::WindowEvent(uint8_t event) {
     e.type = SDL_WINDOWEVENT;
     e.window.event = event;
     e.window.windowID = SDL_GetWindowID(_window->Window());
-    _window->HandleEvent(e, *_engine);
+    _window->HandleEvent(e, E());
 }
 
 } // namespace bw::app

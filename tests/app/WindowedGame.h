@@ -1,6 +1,6 @@
 // WindowedGame: the whole game in a hidden SDL window (Mesa's software GL under
-// the GL tests' private Xvfb), installed as the program installs it, for tests
-// that read the presented picture back. Construction skips the test (Ok false)
+// the GL tests' private Xvfb), a TestGame installed as the program installs it
+// with a window, for tests that read the presented picture back. Construction skips the test (Ok false)
 // where no display or no OpenGL 3.3 window can be had.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/core/Engine.h"
 #include "support/EngineFixture.h"
+#include "support/TestGame.h"
 
 namespace bw::app {
 
@@ -35,7 +36,7 @@ public:
     ~WindowedGame();
     // Why there is no window (empty when there is one).
     const std::string& Problem() const { return _problem; }
-    Engine& E() { return *_engine; }
+    Engine& E() { return _game->E(); }
     SdlBackend& Window() { return *_window; }
     const std::filesystem::path& Data() const { return _data.Path(); }
     // Runs one frame and returns the picture it presented (empty when it presented none).
@@ -49,7 +50,7 @@ private:
     testing::TempDir _data;
     std::string _problem;
     SdlBackend* _window = nullptr;
-    std::unique_ptr<Engine> _engine;
+    std::unique_ptr<testing::TestGame> _game;
     int _shots = 0;
     struct Shot {
         std::filesystem::path File;

@@ -1,71 +1,10 @@
 #include "frontend/FrontendFixture.h"
 
-#include <filesystem>
-#include <memory>
-
-#include "app/GameInstall.h"
-#include "content/AssetManager.h"
-#include "gameplay/StartGame.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/store/KeyValueStore.h"
 
 namespace bladewheel::testing {
-namespace {
-
-// Process-wide game state starts afresh for every engine.
-void ResetGameState() {
-    bw::app::ResetGameStatics();
-    StartGame::Retryed = false;
-    StartGame::Mode = GameModeEnum::Menu;
-}
-
-} // namespace
-
-void FrontendFixture::SetUp() {
-    EngineFixture::SetUp();
-    ResetGameState();
-    WriteGameFiles();
-}
-
-void FrontendFixture::WriteGameFiles() {
-    // The game's own mixer and physics layers (read when the engine is made);
-    // everything else is the test's.
-    for (const char* file : {"mixer.json", "physics.json"}) {
-        std::error_code ec;
-        std::filesystem::copy_file(std::filesystem::path(BW_SOURCE_ASSETS) / file, _assets.Path() / file,
-                                   std::filesystem::copy_options::overwrite_existing, ec);
-        ASSERT_FALSE(ec) << "cannot copy " << file << ": " << ec.message();
-    }
-}
-
-void FrontendFixture::TearDown() {
-    EngineFixture::TearDown();
-    ResetGameState();
-}
-
-void FrontendFixture::Restart() {
-    ResetEngine();
-    _ready = false;
-    ResetGameState();
-    // A fresh installation: nothing stored survives into the next engine.
-    for (const auto& entry : std::filesystem::directory_iterator(_data.Path())) std::filesystem::remove_all(entry.path());
-}
-
-void FrontendFixture::RegisterTypes() { bw::app::RegisterAllTypes(); }
-
-bw::Engine& FrontendFixture::Game() {
-    if (_ready) return E();
-    _ready = true;
-    bw::Engine& e = E();
-    bw::app::GameInstallDef def;
-    def.DataDir = _data.Path();
-    def.AutoPlayerName = "Tester";
-    auto installed = bw::app::InstallGame(e, def);
-    EXPECT_TRUE(installed.Ok()) << (installed.Ok() ? "" : installed.GetError().Message);
-    if (_withoutContentRules) bladewheel::AssetManager::SetRules({});
-    return e;
-}
 
 bw::Scene* FrontendFixture::LoadScene(const std::string& name, bw::LoadMode mode) {
     Game();

@@ -3,7 +3,6 @@
 // starts, and the leaderboards button signs in when needed and shows the boards.
 #include <gtest/gtest.h>
 
-#include "app/GameInstall.h"
 #include "platform/services/GamesService.h"
 #include "platform/ui/RectTransform.h"
 #include "support/GameFixture.h"
@@ -23,8 +22,6 @@ protected:
     // Quits and launches again on the same installation (data folder).
     void Relaunch() {
         ResetEngine();
-        app::ResetGameStatics();
-        _installed = false;
         Launch();
     }
     GamesService& Games() { return *E().Find<GamesService>(); }

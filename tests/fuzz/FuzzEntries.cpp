@@ -12,7 +12,6 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/MixerDef.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Assets.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -20,6 +19,7 @@
 #include "platform/render/GltfLoader.h"
 #include "platform/render/Mesh.h"
 #include "platform/store/KeyValueStore.h"
+#include "support/TestGame.h"
 
 namespace bw::fuzz {
 namespace {
@@ -81,24 +81,18 @@ void LoadSceneBytes(Bytes bytes) {
     const fs::path& root = ContentCopy();
     WriteFile(root / "scenes/fuzz.json", bytes);
     WriteFile(root / "resources/Fuzz/Fuzz.json", bytes);
-    app::ResetGameStatics();
-    app::RegisterAllTypes();
     {
-        EngineDef engineDef;
-        engineDef.AssetsRoot = root;
-        engineDef.DataDir = ScratchFolder() / "data";
-        engineDef.Seed = 1;
-        Engine engine(engineDef, std::make_unique<HeadlessBackend>());
+        testing::TestGame game(testing::TestGameDef{.AssetsRoot = root, .DataDir = ScratchFolder() / "data", .Seed = 1});
+        Engine& engine = game.E();
         if (engine.Fatal()) Broken("the real content must load");
         app::GameInstallDef def; // in memory: nothing is written
         def.AutoPlayerName = "Fuzz";
-        auto installed = app::InstallGame(engine, def);
+        auto installed = game.Install(def);
         if (!installed) Broken("the game must install on the real content: " + installed.GetError().Message);
         if (engine.LoadSceneNow("fuzz", LoadMode::Single))
             for (int i = 0; i < 3 && !engine.QuitRequested(); ++i) engine.Frame();
         (void)engine.GetAssets().LoadAny("resources/Fuzz/Fuzz.json");
     }
-    app::ResetGameStatics();
 }
 
 void LoadMixerBytes(Bytes bytes) {

@@ -199,7 +199,6 @@ TEST_F(Run, AnalyticsMarkEachMomentOfTheRun) {
     ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded("menu"); }, 20));
     Step(2);
     ResetEngine();
-    _installed = false;
     Game();
     E().LoadScene("main", LoadMode::Single);
     Step(5);

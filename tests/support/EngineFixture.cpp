@@ -76,17 +76,13 @@ void EngineFixture::RegisterTypes() { RegisterTweenTypes(); }
 Engine& EngineFixture::E() {
     if (!_engine) {
         RegisterTypes();
-        auto backend = std::make_unique<HeadlessBackend>();
-        _backend = backend.get();
-        _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = AssetsRoot(), .DataDir = _data.Path()}, std::move(backend));
+        _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = AssetsRoot(), .DataDir = _data.Path(), .Seed = _seed},
+                                           std::make_unique<HeadlessBackend>());
     }
     return *_engine;
 }
 
-void EngineFixture::ResetEngine() {
-    _engine.reset();
-    _backend = nullptr;
-}
+void EngineFixture::ResetEngine() { _engine.reset(); }
 
 void EngineFixture::Step(int frames) {
     for (int i = 0; i < frames; ++i) E().Frame();

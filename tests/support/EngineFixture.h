@@ -70,8 +70,8 @@ protected:
     virtual std::filesystem::path AssetsRoot() { return _assets.Path(); }
 
     // The engine, created on first use (after the test wrote its files).
-    Engine& E();
-    HeadlessBackend& Backend() { E(); return *_backend; }
+    virtual Engine& E();
+    HeadlessBackend& Backend() { return dynamic_cast<HeadlessBackend&>(E().GetBackend()); }
     void WriteAsset(const std::string& rel, const std::string& text) { _assets.Write(rel, text); }
     void Step(int frames = 1);
     // A tap: the finger goes down in the next frame and comes up in the one after.
@@ -80,15 +80,16 @@ protected:
     Scene* Load(const std::string& name, LoadMode mode = LoadMode::Additive);
     // Number of captured warnings and errors.
     int Problems() const { return Log::CapturedProblems(); }
-    void ResetEngine();
+    // Destroys the engine; the next E() makes a new one.
+    virtual void ResetEngine();
 
     LogCapture _log; // first in, last out: it hears the engine's last lines
     TempDir _assets;
     TempDir _data;
+    uint64_t _seed = 1; // the engine's random seed; set before the first E()
 
 private:
     std::unique_ptr<Engine> _engine;
-    HeadlessBackend* _backend = nullptr;
 };
 
 // Path of the real game content in the build tree.

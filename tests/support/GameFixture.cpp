@@ -1,36 +1,57 @@
 #include "support/GameFixture.h"
 
-#include "app/GameInstall.h"
+#include "content/AssetManager.h"
 
 namespace bw::testing {
 
 void GameFixture::SetUp() {
     EngineFixture::SetUp();
-    app::ResetGameStatics();
+    ResetGameState(); // whatever a test before this one, of any kind, left behind
 }
 
 void GameFixture::TearDown() {
+    _game.reset();
     EngineFixture::TearDown();
-    app::ResetGameStatics();
 }
 
-void GameFixture::RegisterTypes() { app::RegisterAllTypes(); }
+Engine& GameFixture::E() {
+    if (!_game) _game.emplace(TestGameDef{.AssetsRoot = AssetsRoot(), .DataDir = _data.Path(), .Seed = _seed});
+    return _game->E();
+}
 
 Engine& GameFixture::Game() {
     Engine& e = E();
-    if (!_installed) {
-        _installed = true;
-        auto r = app::InstallGame(e, app::GameInstallDef{.DataDir = _data.Path(), .StateDir = _data.Path(),
-                                                          .PicturesDir = _data.Path(), .Window = false,
-                                                          .AutoPlayerName = "Tester"});
+    if (!_game->Installed()) {
+        Result<void> r = _game->Install(_install);
+        _installOk = r.Ok();
         EXPECT_TRUE(r.Ok()) << (r.Ok() ? "" : r.GetError().Message);
+        if (_withoutContentRules) bladewheel::AssetManager::SetRules({});
     }
     return e;
 }
 
+void GameFixture::ResetEngine() {
+    _game.reset();
+    _installOk = false;
+}
+
+void GameFixture::Restart() {
+    ResetEngine();
+    for (const auto& entry : std::filesystem::directory_iterator(_data.Path())) std::filesystem::remove_all(entry.path());
+}
+
+void ScratchGameFixture::SetUp() {
+    GameFixture::SetUp();
+    // Read when the engine is made; everything else is the test's.
+    for (const char* file : {"mixer.json", "physics.json"}) {
+        std::error_code ec;
+        std::filesystem::copy_file(BuildAssets() / file, _assets.Path() / file,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        ASSERT_FALSE(ec) << "cannot copy " << file << ": " << ec.message();
+    }
+}
+
 void ScratchGameFixture::LoadScratchScene(const std::string& name, const std::string& json) {
-    std::filesystem::copy(BuildAssets() / "mixer.json", _assets.Path() / "mixer.json",
-                          std::filesystem::copy_options::overwrite_existing);
     WriteAsset("scenes/" + name + ".json", json);
     Game();
     Load(name);
