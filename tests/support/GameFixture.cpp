@@ -37,7 +37,8 @@ void GameFixture::ResetEngine() {
 
 void GameFixture::Restart() {
     ResetEngine();
-    for (const auto& entry : std::filesystem::directory_iterator(_data.Path())) std::filesystem::remove_all(entry.path());
+    for (const auto& entry : std::filesystem::directory_iterator(_data.Path()))
+        std::filesystem::remove_all(entry.path());
 }
 
 void ScratchGameFixture::SetUp() {

@@ -49,8 +49,8 @@ TEST(LogCapture, PutsTheLogBackAsItWasEvenWhenTheTestInsideFails) {
     const Log::Routing original = Log::CurrentRouting();
     for (bool enclosing : {false, true}) {
         SCOPED_TRACE(enclosing ? "inside another capture" : "alone");
-        Log::SetRouting({.Echo = false, .EchoLevel = Log::Level::Error, .Extra = &Sink, .Capturing = enclosing,
-                         .Captured = {}});
+        Log::SetRouting(
+            {.Echo = false, .EchoLevel = Log::Level::Error, .Extra = &Sink, .Capturing = enclosing, .Captured = {}});
         SinkLines.clear();
         Log::Info("before");
 

@@ -14,16 +14,16 @@ void ResetGameState() {
 }
 
 app::GameInstallDef TestInstallDef(const std::filesystem::path& dataDir, const std::string& player) {
-    return app::GameInstallDef{.DataDir = dataDir, .StateDir = dataDir, .PicturesDir = dataDir, .Window = false,
-                               .AutoPlayerName = player};
+    return app::GameInstallDef{
+        .DataDir = dataDir, .StateDir = dataDir, .PicturesDir = dataDir, .Window = false, .AutoPlayerName = player};
 }
 
 TestGame::TestGame(TestGameDef def) {
     ResetGameState();
     app::RegisterAllTypes();
     std::unique_ptr<Backend> backend = def.Window ? std::move(def.Window) : std::make_unique<HeadlessBackend>();
-    _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = def.AssetsRoot, .DataDir = def.DataDir, .Seed = def.Seed},
-                                       std::move(backend));
+    _engine = std::make_unique<Engine>(
+        EngineDef{.AssetsRoot = def.AssetsRoot, .DataDir = def.DataDir, .Seed = def.Seed}, std::move(backend));
 }
 
 TestGame::~TestGame() {

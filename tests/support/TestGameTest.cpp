@@ -19,8 +19,8 @@ using bladewheel::StartGame;
 
 struct Leftover {
     const char* Name;
-    std::function<void()> Leave;  // what a finished game left
-    std::function<bool()> Fresh;  // as a fresh process has it
+    std::function<void()> Leave; // what a finished game left
+    std::function<bool()> Fresh; // as a fresh process has it
 };
 
 const Leftover Leftovers[] = {
