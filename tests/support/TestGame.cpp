@@ -2,6 +2,7 @@
 
 #include "content/AssetManager.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/core/Assets.h"
 #include "platform/core/Translation.h"
 
 namespace bw::testing {
@@ -11,6 +12,7 @@ void ResetGameState() {
     // The game's install sets them and a test may have cleared them; a fresh process has none.
     bladewheel::AssetManager::SetRules({});
     Translation::UseCatalog("en", {});
+    AssetShelf::SetEnabled(false); // a replay test that stopped half-way may have left it on
 }
 
 app::GameInstallDef TestInstallDef(const std::filesystem::path& dataDir, const std::string& player) {

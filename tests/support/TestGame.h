@@ -19,7 +19,7 @@ namespace bw::testing {
 
 // Forgets every process-wide thing a game leaves behind its engine: the game's
 // statics (mode, score, continue, best, the catalogue lists), the catalogue's
-// rules and the language, back to English.
+// rules, the language (back to English) and the shelf of decoded content.
 void ResetGameState();
 
 // How tests install the game over dataDir: the store, games service, analytics and

@@ -35,6 +35,7 @@ const Leftover Leftovers[] = {
     {"signed in", [] { bladewheel::GoogleLeaderBoardService::Activated = true; },
      [] { return !bladewheel::GoogleLeaderBoardService::Activated; }},
     {"language", [] { Translation::UseCatalog("de", {}); }, [] { return Translation::Language() == "en"; }},
+    {"content shelf", [] { AssetShelf::SetEnabled(true); }, [] { return !AssetShelf::Enabled(); }},
 };
 
 TEST(TestGame, EachGameStartsOnWhatAFreshProcessHasAndLeavesThatBehind) {
