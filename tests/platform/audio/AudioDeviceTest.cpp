@@ -10,6 +10,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"
 #include "support/EngineFixture.h"
+#include "support/LogCapture.h"
 
 namespace bw {
 namespace {
@@ -59,8 +60,7 @@ class DeviceBackend : public HeadlessBackend {
 
 class AudioDeviceTest : public ::testing::Test {
   protected:
-    void SetUp() override { Log::StartCapture(); }
-    void TearDown() override { Log::StopCapture(); }
+    LogCapture _log;
     std::unique_ptr<Engine> MakeEngine(FakeDevice* device) {
         std::unique_ptr<Backend> backend;
         if (device) backend = std::make_unique<DeviceBackend>(*device);

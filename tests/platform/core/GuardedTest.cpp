@@ -10,6 +10,7 @@
 #include "platform/core/Guarded.h"
 #include "platform/schedule/Scheduler.h"
 #include "platform/tween/TweenPlayer.h"
+#include "support/LogCapture.h"
 
 namespace bw::testing {
 namespace {
@@ -37,14 +38,14 @@ TEST(RunGuarded, CatchesEverythingAndSaysWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        Log::SetEcho(false);
-        Log::StartCapture();
-        EXPECT_FALSE(RunGuarded("a test call", [&] { Throw(c.Standard); }));
+        std::vector<Log::Line> lines;
         std::string reason;
-        EXPECT_FALSE(RunGuarded([&] { Throw(c.Standard); }, [&](const std::string& r) { reason = r; }));
-        const auto lines = Log::Captured();
-        Log::StopCapture();
-        Log::SetEcho(true);
+        {
+            LogCapture log;
+            EXPECT_FALSE(RunGuarded("a test call", [&] { Throw(c.Standard); }));
+            EXPECT_FALSE(RunGuarded([&] { Throw(c.Standard); }, [&](const std::string& r) { reason = r; }));
+            lines = log.Lines();
+        }
         ASSERT_EQ(lines.size(), 1u) << "the reporting form logs nothing itself";
         EXPECT_EQ(lines[0].Lvl, Log::Level::Error);
         EXPECT_EQ(lines[0].Text, c.Line);

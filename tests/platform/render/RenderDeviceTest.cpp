@@ -13,6 +13,7 @@
 #include "platform/render/Render.h"
 #include "platform/render/RenderDevice.h"
 #include "support/EngineFixture.h"
+#include "support/LogCapture.h"
 
 namespace bw::testing {
 namespace {
@@ -81,11 +82,8 @@ private:
 
 class RenderDeviceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::StartCapture();
-        RegisterRenderTypes();
-    }
-    void TearDown() override { Log::StopCapture(); }
+    void SetUp() override { RegisterRenderTypes(); }
+    LogCapture _log;
     // A camera at z = 10 and two boxes, the second one inactive.
     std::unique_ptr<Engine> MakeEngine(RenderDevice* device) {
         std::unique_ptr<Backend> backend;

@@ -9,6 +9,7 @@
 #include "StoreTesting.h"
 #include "platform/core/Log.h"
 #include "platform/store/SqliteDatabase.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -244,7 +245,7 @@ unsigned OthersBits(const std::filesystem::path& path) {
 TEST_F(OnlineGamesTest, TheAccountTokensFileIsOwnerOnlyAndNoTokenIsLogged) {
     const std::filesystem::path folder = _dir / "profile"; // made by the service
     const std::filesystem::path file = folder / "games.db";
-    Log::StartCapture();
+    testing::LogCapture log;
     {
         auto games = Service(folder);
         SignIn(*games);
@@ -261,7 +262,7 @@ TEST_F(OnlineGamesTest, TheAccountTokensFileIsOwnerOnlyAndNoTokenIsLogged) {
         EXPECT_EQ(OthersBits(file), 0u);
         EXPECT_EQ(OthersBits(folder / "games.db-wal"), 0u);
     }
-    EXPECT_EQ(Log::CapturedProblems(), 1) << "only the forgotten account's warning: a new file needs no fixing";
+    EXPECT_EQ(log.Problems(), 1) << "only the forgotten account's warning: a new file needs no fixing";
 
     // A file left readable by an older build (or a copy) is made owner-only at open, with a warning.
     ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
@@ -273,15 +274,14 @@ TEST_F(OnlineGamesTest, TheAccountTokensFileIsOwnerOnlyAndNoTokenIsLogged) {
         EXPECT_EQ(OthersBits(file), 0u);
     }
     for (const std::filesystem::path& path : {folder, file})
-        EXPECT_TRUE(Log::CapturedContains("Games service: " + path.string() +
+        EXPECT_TRUE(log.Contains("Games service: " + path.string() +
                                           " could be read by other users; made it owner-only"))
             << path;
     for (const char* companion : {"-wal", "-shm"})
         if (std::filesystem::exists(file.string() + companion)) {
             EXPECT_EQ(OthersBits(file.string() + companion), 0u) << companion;
         }
-    const std::vector<Log::Line> lines = Log::Captured();
-    Log::StopCapture();
+    const std::vector<Log::Line> lines = log.Lines();
     std::lock_guard lock(_server->Mutex);
     ASSERT_EQ(_server->Names.size(), 2u);
     const std::vector<std::string> tokens{"token1" + std::string(58, 'x'), "token2" + std::string(58, 'x')};
