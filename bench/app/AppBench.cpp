@@ -28,7 +28,6 @@
 #include <filesystem>
 #include <optional>
 #include <random>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -40,12 +39,12 @@
 #include "gameplay/GameModeEnum.h"
 #include "gameplay/Launcher.h"
 #include "gameplay/StartGame.h"
-#include "platform/render/RenderSystem.h"
-#include "platform/services/gif/GifRecorder.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/VirtualDisplay.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/services/gif/GifRecorder.h"
 
 namespace {
 
@@ -57,7 +56,8 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 std::filesystem::path ScratchDir(const char* what) {
     std::random_device rd;
-    auto dir = std::filesystem::temp_directory_path() / (std::string("bw-app-bench-") + what + "-" + std::to_string(rd()));
+    auto dir =
+        std::filesystem::temp_directory_path() / (std::string("bw-app-bench-") + what + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -131,9 +131,10 @@ int StartupChild(int fd, Clock::time_point launch) {
     if (!sdl) return 1;
     const std::filesystem::path data = ScratchDir("startup");
     bw::app::RegisterAllTypes();
-    bw::Engine engine(bw::EngineDef{.AssetsRoot = BW_BUILD_ASSETS_DIR, .DataDir = data, .Seed = 1}, std::move(sdl.Value()));
-    if (auto r = bw::app::InstallGame(engine, {.DataDir = data, .StateDir = {}, .PicturesDir = data, .Window = true,
-                                               .AutoPlayerName = "Bench"});
+    bw::Engine engine(bw::EngineDef{.AssetsRoot = BW_BUILD_ASSETS_DIR, .DataDir = data, .Seed = 1},
+                      std::move(sdl.Value()));
+    if (auto r = bw::app::InstallGame(
+            engine, {.DataDir = data, .StateDir = {}, .PicturesDir = data, .Window = true, .AutoPlayerName = "Bench"});
         !r)
         return 1;
     engine.LoadScene("splash", bw::LoadMode::Single);
@@ -201,9 +202,10 @@ int RunChild(int fd, Clock::time_point) {
     if (!sdl) return 11;
     const std::filesystem::path data = ScratchDir("run");
     bw::app::RegisterAllTypes();
-    bw::Engine engine(bw::EngineDef{.AssetsRoot = BW_BUILD_ASSETS_DIR, .DataDir = data, .Seed = 1}, std::move(sdl.Value()));
-    if (!bw::app::InstallGame(engine, {.DataDir = data, .StateDir = {}, .PicturesDir = data, .Window = true,
-                                       .AutoPlayerName = "Bench"}))
+    bw::Engine engine(bw::EngineDef{.AssetsRoot = BW_BUILD_ASSETS_DIR, .DataDir = data, .Seed = 1},
+                      std::move(sdl.Value()));
+    if (!bw::app::InstallGame(
+            engine, {.DataDir = data, .StateDir = {}, .PicturesDir = data, .Window = true, .AutoPlayerName = "Bench"}))
         return 12;
     using bladewheel::StartGame;
     engine.LoadScene("main", bw::LoadMode::Single);
@@ -211,7 +213,8 @@ int RunChild(int fd, Clock::time_point) {
         bw::GameObject* l = engine.Find("Launcher");
         return l ? l->GetComponent<bladewheel::Launcher>() : nullptr;
     };
-    for (int i = 0; i < 600 && !(engine.Find("MenuMan") && launcher() && launcher()->LaunchFab.Get()); ++i) engine.Frame();
+    for (int i = 0; i < 600 && !(engine.Find("MenuMan") && launcher() && launcher()->LaunchFab.Get()); ++i)
+        engine.Frame();
     for (int i = 0; i < 5; ++i) engine.Frame();
     StartGame::StartGaming();
     for (int i = 0; i < 300 && StartGame::Mode != bladewheel::GameModeEnum::Play; ++i) engine.Frame();

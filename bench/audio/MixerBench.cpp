@@ -29,8 +29,7 @@ std::shared_ptr<AudioClip> Noise(double seconds, uint32_t seed) {
 void Mix(benchmark::State& state, bool sweepCutoff) {
     AudioMixer mixer(DefaultMixerDef(), 64);
     std::vector<std::shared_ptr<AudioClip>> clips;
-    for (int i = 0; i < 8; ++i)
-        clips.push_back(Noise(0.25 + 0.1 * i, uint32_t(i + 1)));
+    for (int i = 0; i < 8; ++i) clips.push_back(Noise(0.25 + 0.1 * i, uint32_t(i + 1)));
     auto music = Noise(30.0, 99);
     mixer.Play(music, *mixer.FindGroup("Music"), 0.8f, true);
     for (int v = 0; v < 32; ++v)

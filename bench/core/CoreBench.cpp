@@ -12,9 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/tween/TweenPlayer.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ public:
         Write("resources/Bench/Mover.json", kMover);
         Write("scenes/bench.json", R"({ "objects": [ { "name": "Wheel" } ] })");
         RegisterBenchTypes();
-        Engine = std::make_unique<bw::Engine>(bw::EngineDef{.AssetsRoot = _root, .DataDir = {}}, std::make_unique<bw::HeadlessBackend>());
+        Engine = std::make_unique<bw::Engine>(bw::EngineDef{.AssetsRoot = _root, .DataDir = {}},
+                                              std::make_unique<bw::HeadlessBackend>());
         if (!Engine->LoadSceneNow("bench").Ok()) std::abort();
     }
     ~Bench() {

@@ -60,11 +60,13 @@ public:
         bw::app::RegisterAllTypes();
         Engine = std::make_unique<bw::Engine>(bw::EngineDef{.AssetsRoot = Assets(), .DataDir = _data},
                                               std::make_unique<bw::HeadlessBackend>());
-        auto installed = bw::app::InstallGame(*Engine, {.DataDir = _data, .StateDir = {}, .PicturesDir = _data,
-                                                        .Window = false, .AutoPlayerName = "Bench"});
+        auto installed = bw::app::InstallGame(
+            *Engine,
+            {.DataDir = _data, .StateDir = {}, .PicturesDir = _data, .Window = false, .AutoPlayerName = "Bench"});
         Require(installed.Ok(), "installing the game failed");
         Engine->LoadScene("main", bw::LoadMode::Single);
-        for (int i = 0; i < 30 && !(Engine->IsSceneLoaded("menu") && TheLauncher() && TheLauncher()->LaunchFab.Get()); ++i)
+        for (int i = 0; i < 30 && !(Engine->IsSceneLoaded("menu") && TheLauncher() && TheLauncher()->LaunchFab.Get());
+             ++i)
             Engine->Frame();
         Require(TheLauncher() && TheLauncher()->LaunchFab.Get(), "the menu did not come up");
         Step(2);

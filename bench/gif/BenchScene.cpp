@@ -1,8 +1,8 @@
 #include "BenchScene.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <thread>
@@ -37,16 +37,16 @@ double Hash(int n) {
     return (h & 0xFFFFFF) / double(0x1000000);
 }
 
-constexpr double Tilt = 0.22;         // radians
-constexpr double WheelRadius = 1.0;   // world units
+constexpr double Tilt = 0.22;       // radians
+constexpr double WheelRadius = 1.0; // world units
 constexpr double WheelHalfDepth = 0.15;
-constexpr double TipRadius = 0.88;    // how deep a stuck knife's tip sits
-constexpr double FirstThrow = 0.45;   // seconds
-constexpr double ThrowEvery = 1.15;   // seconds
-constexpr double Flight = 0.3;        // seconds from launch to hit
-constexpr double RestTipY = -1.7;     // world y of the waiting knife's tip
+constexpr double TipRadius = 0.88;  // how deep a stuck knife's tip sits
+constexpr double FirstThrow = 0.45; // seconds
+constexpr double ThrowEvery = 1.15; // seconds
+constexpr double Flight = 0.3;      // seconds from launch to hit
+constexpr double RestTipY = -1.7;   // world y of the waiting knife's tip
 const V3 Camera = {0, 0, 7.5};
-constexpr double HalfFov = 0.42;      // radians, vertical
+constexpr double HalfFov = 0.42; // radians, vertical
 
 double Spin(double t) { return 1.7 * t + 0.9 * std::sin(0.8 * t) + 0.35 * std::sin(2.6 * t); }
 double HitTime(int k) { return FirstThrow + k * ThrowEvery + Flight; }
@@ -94,15 +94,15 @@ State At(double t) {
 
 struct Hit {
     double T = Inf;
-    V3 Normal;  // world
+    V3 Normal; // world
     V3 Albedo;
     double Spec = 0;
     double Shininess = 16;
 };
 
 // A knife part: box along the axis from s0 to s1, half-width hw, half-depth hd; taper narrows the tip.
-bool HitKnifePart(const Knife& knife, V3 o, V3 d, double s0, double s1, double hw, double hd, bool taper,
-                  double& tOut, V3& nLocal, double& sOut) {
+bool HitKnifePart(const Knife& knife, V3 o, V3 d, double s0, double s1, double hw, double hd, bool taper, double& tOut,
+                  V3& nLocal, double& sOut) {
     const V3 w = Cross(knife.Axis, knife.Side);
     const V3 rel = o - knife.Tip;
     const double ol[3] = {Dot(rel, knife.Axis), Dot(rel, knife.Side), Dot(rel, w)};
@@ -276,8 +276,8 @@ void AddSparks(const State& s, std::vector<double>& linear, int width, int heigh
             for (int py = int(y - 4 * radius); py <= int(y + 4 * radius); ++py)
                 for (int px = int(x - 4 * radius); px <= int(x + 4 * radius); ++px) {
                     if (px < 0 || py < 0 || px >= width || py >= height) continue;
-                    const double d2 = ((px + 0.5 - x) * (px + 0.5 - x) + (py + 0.5 - y) * (py + 0.5 - y)) /
-                                      (radius * radius);
+                    const double d2 =
+                        ((px + 0.5 - x) * (px + 0.5 - x) + (py + 0.5 - y) * (py + 0.5 - y)) / (radius * radius);
                     const double g = strength * std::exp(-d2);
                     double* p = linear.data() + (size_t(py) * width + px) * 3;
                     p[0] += g * 1.0, p[1] += g * 0.72, p[2] += g * 0.3;
@@ -297,7 +297,7 @@ void DrawScore(int score, std::vector<uint8_t>& rgba, int width, int height) {
         const int mask = segments[text[i] - '0'];
         const double left = (width - total) / 2 + i * (digitW + gap);
         // a, b, c, d, e, f, g as rectangles (x0, y0, x1, y1) in digit units.
-        const double rects[7][4] = {{0, 0, 1, 0}, {1, 0, 1, 0.5}, {1, 0.5, 1, 1}, {0, 1, 1, 1},
+        const double rects[7][4] = {{0, 0, 1, 0},   {1, 0, 1, 0.5}, {1, 0.5, 1, 1},  {0, 1, 1, 1},
                                     {0, 0.5, 0, 1}, {0, 0, 0, 0.5}, {0, 0.5, 1, 0.5}};
         for (int sgm = 0; sgm < 7; ++sgm) {
             if (!(mask >> sgm & 1)) continue;
@@ -334,8 +334,8 @@ std::vector<uint8_t> RenderSceneFrame(int index, double fps, int width, int heig
                 for (int sy = 0; sy < 2; ++sy)
                     for (int sx = 0; sx < 2; ++sx) {
                         const double u = (x + 0.25 + 0.5 * sx) / width, v = (y + 0.25 + 0.5 * sy) / height;
-                        const V3 d = Normalise({(u * 2 - 1) * std::tan(HalfFov) * aspect,
-                                                (1 - v * 2) * std::tan(HalfFov), -1});
+                        const V3 d =
+                            Normalise({(u * 2 - 1) * std::tan(HalfFov) * aspect, (1 - v * 2) * std::tan(HalfFov), -1});
                         const Hit hit = Trace(s, Camera, d);
                         sum = sum + (hit.T < Inf ? Shade(hit, d) : Backdrop(u, v, s.T, aspect));
                     }

@@ -134,9 +134,8 @@ int Encode(const fs::path& dir, const fs::path& out, const std::map<std::string,
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "scene") == 0) return Scene(argv[2], Options(argc, argv, 3));
     if (argc >= 4 && std::strcmp(argv[1], "encode") == 0) return Encode(argv[2], argv[3], Options(argc, argv, 4));
-    std::fprintf(stderr,
-                 "usage: gif_bench scene DIR [--frames N] [--width W] [--height H]\n"
-                 "       gif_bench encode DIR OUT.gif [--speed N] [--quality N] [--dither F] [--threshold N]"
-                 " [--threads N] [--width W]\n");
+    std::fprintf(stderr, "usage: gif_bench scene DIR [--frames N] [--width W] [--height H]\n"
+                         "       gif_bench encode DIR OUT.gif [--speed N] [--quality N] [--dither F] [--threshold N]"
+                         " [--threads N] [--width W]\n");
     return 2;
 }

@@ -76,7 +76,8 @@ void BM_RecorderFrameWithFullRing(benchmark::State& state) {
         std::vector<uint8_t> big(size_t(540) * 960 * 4);
         for (int y = 0; y < 960; ++y)
             for (int x = 0; x < 540; ++x)
-                std::copy_n(frame.data() + (size_t(y / 2) * 270 + x / 2) * 4, 4, big.data() + (size_t(y) * 540 + x) * 4);
+                std::copy_n(frame.data() + (size_t(y / 2) * 270 + x / 2) * 4, 4,
+                            big.data() + (size_t(y) * 540 + x) * 4);
         large.push_back(std::move(big));
     }
     bw::GifRecorderDef def;

@@ -24,10 +24,10 @@
 #include <unistd.h>
 
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Physics.h"
+#include "platform/tween/TweenPlayer.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ std::string Base64(const unsigned char* data, size_t n) {
     static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (size_t i = 0; i < n; i += 3) {
-        unsigned v = unsigned(data[i]) << 16 | (i + 1 < n ? unsigned(data[i + 1]) << 8 : 0u) | (i + 2 < n ? unsigned(data[i + 2]) : 0u);
+        unsigned v = unsigned(data[i]) << 16 | (i + 1 < n ? unsigned(data[i + 1]) << 8 : 0u) |
+                     (i + 2 < n ? unsigned(data[i + 2]) : 0u);
         out += abc[(v >> 18) & 63];
         out += abc[(v >> 12) & 63];
         out += i + 1 < n ? abc[(v >> 6) & 63] : '=';
@@ -55,7 +56,8 @@ std::string PieceMesh(int seed) {
         Vec3 d = glm::normalize(Vec3(u(rng), u(rng), u(rng))) * (0.1f + 0.05f * std::fabs(u(rng)));
         p.insert(p.end(), {d.x, d.y, d.z});
     }
-    std::string uri = "data:application/octet-stream;base64," + Base64(reinterpret_cast<unsigned char*>(p.data()), p.size() * 4);
+    std::string uri =
+        "data:application/octet-stream;base64," + Base64(reinterpret_cast<unsigned char*>(p.data()), p.size() * 4);
     std::string len = std::to_string(p.size() * 4);
     return R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": )" + len + R"(, "uri": ")" + uri +
            R"("}], "bufferViews": [{"buffer": 0, "byteLength": )" + len +
@@ -98,31 +100,40 @@ public:
                 stuck += R"({"name": "Knife", "layer": "KnifeHit", "position": [)" + at + R"(], "rotation": [)" + turn +
                          R"(], "components": [{"type": "BoxCollider", "Size": [0.08, 0.6, 0.02]}]})";
             } else {
-                stuck += R"({"name": "Knife", "layer": "KnifeBody", "position": [)" + at + R"(], "rotation": [)" + turn +
+                stuck += R"({"name": "Knife", "layer": "KnifeBody", "position": [)" + at + R"(], "rotation": [)" +
+                         turn +
                          R"(], "components": [{"type": "BoxCollider", "Size": [0.08, 0.6, 0.02]}], "children": [
-                    {"name": "Hit", "layer": ")" + std::string(stuckLayer) + R"(", "position": [0, 0.2, 0], "components": [{"type": "RigidBody", "IsKinematic": true},
-                        {"type": "BoxCollider", "Size": [)" + std::to_string(hitWidth) + R"(, 0.2, 0.012], "IsTrigger": true},
+                    {"name": "Hit", "layer": ")" +
+                         std::string(stuckLayer) +
+                         R"(", "position": [0, 0.2, 0], "components": [{"type": "RigidBody", "IsKinematic": true},
+                        {"type": "BoxCollider", "Size": [)" +
+                         std::to_string(hitWidth) + R"(, 0.2, 0.012], "IsTrigger": true},
                         {"type": "Listener"}]}]})";
             }
         }
         std::string pieces;
         for (int i = 0; i < 40; ++i) {
-            pieces += std::string(i ? "," : "") + R"({"name": "Piece", "layer": "Pieces", "components": [{"type": "RigidBody", "Mass": 0.2},
-                {"type": "ConvexCollider", "Mesh": "meshes/piece)" + std::to_string(i % 4) + R"(.gltf"}]})";
+            pieces += std::string(i ? "," : "") +
+                      R"({"name": "Piece", "layer": "Pieces", "components": [{"type": "RigidBody", "Mass": 0.2},
+                {"type": "ConvexCollider", "Mesh": "meshes/piece)" +
+                      std::to_string(i % 4) + R"(.gltf"}]})";
         }
         Write(_root / "scenes/late.json", R"({"objects": [
             {"name": "Floor", "position": [0, -4, 0], "components": [{"type": "BoxCollider", "Size": [20, 1, 20]}]},
             {"name": "Wheel", "position": [0, 1, 0], "components": [{"type": "RigidBody", "IsKinematic": true},
-                {"type": "SphereCollider", "Radius": 1.2}], "children": [)" + stuck + R"(]},
+                {"type": "SphereCollider", "Radius": 1.2}], "children": [)" +
+                                              stuck + R"(]},
             {"name": "Flying", "layer": "KnifeHit", "position": [0, -4, 0], "components": [{"type": "RigidBody", "IsKinematic": true},
                 {"type": "BoxCollider", "Size": [0.04, 0.2, 0.02], "IsTrigger": true}, {"type": "Listener"}]},
-            {"name": "Fractured", "position": [0, 1, 0.8], "children": [)" + pieces + R"(]}]})");
+            {"name": "Fractured", "position": [0, 1, 0.8], "children": [)" +
+                                              pieces + R"(]}]})");
 
         RegisterTweenTypes();
         RegisterPhysicsTypes();
         Registry::Global().Component<Listener>("Listener");
         Log::SetEcho(false);
-        _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = _root, .DataDir = {}}, std::make_unique<HeadlessBackend>());
+        _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = _root, .DataDir = {}},
+                                           std::make_unique<HeadlessBackend>());
         _world = &_engine->AddSystem(std::make_unique<PhysicsWorld>(*_engine));
         auto scene = _engine->LoadSceneNow("late");
         if (!scene) throw std::runtime_error(scene.GetError().Message);
@@ -141,7 +152,8 @@ public:
         _flying->GetTransform().SetPosition(hit->GetTransform().Position());
         _flying->GetTransform().SetRotation(hit->GetTransform().Rotation());
         _world->Step(0.02f);
-        if (_flying->GetComponent<Listener>()->Heard == 0) throw std::runtime_error("the flying knife no longer meets stuck knives");
+        if (_flying->GetComponent<Listener>()->Heard == 0)
+            throw std::runtime_error("the flying knife no longer meets stuck knives");
         _flying->GetTransform().SetPosition({0, -4, 0});
         _world->Step(0.02f);
     }

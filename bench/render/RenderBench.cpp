@@ -12,17 +12,17 @@
 
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/VirtualDisplay.h"
-#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GltfLoader.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/MeshShapes.h"
-#include "platform/render/GltfLoader.h"
 #include "platform/render/Render.h"
 #include "platform/render/Texture.h"
+#include "platform/tween/TweenPlayer.h"
 
 namespace bw {
 namespace {
@@ -46,10 +46,13 @@ std::shared_ptr<Mesh> MakeKnife() {
     auto at = [](Vec3 p, Vec3 s, Vec3 rotDeg = Vec3(0.0f)) {
         return glm::translate(Mat4(1.0f), p) * glm::mat4_cast(QuatFromEuler(rotDeg)) * glm::scale(Mat4(1.0f), s);
     };
-    Append(v, idx, *MakeCylinder(0.5f, 1.0f, 8, Color(0.8f, 0.82f, 0.85f, 1)), at({0, 0.25f, 0}, {0.12f, 0.02f, 0.5f}, {90, 0, 0}));
+    Append(v, idx, *MakeCylinder(0.5f, 1.0f, 8, Color(0.8f, 0.82f, 0.85f, 1)),
+           at({0, 0.25f, 0}, {0.12f, 0.02f, 0.5f}, {90, 0, 0}));
     Append(v, idx, *MakeBox({0.22f, 0.04f, 0.05f}, Color(0.3f, 0.3f, 0.32f, 1)), at({0, -0.02f, 0}, {1, 1, 1}));
-    Append(v, idx, *MakeCylinder(0.035f, 0.3f, 24, Color(0.35f, 0.2f, 0.1f, 1)), at({0, -0.2f, 0}, {1, 1, 1}, {90, 0, 0}));
-    Append(v, idx, *MakeCylinder(0.045f, 0.05f, 16, Color(0.3f, 0.3f, 0.32f, 1)), at({0, -0.37f, 0}, {1, 1, 1}, {90, 0, 0}));
+    Append(v, idx, *MakeCylinder(0.035f, 0.3f, 24, Color(0.35f, 0.2f, 0.1f, 1)),
+           at({0, -0.2f, 0}, {1, 1, 1}, {90, 0, 0}));
+    Append(v, idx, *MakeCylinder(0.045f, 0.05f, 16, Color(0.3f, 0.3f, 0.32f, 1)),
+           at({0, -0.37f, 0}, {1, 1, 1}, {90, 0, 0}));
     return std::make_shared<Mesh>(std::move(v), std::move(idx));
 }
 
@@ -115,7 +118,8 @@ struct GameView {
         }
         RegisterTweenTypes();
         RegisterRenderTypes();
-        E = std::make_unique<Engine>(EngineDef{.AssetsRoot = BW_BENCH_ASSETS, .DataDir = {}}, std::move(window.Value()));
+        E = std::make_unique<Engine>(EngineDef{.AssetsRoot = BW_BENCH_ASSETS, .DataDir = {}},
+                                     std::move(window.Value()));
         InstallRender(*E, {.ShaderDir = BW_BENCH_SHADERS});
         Build();
     }
@@ -184,7 +188,8 @@ struct GameView {
             p->GetTransform().SetPosition({std::cos(a) * (0.2f + 0.02f * float(i)), 1.0f + std::sin(a) * 0.6f, 0.5f});
             p->GetTransform().SetEulerAngles({float(i * 37), float(i * 53), 0});
             const char* targets[] = {"cat", "owl", "panda"};
-            std::string rel = std::string("meshes/target_") + targets[i / 14 % 3] + "_piece_" + std::to_string(i % 14) + ".gltf";
+            std::string rel =
+                std::string("meshes/target_") + targets[i / 14 % 3] + "_piece_" + std::to_string(i % 14) + ".gltf";
             auto* pr = p->AddComponent<MeshRenderer>();
             pr->Mesh = ContentMesh(rel, MakePiece(i));
             pr->SetMaterial(pieceMat);

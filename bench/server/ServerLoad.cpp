@@ -11,7 +11,6 @@
 //       replays the file N times in this process as a verification worker does (and, with
 //       --fresh 1, N times more on content decoded afresh each time); prints simulated frames/s
 #include <algorithm>
-#include <utility>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio.hpp>
@@ -92,7 +92,8 @@ int Seed(const Args& a) {
     for (int i = 0; i < a.Players; ++i) {
         auto p = (*store)->AddPlayer("P" + std::to_string(i), bw::server::Sha256Hex("bench" + std::to_string(i)));
         if (!p) return std::fprintf(stderr, "seed: %s\n", p.GetError().Message.c_str()), 1;
-        auto s = (*store)->AddSubmission({.PlayerId = p->Id, .Board = a.Board, .Claimed = int64_t(rng() % 100000), .SubmittedAt = i}, {0});
+        auto s = (*store)->AddSubmission(
+            {.PlayerId = p->Id, .Board = a.Board, .Claimed = int64_t(rng() % 100000), .SubmittedAt = i}, {0});
         if (!s) return std::fprintf(stderr, "seed: %s\n", s.GetError().Message.c_str()), 1;
         if (auto f = (*store)->Finish(*s, bw::server::RunStatus::Accepted, "", {a.Board}); !f)
             return std::fprintf(stderr, "seed: %s\n", f.GetError().Message.c_str()), 1;
@@ -108,14 +109,16 @@ struct Connection {
     bool Open = false;
     bool Connect(int port) {
         try {
-            Stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), (unsigned short)port));
+            Stream.connect(
+                boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), (unsigned short)port));
             Open = true;
         } catch (...) {
             Open = false;
         }
         return Open;
     }
-    int Send(http::verb verb, const std::string& target, const std::string& body, const std::string& token, std::string* reply) {
+    int Send(http::verb verb, const std::string& target, const std::string& body, const std::string& token,
+             std::string* reply) {
         try {
             http::request<http::string_body> req(verb, target, 11);
             req.set(http::field::host, "127.0.0.1");
@@ -155,7 +158,8 @@ int Read(const Args& a) {
             }
             for (int64_t i = 0; Clock::now() < deadline; ++i) {
                 std::string target = i % 2 ? "/v1/boards/" + a.Board + "/top?n=10"
-                                           : "/v1/boards/" + a.Board + "/around/" + std::to_string(1 + rng() % uint32_t(a.Players)) + "?n=5";
+                                           : "/v1/boards/" + a.Board + "/around/" +
+                                                 std::to_string(1 + rng() % uint32_t(a.Players)) + "?n=5";
                 auto t0 = Clock::now();
                 int status = conn.Send(http::verb::get, target, {}, {}, nullptr);
                 mine.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
@@ -168,8 +172,8 @@ int Read(const Args& a) {
     for (auto& t : threads) t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("read: %lld ok, %lld failed in %.2f s: %.0f requests/s; p50 %.2f ms, p99 %.2f ms (%d connections)\n",
-                (long long)ok.load(), (long long)failed.load(), seconds, double(ok) / seconds, 1000 * Percentile(latencies, 0.5),
-                1000 * Percentile(latencies, 0.99), a.Connections);
+                (long long)ok.load(), (long long)failed.load(), seconds, double(ok) / seconds,
+                1000 * Percentile(latencies, 0.5), 1000 * Percentile(latencies, 0.99), a.Connections);
     return failed > ok / 100 ? 1 : 0;
 }
 
@@ -182,7 +186,9 @@ int Submit(const Args& a) {
     if (!reg.Connect(a.Port) || reg.Send(http::verb::post, "/v1/players", R"({"name":"Load"})", {}, &reply) != 201)
         return std::fprintf(stderr, "submit: cannot register: %s\n", reply.c_str()), 1;
     const std::string token = nlohmann::json::parse(reply).value("token", "");
-    const std::string body = nlohmann::json{{"board", replay->Board}, {"score", replay->Score}, {"replay", bw::server::Base64Encode(bytes)}}.dump();
+    const std::string body =
+        nlohmann::json{{"board", replay->Board}, {"score", replay->Score}, {"replay", bw::server::Base64Encode(bytes)}}
+            .dump();
     std::atomic<int> next{0}, acknowledged{0}, busy{0}, failed{0};
     std::mutex m;
     std::vector<int64_t> ids;
@@ -212,8 +218,9 @@ int Submit(const Args& a) {
     int missing = 0;
     for (int64_t id : ids)
         if (reg.Send(http::verb::get, "/v1/runs/" + std::to_string(id), {}, {}, nullptr) != 200) ++missing;
-    std::printf("submit: %d acknowledged, %d busy (503), %d failed in %.2f s: %.0f acknowledged/s; %d acknowledged runs missing\n",
-                acknowledged.load(), busy.load(), failed.load(), seconds, acknowledged / seconds, missing);
+    std::printf(
+        "submit: %d acknowledged, %d busy (503), %d failed in %.2f s: %.0f acknowledged/s; %d acknowledged runs missing\n",
+        acknowledged.load(), busy.load(), failed.load(), seconds, acknowledged / seconds, missing);
     return missing ? 1 : 0;
 }
 
@@ -234,16 +241,19 @@ int Verify(const Args& a) {
         size_t frames = 0;
         for (int i = 0; i < a.Times; ++i) {
             auto t0 = Clock::now();
-            auto out = bw::app::PlayReplay(replay.Value(), {.Assets = a.Assets, .ContentVersion = version.Value(), .MixSound = !worker});
+            auto out = bw::app::PlayReplay(
+                replay.Value(), {.Assets = a.Assets, .ContentVersion = version.Value(), .MixSound = !worker});
             total += std::chrono::duration<double>(Clock::now() - t0).count();
             if (!out) return std::fprintf(stderr, "verify: %s\n", out.GetError().Message.c_str()), 1;
-            if (hash && *hash != out->StateHash) return std::fprintf(stderr, "verify: the replay ended in another state\n"), 1;
+            if (hash && *hash != out->StateHash)
+                return std::fprintf(stderr, "verify: the replay ended in another state\n"), 1;
             hash = out->StateHash;
             frames += out->Frames;
         }
-        std::printf("verify (%s): %zu frames in %.3f s: %.0f simulated frames/s on one core (%.4f s a replay of %zu frames)\n",
-                    worker ? "as a worker, content kept" : "fresh, content decoded each time", frames, total,
-                    double(frames) / total, total / a.Times, replay->Frames.size());
+        std::printf(
+            "verify (%s): %zu frames in %.3f s: %.0f simulated frames/s on one core (%.4f s a replay of %zu frames)\n",
+            worker ? "as a worker, content kept" : "fresh, content decoded each time", frames, total,
+            double(frames) / total, total / a.Times, replay->Frames.size());
     }
     bw::AssetShelf::SetEnabled(false);
     return 0;

@@ -14,9 +14,9 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/VirtualDisplay.h"
-#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Render.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/SystemFonts.h"
 #include "platform/ui/TextLayout.h"
@@ -33,7 +33,8 @@ std::string Rect(const char* anchor, int w, int h, int x, int y) {
 
 std::string Label(const std::string& text, int size) {
     return R"({ "name": "Label", "components": [ { "type": "RectTransform", "AnchorMin": [0, 0], "AnchorMax": [1, 1],
-        "SizeDelta": [0, 0] }, { "type": "Text", "Text": ")" + text + R"(", "FontSize": )" + std::to_string(size) + " } ] }";
+        "SizeDelta": [0, 0] }, { "type": "Text", "Text": ")" +
+           text + R"(", "FontSize": )" + std::to_string(size) + " } ] }";
 }
 
 std::string Button(const std::string& name, const char* anchor, int w, int h, int x, int y, const std::string& text) {
@@ -44,12 +45,15 @@ std::string Button(const std::string& name, const char* anchor, int w, int h, in
 
 // The menu and the in-run overlay, as the game lays them out.
 std::string MenuScene() {
-    std::string menu = R"({ "name": "Background", "components": [ { "type": "RectTransform", "AnchorMin": [0, 0],
+    std::string menu =
+        R"({ "name": "Background", "components": [ { "type": "RectTransform", "AnchorMin": [0, 0],
         "AnchorMax": [1, 1], "SizeDelta": [0, 0] }, { "type": "Image", "Color": "#1b2440" } ] },
-      { "name": "Title", "components": [ )" + Rect("[0.5, 1]", 1000, 220, 0, -200) +
+      { "name": "Title", "components": [ )" +
+        Rect("[0.5, 1]", 1000, 220, 0, -200) +
         R"(, { "type": "Text", "Text": "BLADEWHEEL", "FontSize": 140, "OutlineColor": "#000000", "OutlineWidth": 6,
           "ShadowColor": "#00000080" } ] },
-      { "name": "KnifeUI", "components": [ )" + Rect("[0.5, 0.5]", 600, 600, 0, 200) + R"(, { "type": "UiModelView" } ] })";
+      { "name": "KnifeUI", "components": [ )" +
+        Rect("[0.5, 0.5]", 600, 600, 0, 200) + R"(, { "type": "UiModelView" } ] })";
     const char* rows[] = {"Knife", "Target", "Wheel"};
     for (int i = 0; i < 3; ++i) {
         int y = -250 - i * 200;
@@ -64,21 +68,27 @@ std::string MenuScene() {
     menu += R"(, { "name": "Best", "components": [ )" + Rect("[0.5, 1]", 800, 100, 0, -420) +
             R"(, { "type": "Text", "Text": "Best 1234", "FontSize": 64 } ] })";
 
-    std::string hud = R"({ "name": "ScoreGamePlay", "components": [ )" + Rect("[0.5, 1]", 600, 260, 0, -300) +
-                      R"(, { "type": "Text", "Text": "128", "FontSize": 220, "OutlineColor": "#000000", "OutlineWidth": 8 } ] },
-      { "name": "MotivationText", "components": [ )" + Rect("[0.5, 0.5]", 900, 160, 0, 300) +
-                      R"(, { "type": "Text", "Text": "Unstoppable!", "FontSize": 110 } ] },
-      { "name": "MultiplierText", "components": [ )" + Rect("[0, 1]", 300, 140, 200, -500) +
-                      R"(, { "type": "Text", "Text": "3x", "FontSize": 100 } ] },
-      { "name": "BonusSlider", "components": [ )" + Rect("[0.5, 1]", 800, 40, 0, -620) +
-                      R"(, { "type": "Image", "Color": "#202020", "CornerRadius": 20 }, { "type": "Slider", "Value": 0.6, "Fill": "#fill" } ],
+    std::string hud =
+        R"({ "name": "ScoreGamePlay", "components": [ )" + Rect("[0.5, 1]", 600, 260, 0, -300) +
+        R"(, { "type": "Text", "Text": "128", "FontSize": 220, "OutlineColor": "#000000", "OutlineWidth": 8 } ] },
+      { "name": "MotivationText", "components": [ )" +
+        Rect("[0.5, 0.5]", 900, 160, 0, 300) +
+        R"(, { "type": "Text", "Text": "Unstoppable!", "FontSize": 110 } ] },
+      { "name": "MultiplierText", "components": [ )" +
+        Rect("[0, 1]", 300, 140, 200, -500) +
+        R"(, { "type": "Text", "Text": "3x", "FontSize": 100 } ] },
+      { "name": "BonusSlider", "components": [ )" +
+        Rect("[0.5, 1]", 800, 40, 0, -620) +
+        R"(, { "type": "Image", "Color": "#202020", "CornerRadius": 20 }, { "type": "Slider", "Value": 0.6, "Fill": "#fill" } ],
         "children": [ { "name": "Fill", "id": "fill", "components": [ { "type": "RectTransform", "AnchorMin": [0, 0],
           "AnchorMax": [1, 1], "SizeDelta": [0, 0] }, { "type": "Image", "Color": "#ffcc00", "CornerRadius": 20 } ] } ] })";
 
     return R"({ "objects": [
         { "name": "Cam", "position": [0, 0, 5], "components": [ { "type": "Camera", "ClearColor": "#000000" } ] },
-        { "name": "MainCanvas", "components": [ { "type": "Canvas" } ], "children": [ )" + hud + R"( ] },
-        { "name": "MenuCanvas", "components": [ { "type": "Canvas", "SortOrder": 1 } ], "children": [ )" + menu + " ] } ] }";
+        { "name": "MainCanvas", "components": [ { "type": "Canvas" } ], "children": [ )" +
+           hud + R"( ] },
+        { "name": "MenuCanvas", "components": [ { "type": "Canvas", "SortOrder": 1 } ], "children": [ )" +
+           menu + " ] } ] }";
 }
 
 // A scratch content folder with the menu scene (the fonts come from the system).
@@ -107,7 +117,8 @@ struct HeadlessMenu {
         RegisterTweenTypes();
         RegisterRenderTypes();
         RegisterUiTypes();
-        E = std::make_unique<Engine>(EngineDef{.AssetsRoot = Files().Root, .DataDir = {}}, std::make_unique<HeadlessBackend>());
+        E = std::make_unique<Engine>(EngineDef{.AssetsRoot = Files().Root, .DataDir = {}},
+                                     std::make_unique<HeadlessBackend>());
         RegisterRenderLoaders(E->GetAssets());
         Ui = &InstallUi(*E);
         if (!E->LoadSceneNow("menu")) std::abort();
@@ -160,7 +171,8 @@ std::shared_ptr<Font> Dejavu() {
 void BM_WrapSentence(benchmark::State& state) {
     const std::u32string text = DecodeUtf8("The quick brown fox jumps over the lazy dog, twice, for 1234 points!");
     for (auto _ : state)
-        benchmark::DoNotOptimize(LayoutText(*Dejavu(), text, TextStyle{.Size = 56, .AlignX = TextAlignX::Left}, {800, 600}));
+        benchmark::DoNotOptimize(
+            LayoutText(*Dejavu(), text, TextStyle{.Size = 56, .AlignX = TextAlignX::Left}, {800, 600}));
 }
 BENCHMARK(BM_WrapSentence)->Unit(benchmark::kMicrosecond);
 

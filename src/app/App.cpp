@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <string>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -57,7 +57,8 @@ int RunReplay(const Options& o, const std::filesystem::path& assets) {
     ReplayPlayDef def{.Assets = assets};
     if (!o.Headless) {
         const IVec2 size = replay->ScreenSize;
-        auto sdl = SdlBackend::Create(SdlBackendDef{.Width = o.Width.value_or(size.x), .Height = o.Height.value_or(size.y)});
+        auto sdl =
+            SdlBackend::Create(SdlBackendDef{.Width = o.Width.value_or(size.x), .Height = o.Height.value_or(size.y)});
         if (!sdl) {
             std::fprintf(stderr, "bladewheel: %s\n", sdl.GetError().Message.c_str());
             return 1;
@@ -70,7 +71,8 @@ int RunReplay(const Options& o, const std::filesystem::path& assets) {
         return 1;
     }
     const ReplayOutcome& r = outcome.Value();
-    std::printf("score %d\nstate hash %016llx\nframes %zu\n", r.Score, static_cast<unsigned long long>(r.StateHash), r.Frames);
+    std::printf("score %d\nstate hash %016llx\nframes %zu\n", r.Score, static_cast<unsigned long long>(r.StateHash),
+                r.Frames);
     if (r.Score != replay->Score)
         Log::Warning("replay: the recording game saw score " + std::to_string(replay->Score) + ", the replay gives " +
                      std::to_string(r.Score));
@@ -115,7 +117,8 @@ void SendQueuedRunsBeforeExit(GamesService& games) {
 } // namespace
 
 Result<Folders> ResolveFolders(const Options& o) {
-    if (!o.DataDir.empty()) return Folders{.Data = o.DataDir, .State = o.DataDir, .Config = o.DataDir, .Pictures = o.DataDir};
+    if (!o.DataDir.empty())
+        return Folders{.Data = o.DataDir, .State = o.DataDir, .Config = o.DataDir, .Pictures = o.DataDir};
     Result<GameFolders> xdg = DefaultGameFolders();
     if (!xdg) return xdg.GetError();
     return Folders{.Data = xdg->Data, .State = xdg->State, .Config = xdg->Config, .Pictures = xdg->Pictures};
@@ -197,10 +200,8 @@ int RunGame(const Options& o) {
         backend = std::move(sdl.Value());
         // The desktop's icon for the window: the content's own (the same art as the installed icons).
         auto icon = LoadTextureFile(assets / "textures/icon.png", "textures/icon.png", {});
-        if (icon)
-            window->SetIcon(icon.Value()->Pixels(), icon.Value()->Width(), icon.Value()->Height());
-        else
-            Log::Warning("no window icon: " + icon.GetError().Message);
+        if (icon) window->SetIcon(icon.Value()->Pixels(), icon.Value()->Width(), icon.Value()->Height());
+        else Log::Warning("no window icon: " + icon.GetError().Message);
     }
 
     RegisterAllTypes();
@@ -220,15 +221,18 @@ int RunGame(const Options& o) {
             remembered.Keys = keys;
             RememberWindow(windowFile, remembered);
         });
-    GameInstallDef install{.DataDir = folders.Data, .StateDir = folders.State, .PicturesDir = folders.Pictures,
-                           .Window = window != nullptr, .AutoPlayerName = o.Bot ? "Bot" : ""};
+    GameInstallDef install{.DataDir = folders.Data,
+                           .StateDir = folders.State,
+                           .PicturesDir = folders.Pictures,
+                           .Window = window != nullptr,
+                           .AutoPlayerName = o.Bot ? "Bot" : ""};
     if (auto r = InstallGame(engine, install); !r) {
         Log::Error(r.GetError().Message);
         return 1;
     }
     if (window)
-        engine.Provide<ReplayViewer>(std::make_shared<ReplayWindow>(ReplayWindowDef{
-            .Assets = assets, .Folder = folders.State, .ContentVersion = contentVersion.Value()}));
+        engine.Provide<ReplayViewer>(std::make_shared<ReplayWindow>(
+            ReplayWindowDef{.Assets = assets, .Folder = folders.State, .ContentVersion = contentVersion.Value()}));
     GamesService* games = engine.Find<GamesService>();
     if (!server.empty() && games) {
         games->SetOnline(std::make_unique<OnlineGames>(OnlineGamesDef{.Server = server}));
@@ -236,36 +240,38 @@ int RunGame(const Options& o) {
         if (o.Bot) games->Authenticate(false, {});
     }
     // Every run is recorded; --record keeps each replay, a continue rewriting its file.
-    const int64_t sessionStamp = std::chrono::duration_cast<std::chrono::seconds>(
-                                     std::chrono::system_clock::now().time_since_epoch()).count();
+    const int64_t sessionStamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     int replayIndex = 0;
     int64_t lastStart = -1;
     engine.AddSystem(std::make_unique<ReplayRecorder>(ReplayRecorderDef{
         .ContentVersion = contentVersion.Value(),
-        .StoreValues = [&engine] {
-            std::map<std::string, int> values;
-            if (auto* store = engine.Find<KeyValueStore>()) values.insert(store->Values().begin(), store->Values().end());
-            return values;
-        },
-        .PlayerName = [&engine] {
-            auto* games = engine.Find<GamesService>();
-            return games && games->PlayerName() ? *games->PlayerName() : std::string();
-        },
+        .StoreValues =
+            [&engine] {
+                std::map<std::string, int> values;
+                if (auto* store = engine.Find<KeyValueStore>())
+                    values.insert(store->Values().begin(), store->Values().end());
+                return values;
+            },
+        .PlayerName =
+            [&engine] {
+                auto* games = engine.Find<GamesService>();
+                return games && games->PlayerName() ? *games->PlayerName() : std::string();
+            },
         .GamesScreens = window != nullptr,
-        .OnRunEnd = [&](const Replay& replay) {
-            // Online, the run's score goes to the server with its replay.
-            if (games && games->IsOnline()) games->OfferRunReplay(replay.Board, replay.Score, EncodeReplay(replay));
-            if (o.RecordDir.empty()) return;
-            if (replay.Start.FrameCount != lastStart) {
-                lastStart = replay.Start.FrameCount;
-                ++replayIndex;
-            }
-            std::filesystem::path file = o.RecordDir / ReplayFileName(sessionStamp, replayIndex);
-            if (auto saved = SaveReplay(file, replay); !saved)
-                Log::Error("replay: " + saved.GetError().Message);
-            else
-                Log::Info("replay: saved " + file.string() + " (score " + std::to_string(replay.Score) + ")");
-        }}));
+        .OnRunEnd =
+            [&](const Replay& replay) {
+                // Online, the run's score goes to the server with its replay.
+                if (games && games->IsOnline()) games->OfferRunReplay(replay.Board, replay.Score, EncodeReplay(replay));
+                if (o.RecordDir.empty()) return;
+                if (replay.Start.FrameCount != lastStart) {
+                    lastStart = replay.Start.FrameCount;
+                    ++replayIndex;
+                }
+                std::filesystem::path file = o.RecordDir / ReplayFileName(sessionStamp, replayIndex);
+                if (auto saved = SaveReplay(file, replay); !saved) Log::Error("replay: " + saved.GetError().Message);
+                else Log::Info("replay: saved " + file.string() + " (score " + std::to_string(replay.Score) + ")");
+            }}));
 
     std::string first = o.Scene.empty() ? "splash" : o.Scene;
     engine.LoadScene(first, LoadMode::Single);

@@ -79,8 +79,7 @@ bool Bot::ClearToThrow(Engine& engine, bool aimAtKnife) const {
 
 void Bot::EndRun(Engine&) {
     ++_runsDone;
-    Log::Info(fmt::format("bot: run {} score {} multiplier {} knives {}", _runsDone, _score, _maxMultiplier,
-                          _thrown));
+    Log::Info(fmt::format("bot: run {} score {} multiplier {} knives {}", _runsDone, _score, _maxMultiplier, _thrown));
     _inRun = false;
     _started = false;
 }
@@ -95,10 +94,10 @@ bool Bot::Stalled(Engine& engine) {
         return false;
     }
     if (clock - _progressAt < _def.StallSeconds) return false;
-    engine.ReportFatal(MakeError(ErrorCode::Unavailable,
-                                 fmt::format("bot: the game made no progress for {:.0f} s (mode {}, score {}, {} scenes "
-                                             "loaded); giving up",
-                                             _def.StallSeconds, now.Mode, now.Score, now.Scenes)));
+    engine.ReportFatal(MakeError(
+        ErrorCode::Unavailable, fmt::format("bot: the game made no progress for {:.0f} s (mode {}, score {}, {} scenes "
+                                            "loaded); giving up",
+                                            _def.StallSeconds, now.Mode, now.Score, now.Scenes)));
     return true;
 }
 
@@ -113,7 +112,7 @@ void Bot::BeforeFrame(Engine& engine) {
     if (engine.GetTime().RealClock < _nextTapAt) return;
 
     if (mode == GameModeEnum::Menu) {
-        if (_inRun && _started) EndRun(engine); // back at the menu: the run is over
+        if (_inRun && _started) EndRun(engine);                           // back at the menu: the run is over
         if (_inRun && !_started && !engine.IsSceneLoaded("menu")) return; // the camera move into the run
         if (engine.IsSceneLoaded("menu") && engine.Find("PlayButton")) {
             if (TapButton(engine, "PlayButton")) {

@@ -21,13 +21,13 @@ class GameObject;
 namespace bw::app {
 
 struct BotDef {
-    int Runs = 0;               // stop after this many runs (0: play on)
-    uint64_t Seed = 1;          // the bot's own choices (not the game's generator)
-    float SafetyDegrees = 9;    // clearance kept from every stuck knife at arrival
-    int MinKnives = 6;          // knife budget per run, drawn in [MinKnives, MaxKnives]
+    int Runs = 0;            // stop after this many runs (0: play on)
+    uint64_t Seed = 1;       // the bot's own choices (not the game's generator)
+    float SafetyDegrees = 9; // clearance kept from every stuck knife at arrival
+    int MinKnives = 6;       // knife budget per run, drawn in [MinKnives, MaxKnives]
     int MaxKnives = 30;
-    float ContinueChance = 0.6f;// chance of taking the continue when it is offered
-    double StallSeconds = 60;   // give up (a fatal error) when the game shows no progress this long
+    float ContinueChance = 0.6f; // chance of taking the continue when it is offered
+    double StallSeconds = 60;    // give up (a fatal error) when the game shows no progress this long
 };
 
 class Bot {
@@ -46,15 +46,15 @@ private:
     Random _random;
     int _runsDone = 0;
     int _continues = 0;
-    int _thrown = 0;          // knives thrown this run
-    int _budget = 0;          // knives before the bot goes for a stuck one
+    int _thrown = 0; // knives thrown this run
+    int _budget = 0; // knives before the bot goes for a stuck one
     int _maxMultiplier = 1;
-    int _score = 0;           // the run's score, kept past the reload that ends it
-    bool _inRun = false;      // Play was tapped
-    bool _started = false;    // the run went live (Play mode seen)
+    int _score = 0;        // the run's score, kept past the reload that ends it
+    bool _inRun = false;   // Play was tapped
+    bool _started = false; // the run went live (Play mode seen)
     bool _failedSeen = false;
     double _lastThrowClock = 0; // game clock of the last throw
-    double _nextTapAt = 0;    // real clock: taps are spaced like a person's
+    double _nextTapAt = 0;      // real clock: taps are spaced like a person's
     Ref<GameObject> _readyKnife;
     // Progress: what the bot last saw change (mode, score, runs, scenes) and when.
     struct Seen {

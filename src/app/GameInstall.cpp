@@ -10,12 +10,11 @@
 #include "frontend/GameFrontend.h"
 #include "frontend/Language.h"
 #include "frontend/MixerLevels.h"
-#include "games_screens/GamesScreens.h"
 #include "gameplay/ContentRules.h"
 #include "gameplay/GameplayTypes.h"
 #include "gameplay/StartGame.h"
+#include "games_screens/GamesScreens.h"
 #include "platform/audio/Audio.h"
-#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/physics/Physics.h"
@@ -25,6 +24,7 @@
 #include "platform/services/GamesService.h"
 #include "platform/services/gif/GifRecorder.h"
 #include "platform/store/KeyValueStore.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/ui/Ui.h"
 #include "services/BoardTitle.h"
 #include "services/GoogleLeaderBoardService.h"
@@ -87,8 +87,9 @@ void RegisterAllTypes() {
 Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     // The catalogue refuses knives and targets the game's code could not play with.
     bladewheel::AssetManager::SetRules(bladewheel::GameCatalogueRules());
-    std::shared_ptr<KeyValueStore> store =
-        def.DataDir.empty() || def.StoreInMemory ? KeyValueStore::OpenInMemory() : KeyValueStore::Open(def.DataDir / "store.db");
+    std::shared_ptr<KeyValueStore> store = def.DataDir.empty() || def.StoreInMemory
+                                               ? KeyValueStore::OpenInMemory()
+                                               : KeyValueStore::Open(def.DataDir / "store.db");
     engine.Provide<KeyValueStore>(store);
     // The player's language, before the first scene shows a text.
     bladewheel::ApplyLanguage();
@@ -144,15 +145,16 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
         // frames in between are not read for a slot already taken (2 ms of slack for
         // frame times that add up just short of the period).
         auto claimedUntil = std::make_shared<double>(-1.0);
-        render.SetFrameCapture([recorder, claimedUntil](double t) {
-                                   if (!recorder->WantsFrame(t) || t < *claimedUntil) return false;
-                                   *claimedUntil = t + 1.0 / recorder->Def().Fps - 0.002;
-                                   return true;
-                               },
-                               [recorder](std::vector<uint8_t> rgba, int w, int h, bool bottomUp, double t) {
-                                   recorder->SubmitFrame(std::move(rgba), w, h, bottomUp, t);
-                               },
-                               recorder->Def().Width, [recorder] { return recorder->TakeBuffer(); });
+        render.SetFrameCapture(
+            [recorder, claimedUntil](double t) {
+                if (!recorder->WantsFrame(t) || t < *claimedUntil) return false;
+                *claimedUntil = t + 1.0 / recorder->Def().Fps - 0.002;
+                return true;
+            },
+            [recorder](std::vector<uint8_t> rgba, int w, int h, bool bottomUp, double t) {
+                recorder->SubmitFrame(std::move(rgba), w, h, bottomUp, t);
+            },
+            recorder->Def().Width, [recorder] { return recorder->TakeBuffer(); });
     }
     return {};
 }

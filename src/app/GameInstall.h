@@ -24,13 +24,13 @@ struct GameInstallDef {
     std::filesystem::path DataDir{};     // store and local games service (empty: in memory, nothing written)
     std::filesystem::path StateDir{};    // analytics (empty: none)
     std::filesystem::path PicturesDir{}; // shared GIFs
-    bool Window = false;               // a GL context exists: render, capture, open the audio device
-    std::string AutoPlayerName{};      // signs in without asking (bots, tests); empty: ask on screen
+    bool Window = false;                 // a GL context exists: render, capture, open the audio device
+    std::string AutoPlayerName{};        // signs in without asking (bots, tests); empty: ask on screen
     std::function<void(const std::filesystem::path&)> ShareGif{}; // hands a written GIF on (browser); null: none
     std::optional<bool> GamesScreens{}; // the sign-in prompt and leaderboards overlay (default: with a window)
     std::optional<bool> PauseOverlay{}; // a paused frame dimmed and labelled (PauseOverlay; default: with a window)
-    bool StoreInMemory = false;        // the key-value store in memory even with a DataDir (replays)
-    bool MixSound = true;              // without a device, mix the sound in step with the clock (off: none is mixed)
+    bool StoreInMemory = false;         // the key-value store in memory even with a DataDir (replays)
+    bool MixSound = true;               // without a device, mix the sound in step with the clock (off: none is mixed)
 };
 
 // Installs the systems and services; fails when the content's mixer is missing or bad.

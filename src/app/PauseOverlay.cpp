@@ -44,7 +44,7 @@ bool PauseOverlay::Build(Engine& engine) {
 
     Image* veil = AddFilling(engine, *canvasObject, "PauseVeil")->AddComponent<Image>();
     veil->Color = Color(0.0f, 0.0f, 0.0f, std::clamp(_def.Dim, 0.0f, 1.0f));
-    veil->RaycastTarget = false;    // the engine itself turns a tap into "go on"
+    veil->RaycastTarget = false;     // the engine itself turns a tap into "go on"
     veil->KeepInHighContrast = true; // the frame under it stays in view
     _veil = veil;
     _label = AddLine(engine, *canvasObject, "PauseLabel", _def.LabelColor);

@@ -24,11 +24,11 @@ struct PauseOverlayDef {
     const char* Label = N_("Paused");
     const char* KeyHint = N_("Press P or tap to go on");     // under the label, for the player's own pause
     const char* FocusHint = N_("Click the window to go on"); // under the label, while the window is away
-    float HintHeight = 0.045f;    // the hint's font size as a fraction of the shorter side
-    float Dim = 0.72f;            // opacity of the black veil over the frame (0..1; blended in linear light)
-    float TextHeight = 0.12f;     // font size as a fraction of the screen's shorter side
-    Color LabelColor{1.0f};                       // sRGB
-    Color HintColor{0.79f, 0.79f, 0.88f, 1.0f};   // sRGB
+    float HintHeight = 0.045f;                               // the hint's font size as a fraction of the shorter side
+    float Dim = 0.72f;        // opacity of the black veil over the frame (0..1; blended in linear light)
+    float TextHeight = 0.12f; // font size as a fraction of the screen's shorter side
+    Color LabelColor{1.0f};   // sRGB
+    Color HintColor{0.79f, 0.79f, 0.88f, 1.0f}; // sRGB
 };
 
 class PauseOverlay : public System {

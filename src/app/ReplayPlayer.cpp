@@ -57,7 +57,8 @@ Result<std::unique_ptr<ReplaySession>> ReplaySession::Start(const Replay& replay
                                                      ", not on this content (" + version + ")");
     std::unique_ptr<ReplaySession> session(new ReplaySession(replay));
     Parts& parts = *session->_parts;
-    if (parts.Scratch.Path.empty()) return MakeError(ErrorCode::Io, "no temporary folder for the replay's games service");
+    if (parts.Scratch.Path.empty())
+        return MakeError(ErrorCode::Io, "no temporary folder for the replay's games service");
 
     RegisterAllTypes();
     ResetGameStatics();
@@ -72,8 +73,12 @@ Result<std::unique_ptr<ReplaySession>> ReplaySession::Start(const Replay& replay
     Engine& engine = *session->_engine;
     if (const Error* fatal = engine.Fatal()) return *fatal;
     // No pause overlay: its objects would be in the scenes the state hash reads when a run ends paused.
-    GameInstallDef install{.DataDir = parts.Scratch.Path, .Window = window, .AutoPlayerName = replay.PlayerName,
-                           .GamesScreens = replay.GamesScreens, .PauseOverlay = false, .StoreInMemory = true,
+    GameInstallDef install{.DataDir = parts.Scratch.Path,
+                           .Window = window,
+                           .AutoPlayerName = replay.PlayerName,
+                           .GamesScreens = replay.GamesScreens,
+                           .PauseOverlay = false,
+                           .StoreInMemory = true,
                            .MixSound = def.MixSound || window};
     if (auto r = InstallGame(engine, install); !r) return r.GetError();
     if (auto* store = engine.Find<KeyValueStore>())

@@ -18,27 +18,27 @@ namespace bw {
 class Backend;
 class Engine;
 class ReplayBackend;
-}
+} // namespace bw
 
 namespace bw::app {
 
 struct ReplayPlayDef {
-    std::filesystem::path Assets;         // the content folder
-    std::string ContentVersion{};         // its ContentVersion (empty: computed here)
-    std::unique_ptr<Backend> Window{};    // null: headless
+    std::filesystem::path Assets;      // the content folder
+    std::string ContentVersion{};      // its ContentVersion (empty: computed here)
+    std::unique_ptr<Backend> Window{}; // null: headless
     // Headless, the sound is mixed as the game mixes it; off, none is (verification, which
     // hears nothing: the game never reads what the mixer plays, so the run plays the same).
     bool MixSound = true;
 };
 
 struct ReplayOutcome {
-    int32_t Score = 0;                    // the game's score after the last frame
-    uint64_t StateHash = 0;               // GameStateHash after the last frame
-    size_t Frames = 0;                    // recorded frames played
+    int32_t Score = 0;                           // the game's score after the last frame
+    uint64_t StateHash = 0;                      // GameStateHash after the last frame
+    size_t Frames = 0;                           // recorded frames played
     std::vector<ReplayRecorder::RunEnd> RunEnds; // game overs, by frame
-    bool EndsWithRunEnd = false;          // the last frame is a game over (a finished run)
-    std::string Board;                    // the board of the last game over
-    bool Quit = false;                    // the game or the window quit before the end
+    bool EndsWithRunEnd = false;                 // the last frame is a game over (a finished run)
+    std::string Board;                           // the board of the last game over
+    bool Quit = false;                           // the game or the window quit before the end
 };
 
 // A replay being played, a frame at a time (the browser plays one a frame per animation

@@ -13,14 +13,14 @@
 namespace bw::app {
 
 struct ReplayWindowDef {
-    std::filesystem::path Program{};   // this program (empty: /proc/self/exe)
-    std::filesystem::path Assets{};    // the content folder the game plays
-    std::filesystem::path Folder{};    // where the replay file goes (the state folder)
-    std::string ContentVersion{};      // the game's; a replay of other content is refused
+    std::filesystem::path Program{}; // this program (empty: /proc/self/exe)
+    std::filesystem::path Assets{};  // the content folder the game plays
+    std::filesystem::path Folder{};  // where the replay file goes (the state folder)
+    std::string ContentVersion{};    // the game's; a replay of other content is refused
 };
 
 class ReplayWindow final : public ReplayViewer {
-  public:
+public:
     explicit ReplayWindow(ReplayWindowDef def) : _def(std::move(def)) {}
     ~ReplayWindow() override;
     ReplayWindow(const ReplayWindow&) = delete;
@@ -30,7 +30,7 @@ class ReplayWindow final : public ReplayViewer {
     // Whether a replay window is open.
     bool Showing();
 
-  private:
+private:
     ReplayWindowDef _def;
     pid_t _child = -1;
 };

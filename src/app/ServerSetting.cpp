@@ -23,7 +23,8 @@ std::string ConfiguredServer(const std::filesystem::path& file) {
     }
     const nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
     if (j.is_discarded() || !j.is_object() || (j.contains("server") && !j["server"].is_string())) {
-        Log::Warning("settings: " + file.string() + " is not a JSON object with a \"server\" text; playing without a leaderboard server");
+        Log::Warning("settings: " + file.string() +
+                     " is not a JSON object with a \"server\" text; playing without a leaderboard server");
         return {};
     }
     return j.value("server", std::string());

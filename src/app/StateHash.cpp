@@ -33,21 +33,31 @@ public:
         std::memcpy(&bits, &d, sizeof bits);
         Word(bits);
     }
-    void Vec(Vec3 v) { Float(v.x); Float(v.y); Float(v.z); }
+    void Vec(Vec3 v) {
+        Float(v.x);
+        Float(v.y);
+        Float(v.z);
+    }
     void Text(std::string_view s) {
         Word(s.size());
         uint64_t w = 0;
         int n = 0;
         for (unsigned char c : s) {
             w = (w << 8) | c;
-            if (++n == 8) { Word(w); w = 0; n = 0; }
+            if (++n == 8) {
+                Word(w);
+                w = 0;
+                n = 0;
+            }
         }
         if (n) Word(w);
     }
     uint64_t Value() const {
         uint64_t h = _h; // final avalanche (murmur3's)
-        h ^= h >> 33; h *= 0xff51afd7ed558ccdULL;
-        h ^= h >> 33; h *= 0xc4ceb9fe1a85ec53ULL;
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        h *= 0xc4ceb9fe1a85ec53ULL;
         return h ^ (h >> 33);
     }
 
@@ -61,7 +71,10 @@ void HashObject(Hasher& h, const GameObject& o) {
     const Transform& t = o.GetTransform();
     h.Vec(t.LocalPosition());
     Quat q = t.LocalRotation();
-    h.Float(q.x); h.Float(q.y); h.Float(q.z); h.Float(q.w);
+    h.Float(q.x);
+    h.Float(q.y);
+    h.Float(q.z);
+    h.Float(q.w);
     h.Vec(t.LocalScale());
     h.Word(uint64_t(o.ChildCount()));
     for (int i = 0; i < o.ChildCount(); ++i) HashObject(h, *o.Child(i));

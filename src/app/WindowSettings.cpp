@@ -36,7 +36,9 @@ Result<WindowSettings> LoadWindowSettings(const std::filesystem::path& file) {
     WindowSettings s;
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return s;
-    auto fail = [&file](ErrorCode code, const std::string& what) { return MakeError(code, file.string() + ": " + what); };
+    auto fail = [&file](ErrorCode code, const std::string& what) {
+        return MakeError(code, file.string() + ": " + what);
+    };
     // A regular file only, opened without blocking: a FIFO here would hang the start.
     Result<std::string> text = ReadRegularFile(file, file.string(), 64 << 10);
     if (!text) return text.GetError();
@@ -61,14 +63,13 @@ Result<WindowSettings> LoadWindowSettings(const std::filesystem::path& file) {
 
 Result<void> SaveWindowSettings(const std::filesystem::path& file, const WindowSettings& s) {
     // Replaced whole, never edited in place: a crash mid-save leaves the old settings or the new.
-    const std::string text =
-        nlohmann::json{{"width", s.Width},
-                       {"height", s.Height},
-                       {"fullscreen", s.Fullscreen},
-                       {"throwKey", std::string(KeyName(s.Keys.Throw))},
-                       {"backKey", std::string(KeyName(s.Keys.Back))}}
-            .dump(1) +
-        "\n";
+    const std::string text = nlohmann::json{{"width", s.Width},
+                                            {"height", s.Height},
+                                            {"fullscreen", s.Fullscreen},
+                                            {"throwKey", std::string(KeyName(s.Keys.Throw))},
+                                            {"backKey", std::string(KeyName(s.Keys.Back))}}
+                                 .dump(1) +
+                             "\n";
     return WriteFileAtomically(file, text);
 }
 

@@ -72,8 +72,9 @@ void AssetManager::SetRules(CatalogueRules rules) { g_rules = std::move(rules); 
 
 void AssetManager::LoadAssets() {
     std::function<std::string(const bw::Material&)> wheelRule = g_rules.WheelMaterial;
-    Fill<MaterialRef, bw::Material>(WheelMaterials, "WheelMaterials", "wheel material",
-                                    [](const std::shared_ptr<bw::Material>& m) { return m; }, wheelRule);
+    Fill<MaterialRef, bw::Material>(
+        WheelMaterials, "WheelMaterials", "wheel material", [](const std::shared_ptr<bw::Material>& m) { return m; },
+        wheelRule);
     auto root = [](const std::shared_ptr<bw::Template>& t) { return TemplateRef(t->Root.get()); };
     auto onRoot = [](const std::function<std::string(const bw::GameObject&)>& rule) {
         return rule ? std::function<std::string(const bw::Template&)>(

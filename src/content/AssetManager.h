@@ -32,7 +32,7 @@ struct CatalogueRules {
     std::function<std::string(const bw::Material&)> WheelMaterial;
     std::function<std::string(const bw::GameObject&)> Knife;  // a knife template's root
     std::function<std::string(const bw::GameObject&)> Target; // a target template's root
-    bool RequireItems = false; // an empty or missing folder is a fatal content fault too
+    bool RequireItems = false;                                // an empty or missing folder is a fatal content fault too
 };
 
 class AssetManager : public bw::Component {

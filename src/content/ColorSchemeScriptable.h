@@ -12,9 +12,9 @@ namespace bladewheel {
 
 class ColorSchemeScriptable : public bw::DataAsset {
 public:
-    bw::Color ColorR{1.0f}; // written to "_ColorR"
-    bw::Color ColorG{1.0f}; // written to "_ColorG"
-    bw::Color ColorB{1.0f}; // written to "_ColorB"
+    bw::Color ColorR{1.0f};      // written to "_ColorR"
+    bw::Color ColorG{1.0f};      // written to "_ColorG"
+    bw::Color ColorB{1.0f};      // written to "_ColorB"
     bool ColorBlindSafe = false; // distinguishable under the three colour-vision deficiencies
 };
 

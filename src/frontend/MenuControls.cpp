@@ -179,7 +179,8 @@ void MenuControls::ApplyWheelMaterial(const std::shared_ptr<bw::Material>& mater
         material->SetColor("_ColorG", scheme->ColorG);
         material->SetColor("_ColorB", scheme->ColorB);
     } else {
-        bw::Log::Warning("menu: no colour scheme to draw (ColorSchemes is empty or holds an empty entry); the wheel keeps its colours");
+        bw::Log::Warning(
+            "menu: no colour scheme to draw (ColorSchemes is empty or holds an empty entry); the wheel keeps its colours");
     }
     bw::GameObject* wheel = FindOrWarn("Wheel", "the wheel material is not applied");
     if (!wheel) return;
@@ -228,12 +229,11 @@ void MenuControls::ApplyTarget(const bw::Ref<bw::GameObject>& target, int p) {
     auto* exploder = wheel->GetComponent<Exploder>();
     bw::GameObject* fractured = ChildNamed(*copy, "Fractured");
     bw::GameObject* model = ChildNamed(*copy, "Model");
-    if (!exploder)
-        bw::Log::Warning("menu: \"Wheel\" has no Exploder; the target cannot burst");
+    if (!exploder) bw::Log::Warning("menu: \"Wheel\" has no Exploder; the target cannot burst");
     else if (!fractured || !model)
-        bw::Log::Warning("menu: target \"" + fab->Name + "\" lacks a child \"Fractured\" or \"Model\"; it cannot burst");
-    else
-        exploder->SetExploder(fractured, model);
+        bw::Log::Warning("menu: target \"" + fab->Name +
+                         "\" lacks a child \"Fractured\" or \"Model\"; it cannot burst");
+    else exploder->SetExploder(fractured, model);
     ShowBest(copy);
 }
 
@@ -281,7 +281,8 @@ void MenuControls::CloseGapOf(bw::GameObject& hidden) {
     std::vector<bw::RectTransform*> below;
     for (int c = 0; c < parent->ChildCount(); ++c) {
         auto* r = parent->Child(c)->GetComponent<bw::RectTransform>();
-        if (!r || parent->Child(c) == &hidden || r->AnchorMin().y != r->AnchorMax().y || r->AnchorMin().y >= top) continue;
+        if (!r || parent->Child(c) == &hidden || r->AnchorMin().y != r->AnchorMax().y || r->AnchorMin().y >= top)
+            continue;
         below.push_back(r);
         next = std::max(next, r->AnchorMin().y);
     }

@@ -37,10 +37,10 @@ class LeaderboardHandler;
 
 class MenuControls : public bw::Component {
 public:
-    bool MainMenuActive = true;                                      // true: the main menu; false: the game-over overlay
+    bool MainMenuActive = true; // true: the main menu; false: the game-over overlay
     std::vector<std::shared_ptr<ColorSchemeScriptable>> ColorSchemes; // drawn for the wheel material; at least one
-    bw::Ref<bw::Canvas> HelpCanvas;                                  // the help canvas; its object carries a tween component
-    std::shared_ptr<bw::AudioClip> ClickFx;                          // the click sound
+    bw::Ref<bw::Canvas> HelpCanvas;         // the help canvas; its object carries a tween component
+    std::shared_ptr<bw::AudioClip> ClickFx; // the click sound
 
     // Carousel steps: by i items from the shown one, or, when toKey >= 1, to the
     // item with catalogue index toKey (the last item when there is none).
@@ -119,7 +119,8 @@ namespace bw {
 // the menu draws one of them for every wheel skin it shows.
 template <>
 struct FieldTraits<std::vector<std::shared_ptr<bladewheel::ColorSchemeScriptable>>> {
-    static void Read(const Json& j, std::vector<std::shared_ptr<bladewheel::ColorSchemeScriptable>>& v, LoadContext& ctx);
+    static void Read(const Json& j, std::vector<std::shared_ptr<bladewheel::ColorSchemeScriptable>>& v,
+                     LoadContext& ctx);
     static void Remap(std::vector<std::shared_ptr<bladewheel::ColorSchemeScriptable>>&, const Remapper&) {}
 };
 

@@ -19,7 +19,8 @@ bw::AudioMixer* MixerOf(const bw::Ref<bw::AudioSource>& source, std::string_view
     }
     bw::AudioMixerGroup* group = s->OutputGroup();
     if (!group) {
-        bw::Log::Warning(std::string(who) + ": the audio source has no mixer group (no audio system); the mixer is not reached");
+        bw::Log::Warning(std::string(who) +
+                         ": the audio source has no mixer group (no audio system); the mixer is not reached");
         return nullptr;
     }
     return &group->Mixer();

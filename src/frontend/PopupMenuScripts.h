@@ -28,10 +28,10 @@ public:
     static constexpr int SettingsMode = 2;
     static constexpr int NoticeMode = 1;
 
-    int Mode = NoticeMode;                   // 2: settings popup; 1: notice popup; other: no content
-    bw::Ref<bw::GameObject> SoundDisabled;   // marker shown while sound effects are off (found by name at start)
-    bw::Ref<bw::GameObject> MusicDisabled;   // marker shown while music is off (found by name at start)
-    std::shared_ptr<bw::AudioClip> ClickFx;  // the click sound
+    int Mode = NoticeMode;                  // 2: settings popup; 1: notice popup; other: no content
+    bw::Ref<bw::GameObject> SoundDisabled;  // marker shown while sound effects are off (found by name at start)
+    bw::Ref<bw::GameObject> MusicDisabled;  // marker shown while music is off (found by name at start)
+    std::shared_ptr<bw::AudioClip> ClickFx; // the click sound
 
     // Flips the stored sound-effects flag: marker, then flag (saved), then "Volume".
     void ToggleSound();

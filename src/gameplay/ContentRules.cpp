@@ -55,7 +55,8 @@ std::string KnifeRuleBreach(const bw::GameObject& root, const std::vector<std::s
     if (root.Tag != "Knife") return "a knife template's root must carry the tag \"Knife\" (found \"" + root.Tag + "\")";
     if (std::string t = ThrowTweenBreach(root); !t.empty()) return t;
     auto* reparent = root.GetComponent<Reparent>();
-    if (!reparent || reparent->ParentName != "Wheel") return "a knife needs a Reparent on its root with ParentName \"Wheel\"";
+    if (!reparent || reparent->ParentName != "Wheel")
+        return "a knife needs a Reparent on its root with ParentName \"Wheel\"";
     auto* body = root.GetComponent<bw::BoxCollider>();
     if (!body || LayerName(root.Layer, layerNames) != "KnifeBody")
         return "a knife needs a BoxCollider on its root, on the layer \"KnifeBody\"";
@@ -70,7 +71,8 @@ std::string KnifeRuleBreach(const bw::GameObject& root, const std::vector<std::s
         for (bw::Collider* c : part->GetComponents<bw::Collider>()) trigger = trigger || c->IsTrigger;
         auto* rigid = part->GetComponent<bw::RigidBody>();
         if (!trigger || !rigid || !rigid->IsKinematic)
-            return "the knife's HitRegister part \"" + part->Name + "\" needs a trigger collider and a kinematic RigidBody";
+            return "the knife's HitRegister part \"" + part->Name +
+                   "\" needs a trigger collider and a kinematic RigidBody";
         if (LayerName(part->Layer, layerNames) != "KnifeHit")
             return "the knife's HitRegister part \"" + part->Name + "\" must be on the layer \"KnifeHit\"";
         // In flight the hit part meets stuck knives only; once stuck (Reparent moves it), knives in flight only.
@@ -94,7 +96,8 @@ std::string KnifeRuleBreach(const bw::GameObject& root, const std::vector<std::s
 }
 
 std::string TargetRuleBreach(const bw::GameObject& root, const std::vector<std::string>& layerNames) {
-    if (root.Tag != "Target") return "a target template's root must carry the tag \"Target\" (found \"" + root.Tag + "\")";
+    if (root.Tag != "Target")
+        return "a target template's root must carry the tag \"Target\" (found \"" + root.Tag + "\")";
     auto* id = root.GetComponent<LeaderBoardId>();
     if (!id || id->Id.empty()) return "a target needs a LeaderBoardId on its root naming its leaderboard";
     if (!ChildNamed(root, "Model")) return "a target needs a direct child \"Model\" (the intact model)";
@@ -131,9 +134,10 @@ CatalogueRules GameCatalogueRules() {
     };
     return CatalogueRules{
         .WheelMaterial = [](const bw::Material& m) { return WheelMaterialRuleBreach(m); },
-        .Knife = [layers](const bw::GameObject& root) {
-            return KnifeRuleBreach(root, bw::Engine::Get().LayerNames(), layers());
-        },
+        .Knife =
+            [layers](const bw::GameObject& root) {
+                return KnifeRuleBreach(root, bw::Engine::Get().LayerNames(), layers());
+            },
         .Target = [](const bw::GameObject& root) { return TargetRuleBreach(root, bw::Engine::Get().LayerNames()); },
         .RequireItems = true,
     };

@@ -17,7 +17,7 @@
 namespace bw {
 class RigidBody;
 struct AsyncOperation;
-}
+} // namespace bw
 
 namespace bladewheel {
 

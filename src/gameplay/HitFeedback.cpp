@@ -81,9 +81,11 @@ void HitFeedback::Hit(bw::Vec3 point) {
         const int k = int(i);
         float angle = (Scatter(_hits, k, 0) * 2.0f - 1.0f) * 1.2f; // radians either side of straight out
         float speed = ChipSpeed * (0.7f + 0.6f * Scatter(_hits, k, 1));
-        bw::Vec2 dir(out.x * std::cos(angle) - out.y * std::sin(angle), out.x * std::sin(angle) + out.y * std::cos(angle));
+        bw::Vec2 dir(out.x * std::cos(angle) - out.y * std::sin(angle),
+                     out.x * std::sin(angle) + out.y * std::cos(angle));
         c.Velocity = bw::Vec3(dir * speed, 0.6f + 1.2f * Scatter(_hits, k, 2));
-        c.Spin = bw::Vec3(Scatter(_hits, k, 3) - 0.5f, Scatter(_hits, k, 4) - 0.5f, Scatter(_hits, k, 5) - 0.5f) * 1400.0f;
+        c.Spin =
+            bw::Vec3(Scatter(_hits, k, 3) - 0.5f, Scatter(_hits, k, 4) - 0.5f, Scatter(_hits, k, 5) - 0.5f) * 1400.0f;
         o->GetTransform().SetPosition(point + bw::Vec3(0.0f, 0.0f, 0.1f));
         o->GetTransform().SetLocalScale(bw::Vec3(c.Size));
         o->SetActive(true);

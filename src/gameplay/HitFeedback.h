@@ -27,15 +27,15 @@ namespace bladewheel {
 
 class HitFeedback : public bw::Component {
 public:
-    bw::Ref<bw::GameObject> Kick;  // holds the wheel's DrawOffset and the "kick" punch tween
-    bw::Ref<bw::GameObject> Flash; // drawn as the flash (an additive material); authored inactive
-    bw::Ref<bw::GameObject> Chips; // its children are the chips, authored inactive; it sits at the origin
+    bw::Ref<bw::GameObject> Kick;             // holds the wheel's DrawOffset and the "kick" punch tween
+    bw::Ref<bw::GameObject> Flash;            // drawn as the flash (an additive material); authored inactive
+    bw::Ref<bw::GameObject> Chips;            // its children are the chips, authored inactive; it sits at the origin
     std::shared_ptr<bw::AudioClip> StickClip; // played on this object's audio source
-    float FlashTime = 0.14f;  // seconds the flash lasts
-    float FlashSize = 0.9f;   // scale the flash grows to
-    float ChipTime = 0.5f;    // seconds a chip flies
-    float ChipSpeed = 3.4f;   // units per second, on average
-    float Gravity = 9.0f;     // units per second squared, pulling chips down
+    float FlashTime = 0.14f;                  // seconds the flash lasts
+    float FlashSize = 0.9f;                   // scale the flash grows to
+    float ChipTime = 0.5f;                    // seconds a chip flies
+    float ChipSpeed = 3.4f;                   // units per second, on average
+    float Gravity = 9.0f;                     // units per second squared, pulling chips down
 
     // A knife stuck with its tip at point (world space): flash, chips, sound, kick.
     void Hit(bw::Vec3 point);

@@ -57,8 +57,14 @@ void Launcher::InstantiateNext() { _next = Pool.Get(); }
 void Launcher::OnStart() {
     _audio = GetGameObject()->GetComponent<bw::AudioSource>();
     bw::Vec3 p = GetTransform().Position();
-    bw::TweenPlayer::Of(E()).MoveAxis(*GetGameObject(), 1, p.y + 0.05f, 1.923f).SetEase(bw::Ease::InOutSine).SetLoops(-1, bw::LoopType::Yoyo);
-    bw::TweenPlayer::Of(E()).MoveAxis(*GetGameObject(), 2, p.z + 0.025f, 1.334f).SetEase(bw::Ease::InOutSine).SetLoops(-1, bw::LoopType::Yoyo);
+    bw::TweenPlayer::Of(E())
+        .MoveAxis(*GetGameObject(), 1, p.y + 0.05f, 1.923f)
+        .SetEase(bw::Ease::InOutSine)
+        .SetLoops(-1, bw::LoopType::Yoyo);
+    bw::TweenPlayer::Of(E())
+        .MoveAxis(*GetGameObject(), 2, p.z + 0.025f, 1.334f)
+        .SetEase(bw::Ease::InOutSine)
+        .SetLoops(-1, bw::LoopType::Yoyo);
 }
 
 void Launcher::OnUpdate() {

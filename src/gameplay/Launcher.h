@@ -38,7 +38,7 @@ private:
 
 class Launcher : public bw::Component {
 public:
-    bw::Ref<bw::GameObject> LaunchFab;      // the knife template of the current choice
+    bw::Ref<bw::GameObject> LaunchFab;        // the knife template of the current choice
     std::shared_ptr<bw::AudioClip> ThrowClip; // played once per throw
     KnifePool Pool;
 

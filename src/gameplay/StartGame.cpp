@@ -104,10 +104,9 @@ void StartGame::OnCreate() {
     if (FrontendCalls* f = Frontend()) f->ApplyLanguage();
     Retryed = false;
     _motiTexts.clear();
-    _motiTexts = {N_("Nice"),        N_("Good job"),        N_("Wowzers"),       N_("Way to go"),
-                  N_("That was close"), N_("Superb"),        N_("Amazing"),       N_("You can do it"),
-                  N_("Fantastic"),   N_("You rock"),        N_("Such skillz"),   N_("Keep 'em coming"),
-                  N_("Epic"),        N_("Great")};
+    _motiTexts = {N_("Nice"),        N_("Good job"),        N_("Wowzers"),       N_("Way to go"), N_("That was close"),
+                  N_("Superb"),      N_("Amazing"),         N_("You can do it"), N_("Fantastic"), N_("You rock"),
+                  N_("Such skillz"), N_("Keep 'em coming"), N_("Epic"),          N_("Great")};
     Mode = GameModeEnum::Menu;
     Score = 0;
     _multiplier = 1;

@@ -30,11 +30,25 @@ bw::Sequence WheelHandler::SpeedUp() {
     float target = 0, step = 0;
     bool upwards = false; // the ramp runs while WheelSpeed <= target (else >= target)
     if (reversal) {
-        if (s < 0) { target = -15.0f - s; step = 0.95f; upwards = true; }
-        else { target = 15.0f - s; step = -0.95f; upwards = false; }
+        if (s < 0) {
+            target = -15.0f - s;
+            step = 0.95f;
+            upwards = true;
+        } else {
+            target = 15.0f - s;
+            step = -0.95f;
+            upwards = false;
+        }
     } else {
-        if (s < 0) { target = s - Interval; step = -0.15f; upwards = false; }
-        else { target = s + Interval; step = 0.15f; upwards = true; }
+        if (s < 0) {
+            target = s - Interval;
+            step = -0.15f;
+            upwards = false;
+        } else {
+            target = s + Interval;
+            step = 0.15f;
+            upwards = true;
+        }
     }
     for (;;) {
         bool go = upwards ? WheelSpeed <= target : WheelSpeed >= target;

@@ -5,12 +5,12 @@
 namespace bw {
 
 GamesScreens InstallGamesScreens(Engine& engine, GamesScreensDef def) {
-    GamesScreens screens{std::make_shared<SignInScreen>(def.Style),
-                         std::make_shared<LeaderboardsOverlay>(LeaderboardsOverlayDef{
-                             .PlayerName = std::move(def.PlayerName),
-                             .WatchRun = std::move(def.WatchRun),
-                             .BoardTitle = std::move(def.BoardTitle),
-                             .Style = std::move(def.Style)})};
+    GamesScreens screens{
+        std::make_shared<SignInScreen>(def.Style),
+        std::make_shared<LeaderboardsOverlay>(LeaderboardsOverlayDef{.PlayerName = std::move(def.PlayerName),
+                                                                     .WatchRun = std::move(def.WatchRun),
+                                                                     .BoardTitle = std::move(def.BoardTitle),
+                                                                     .Style = std::move(def.Style)})};
     engine.AddSystem(std::make_unique<GamesScreensSystem>(screens.SignIn, screens.Leaderboards));
     return screens;
 }

@@ -27,10 +27,12 @@ namespace bw {
 class Engine;
 
 struct GamesScreensDef {
-    std::function<std::string()> PlayerName{};                 // the signed-in player's name ("" or unset: unknown)
-    std::function<void(const BoardView::Entry&)> WatchRun{};   // a leaderboard row picked to watch (unset: rows are not buttons)
-    std::function<std::string(std::string_view)> BoardTitle{}; // a board id as the player reads it (unset: the id as it is)
-    ScreensStyle Style{};                                      // the look of both screens
+    std::function<std::string()> PlayerName{}; // the signed-in player's name ("" or unset: unknown)
+    std::function<void(const BoardView::Entry&)>
+        WatchRun{}; // a leaderboard row picked to watch (unset: rows are not buttons)
+    std::function<std::string(std::string_view)>
+        BoardTitle{};     // a board id as the player reads it (unset: the id as it is)
+    ScreensStyle Style{}; // the look of both screens
 };
 
 struct GamesScreens {

@@ -15,7 +15,7 @@ class LeaderboardsOverlay;
 class SignInScreen;
 
 class GamesScreensSystem : public System {
-  public:
+public:
     GamesScreensSystem(std::shared_ptr<SignInScreen> signIn, std::shared_ptr<LeaderboardsOverlay> leaderboards);
 
     void OnInput(Engine& engine) override;
@@ -24,7 +24,7 @@ class GamesScreensSystem : public System {
     // Whether one of the screens is open (the game under it gets no input).
     bool AnyOpen() const;
 
-  private:
+private:
     std::shared_ptr<SignInScreen> _signIn;
     std::shared_ptr<LeaderboardsOverlay> _leaderboards;
 };

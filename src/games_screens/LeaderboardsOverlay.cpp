@@ -80,14 +80,15 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
     using namespace screens;
     const ScreensStyle& style = Style();
     GameObject* panel = AddPanel(engine, canvas, "LeaderboardsPanel",
-                                 {.AnchorMin = Vec2(0.5f), .AnchorMax = Vec2(0.5f), .Size = {960, 1620}}, style.PanelColor,
-                                 style.PanelRadius);
+                                 {.AnchorMin = Vec2(0.5f), .AnchorMax = Vec2(0.5f), .Size = {960, 1620}},
+                                 style.PanelColor, style.PanelRadius);
     const Vec2 top{0.5f, 1.0f};
     AddText(engine, style, *panel, "LeaderboardsHeading",
             {.AnchorMin = top, .AnchorMax = top, .Size = {800, 100}, .Position = {0, -85}}, N_("LEADERBOARDS"), 64,
             style.SoftTextColor);
     _title = AddText(engine, style, *panel, "LeaderboardsTitle",
-                     {.AnchorMin = top, .AnchorMax = top, .Size = {560, 110}, .Position = {0, -200}}, "", 76, style.TextColor);
+                     {.AnchorMin = top, .AnchorMax = top, .Size = {560, 110}, .Position = {0, -200}}, "", 76,
+                     style.TextColor);
     _title->AutoShrink = true;
     _previous = AddButton(engine, style, *panel, "LeaderboardsPrevious",
                           {.AnchorMin = top, .AnchorMax = top, .Size = {120, 120}, .Position = {-360, -200}}, "<",
@@ -103,27 +104,31 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
     for (int i = 0; i < Rows; ++i) {
         const std::string name = "LeaderboardsRow" + std::to_string(i + 1);
         Row row;
-        GameObject* obj = AddElement(
-            engine, *panel, name,
-            {.AnchorMin = top, .AnchorMax = top, .Size = {860, RowHeight - 8}, .Position = {0, FirstRowY - RowHeight * float(i)}});
+        GameObject* obj = AddElement(engine, *panel, name,
+                                     {.AnchorMin = top,
+                                      .AnchorMax = top,
+                                      .Size = {860, RowHeight - 8},
+                                      .Position = {0, FirstRowY - RowHeight * float(i)}});
         Image* background = obj->AddComponent<Image>();
         background->Color = style.AccentRowColor;
         background->CornerRadius = NonNegativeFloat{24.0f};
         background->RaycastTarget = false;
         row.Object = obj;
         row.Background = background;
-        Text* rank = AddText(engine, style, *obj, name + "Rank",
-                             {.AnchorMin = {0, 0}, .AnchorMax = {0, 1}, .Size = {110, 0}, .Position = {30, 0}, .Pivot = {0, 0.5f}},
-                             "", 44, style.TextColor);
+        Text* rank = AddText(
+            engine, style, *obj, name + "Rank",
+            {.AnchorMin = {0, 0}, .AnchorMax = {0, 1}, .Size = {110, 0}, .Position = {30, 0}, .Pivot = {0, 0.5f}}, "",
+            44, style.TextColor);
         rank->AlignX = TextAlignX::Left;
         Text* player = AddText(engine, style, *obj, name + "Name",
-                               {.AnchorMin = {0, 0}, .AnchorMax = {1, 1}, .Size = {-400, 0}, .Position = {-20, 0}},
-                               "", 44, style.TextColor, true);
+                               {.AnchorMin = {0, 0}, .AnchorMax = {1, 1}, .Size = {-400, 0}, .Position = {-20, 0}}, "",
+                               44, style.TextColor, true);
         player->AlignX = TextAlignX::Left;
         player->AutoShrink = true;
-        Text* score = AddText(engine, style, *obj, name + "Score",
-                              {.AnchorMin = {1, 0}, .AnchorMax = {1, 1}, .Size = {220, 0}, .Position = {-30, 0}, .Pivot = {1, 0.5f}},
-                              "", 44, style.TextColor);
+        Text* score = AddText(
+            engine, style, *obj, name + "Score",
+            {.AnchorMin = {1, 0}, .AnchorMax = {1, 1}, .Size = {220, 0}, .Position = {-30, 0}, .Pivot = {1, 0.5f}}, "",
+            44, style.TextColor);
         score->AlignX = TextAlignX::Right;
         row.Rank = rank;
         row.Name = player;
@@ -139,12 +144,14 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
         }
         _rows.push_back(row);
     }
-    _empty = AddText(engine, style, *panel, "LeaderboardsEmpty",
-                     {.AnchorMin = top, .AnchorMax = top, .Size = {800, 100}, .Position = {0, FirstRowY - RowHeight * 2}},
-                     N_("No scores yet"), 48, style.SoftTextColor, true);
-    _playerLine = AddText(engine, style, *panel, "LeaderboardsPlayer",
-                          {.AnchorMin = top, .AnchorMax = top, .Size = {860, 80}, .Position = {0, FirstRowY - RowHeight * Rows - 20}},
-                          "", 44, style.AccentColor);
+    _empty =
+        AddText(engine, style, *panel, "LeaderboardsEmpty",
+                {.AnchorMin = top, .AnchorMax = top, .Size = {800, 100}, .Position = {0, FirstRowY - RowHeight * 2}},
+                N_("No scores yet"), 48, style.SoftTextColor, true);
+    _playerLine = AddText(
+        engine, style, *panel, "LeaderboardsPlayer",
+        {.AnchorMin = top, .AnchorMax = top, .Size = {860, 80}, .Position = {0, FirstRowY - RowHeight * Rows - 20}}, "",
+        44, style.AccentColor);
     _playerLine->AutoShrink = true;
     const Vec2 bottom{0.5f, 0.0f};
     _note = AddText(engine, style, *panel, "LeaderboardsNote",
@@ -152,8 +159,8 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
                     style.HintColor, true);
     _note->AutoShrink = true;
     _close = AddButton(engine, style, *panel, "LeaderboardsCloseButton",
-                       {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {400, 120}, .Position = {0, 110}}, N_("CLOSE"),
-                       style.PrimaryButtonColor, 54);
+                       {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {400, 120}, .Position = {0, 110}},
+                       N_("CLOSE"), style.PrimaryButtonColor, 54);
     OnClick(_close.Get(), [this] { ClosePressed(); });
     OnClick(_previous.Get(), [this] { Turn(-1); });
     OnClick(_next.Get(), [this] { Turn(1); });
@@ -205,10 +212,8 @@ void LeaderboardsOverlay::Refresh() {
     if (board.PlayerRank > 0)
         _playerLine->SetMessage(N_("Your best: {0}   Rank {1}"),
                                 {std::to_string(board.PlayerBest), std::to_string(board.PlayerRank)});
-    else if (any)
-        _playerLine->SetMessage(N_("No score of yours here yet"));
-    else
-        _playerLine->SetText("");
+    else if (any) _playerLine->SetMessage(N_("No score of yours here yet"));
+    else _playerLine->SetText("");
     if (board.Offline) _note->SetMessage(N_("Offline: showing the scores on this device"));
     else if (watchable) _note->SetMessage(N_("Tap a score to watch its run"));
     else _note->SetText("");

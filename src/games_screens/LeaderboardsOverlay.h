@@ -25,14 +25,16 @@ class Text;
 class Image;
 
 struct LeaderboardsOverlayDef {
-    std::function<std::string()> PlayerName{};                 // the signed-in player ("" when unknown): their row among equal scores
-    std::function<void(const BoardView::Entry&)> WatchRun{};   // a row with a run was picked (unset: rows are not buttons)
-    std::function<std::string(std::string_view)> BoardTitle{}; // a board id as the player reads it (unset: the id as it is)
-    ScreensStyle Style{};                                      // the screen's look
+    std::function<std::string()> PlayerName{}; // the signed-in player ("" when unknown): their row among equal scores
+    std::function<void(const BoardView::Entry&)>
+        WatchRun{}; // a row with a run was picked (unset: rows are not buttons)
+    std::function<std::string(std::string_view)>
+        BoardTitle{};     // a board id as the player reads it (unset: the id as it is)
+    ScreensStyle Style{}; // the screen's look
 };
 
 class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
-  public:
+public:
     static constexpr int Rows = 10; // entries shown per board
 
     // One row as drawn.
@@ -68,7 +70,7 @@ class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
 
     void ClosePressed() { Close(); }
 
-  protected:
+protected:
     void Build(Engine& engine, GameObject& canvas) override;
     void Refresh() override;
     void OnKeys(Engine& engine, Input& input) override;
@@ -76,7 +78,7 @@ class LeaderboardsOverlay : public LeaderboardScreen, public ModalScreen {
     std::string CanvasName() const override { return "LeaderboardsCanvas"; }
     int CanvasOrder() const override { return 0; }
 
-  private:
+private:
     struct Row {
         Ref<GameObject> Object;
         Ref<Image> Background;

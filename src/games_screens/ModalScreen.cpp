@@ -95,7 +95,8 @@ void ModalScreen::HandleTouches(Input& input) {
     std::vector<Finger> still;
     for (int i = 0; i < input.TouchCount(); ++i) {
         const Touch& t = input.GetTouch(i);
-        auto known = std::find_if(_fingers.begin(), _fingers.end(), [&](const Finger& f) { return f.Id == t.FingerId; });
+        auto known =
+            std::find_if(_fingers.begin(), _fingers.end(), [&](const Finger& f) { return f.Id == t.FingerId; });
         switch (t.Phase) {
         case TouchPhase::Began: still.push_back({t.FingerId, ButtonAt(t.Position)}); break;
         case TouchPhase::Moved:
@@ -115,8 +116,7 @@ void ModalScreen::HandleTouches(Input& input) {
         Button* b = f.Pressed.Get();
         if (!b) continue;
         for (int i = 0; i < input.TouchCount(); ++i)
-            if (input.GetTouch(i).FingerId == f.Id && ButtonAt(input.GetTouch(i).Position) == b)
-                b->SetPressedCount(1);
+            if (input.GetTouch(i).FingerId == f.Id && ButtonAt(input.GetTouch(i).Position) == b) b->SetPressedCount(1);
     }
     _fingers = std::move(still);
     input.ConsumeTouches();

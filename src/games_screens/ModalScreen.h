@@ -25,7 +25,7 @@ class Engine;
 class GameObject;
 
 class ModalScreen {
-  public:
+public:
     explicit ModalScreen(ScreensStyle style = {}) : _style(std::move(style)) {}
     virtual ~ModalScreen() = default;
 
@@ -41,7 +41,7 @@ class ModalScreen {
     // The screen's scene is going away: its objects go with it.
     void OnSceneGone();
 
-  protected:
+protected:
     // Asks the screen to open at the next frame step 1.
     void RequestOpen() { _openRequested = true; }
     // Asks an open screen to refresh what it shows at the next frame step 1.
@@ -64,7 +64,7 @@ class ModalScreen {
     // Clicking `button` calls `click` (at frame step 1, once per tap).
     void OnClick(Button* button, std::function<void()> click);
 
-  private:
+private:
     struct Binding {
         Ref<Button> Target;
         std::function<void()> Click;

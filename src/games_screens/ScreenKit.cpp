@@ -59,7 +59,8 @@ GameObject* AddScreenCanvas(Engine& engine, const ScreensStyle& style, const std
     rect->SetAnchorMin(Vec2(0.0f));
     rect->SetAnchorMax(Vec2(1.0f));
     rect->SetSizeDelta(Vec2(0.0f));
-    GameObject* dim = AddElement(engine, *canvasObject, name + "Dim", {.AnchorMin = Vec2(0.0f), .AnchorMax = Vec2(1.0f)});
+    GameObject* dim =
+        AddElement(engine, *canvasObject, name + "Dim", {.AnchorMin = Vec2(0.0f), .AnchorMax = Vec2(1.0f)});
     Image* dimImage = dim->AddComponent<Image>();
     dimImage->Color = style.DimColor;
     dimImage->RaycastTarget = true;

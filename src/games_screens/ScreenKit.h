@@ -23,23 +23,23 @@ class Text;
 // default font; a game passes its own palette and fonts so that the screens
 // match its menus.
 struct ScreensStyle {
-    Color PanelColor{0.16f, 0.16f, 0.20f, 1.0f};          // the screens' panels (sRGB, as every colour here)
-    Color DimColor{0.0f, 0.0f, 0.0f, 0.8f};               // the veil over the game behind an open screen
-    Color FieldColor{0.10f, 0.10f, 0.13f, 1.0f};          // the sign-in's text field
-    Color AccentColor{1.0f, 0.8f, 0.3f, 1.0f};            // the player's own row and line
-    Color AccentRowColor{1.0f, 0.8f, 0.3f, 0.15f};        // behind the player's own row
-    Color TextColor{1.0f, 1.0f, 1.0f, 1.0f};              // titles, labels, names, scores
-    Color SoftTextColor{0.8f, 0.8f, 0.85f, 1.0f};         // headings and captions
-    Color HintColor{0.55f, 0.55f, 0.62f, 1.0f};           // hints and notes
-    Color ErrorColor{1.0f, 0.42f, 0.38f, 1.0f};           // a refused name's reason
-    Color PrimaryButtonColor{0.2f, 0.45f, 0.85f, 1.0f};   // OK, CLOSE
-    Color SecondaryButtonColor{1.0f, 1.0f, 1.0f, 0.13f};  // Cancel, the paging arrows
-    Color PressedTint{0.78f, 0.78f, 0.82f, 1.0f};         // multiplies a pressed button's colour
-    float PanelRadius = 48.0f;                            // canvas units
-    float ButtonRadius = 36.0f;                           // canvas units
+    Color PanelColor{0.16f, 0.16f, 0.20f, 1.0f};         // the screens' panels (sRGB, as every colour here)
+    Color DimColor{0.0f, 0.0f, 0.0f, 0.8f};              // the veil over the game behind an open screen
+    Color FieldColor{0.10f, 0.10f, 0.13f, 1.0f};         // the sign-in's text field
+    Color AccentColor{1.0f, 0.8f, 0.3f, 1.0f};           // the player's own row and line
+    Color AccentRowColor{1.0f, 0.8f, 0.3f, 0.15f};       // behind the player's own row
+    Color TextColor{1.0f, 1.0f, 1.0f, 1.0f};             // titles, labels, names, scores
+    Color SoftTextColor{0.8f, 0.8f, 0.85f, 1.0f};        // headings and captions
+    Color HintColor{0.55f, 0.55f, 0.62f, 1.0f};          // hints and notes
+    Color ErrorColor{1.0f, 0.42f, 0.38f, 1.0f};          // a refused name's reason
+    Color PrimaryButtonColor{0.2f, 0.45f, 0.85f, 1.0f};  // OK, CLOSE
+    Color SecondaryButtonColor{1.0f, 1.0f, 1.0f, 0.13f}; // Cancel, the paging arrows
+    Color PressedTint{0.78f, 0.78f, 0.82f, 1.0f};        // multiplies a pressed button's colour
+    float PanelRadius = 48.0f;                           // canvas units
+    float ButtonRadius = 36.0f;                          // canvas units
     // Fonts (asset paths; empty: the UI's default font).
-    std::string BoldFont{};                               // titles, labels, rows
-    std::string RegularFont{};                            // captions, hints, names
+    std::string BoldFont{};    // titles, labels, rows
+    std::string RegularFont{}; // captions, hints, names
 };
 
 namespace screens {

@@ -79,16 +79,18 @@ void SignInScreen::Build(Engine& engine, GameObject& canvas) {
                                  {.AnchorMin = {0.5f, 0.58f}, .AnchorMax = {0.5f, 0.58f}, .Size = {900, 760}},
                                  style.PanelColor, style.PanelRadius);
     const Vec2 top{0.5f, 1.0f};
-    AddText(engine, style, *panel, "SignInTitle", {.AnchorMin = top, .AnchorMax = top, .Size = {760, 110}, .Position = {0, -90}},
-            N_("SIGN IN"), 70, style.TextColor);
+    AddText(engine, style, *panel, "SignInTitle",
+            {.AnchorMin = top, .AnchorMax = top, .Size = {760, 110}, .Position = {0, -90}}, N_("SIGN IN"), 70,
+            style.TextColor);
     AddText(engine, style, *panel, "SignInCaption",
             {.AnchorMin = top, .AnchorMax = top, .Size = {800, 70}, .Position = {0, -190}},
             N_("Choose a name for the leaderboards"), 40, style.SoftTextColor, true);
-    GameObject* field = AddPanel(engine, *panel, "SignInField",
-                                 {.AnchorMin = top, .AnchorMax = top, .Size = {780, 130}, .Position = {0, -320}},
-                                 style.FieldColor, 24);
-    Text* fieldText = AddText(engine, style, *field, "SignInFieldText",
-                              {.AnchorMin = Vec2(0.0f), .AnchorMax = Vec2(1.0f), .Size = {-60, -20}}, "", 56, style.TextColor);
+    GameObject* field =
+        AddPanel(engine, *panel, "SignInField",
+                 {.AnchorMin = top, .AnchorMax = top, .Size = {780, 130}, .Position = {0, -320}}, style.FieldColor, 24);
+    Text* fieldText =
+        AddText(engine, style, *field, "SignInFieldText",
+                {.AnchorMin = Vec2(0.0f), .AnchorMax = Vec2(1.0f), .Size = {-60, -20}}, "", 56, style.TextColor);
     fieldText->AlignX = TextAlignX::Left;
     fieldText->AutoShrink = true;
     _fieldText = fieldText;
@@ -102,8 +104,8 @@ void SignInScreen::Build(Engine& engine, GameObject& canvas) {
                                {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {340, 120}, .Position = {-200, 110}},
                                N_("CANCEL"), style.SecondaryButtonColor, 54);
     Button* ok = AddButton(engine, style, *panel, "SignInOkButton",
-                           {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {340, 120}, .Position = {200, 110}}, N_("OK"),
-                           style.PrimaryButtonColor, 54);
+                           {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {340, 120}, .Position = {200, 110}},
+                           N_("OK"), style.PrimaryButtonColor, 54);
     _cancel = cancel;
     _ok = ok;
     OnClick(cancel, [this] { CancelPressed(); });

@@ -21,7 +21,7 @@ namespace bw {
 class Text;
 
 class SignInScreen : public SignInPrompt, public ModalScreen {
-  public:
+public:
     explicit SignInScreen(ScreensStyle style = {}) : ModalScreen(std::move(style)) {}
 
     // Longest text the field holds, in characters (longer names are refused by the rule anyway).
@@ -46,7 +46,7 @@ class SignInScreen : public SignInPrompt, public ModalScreen {
     void ConfirmPressed();
     void CancelPressed();
 
-  protected:
+protected:
     void Build(Engine& engine, GameObject& canvas) override;
     void Refresh() override;
     void OnKeys(Engine& engine, Input& input) override;
@@ -55,7 +55,7 @@ class SignInScreen : public SignInPrompt, public ModalScreen {
     std::string CanvasName() const override { return "SignInCanvas"; }
     int CanvasOrder() const override { return 10; }
 
-  private:
+private:
     std::function<void(std::optional<std::string>)> _answer;
     std::string _field;
     std::string _message;

@@ -68,7 +68,8 @@ std::optional<std::string> QueryValue(const std::string& query, const std::strin
 Json EntriesJson(const std::vector<BoardEntry>& entries) {
     Json list = Json::array();
     for (const BoardEntry& e : entries)
-        list.push_back({{"rank", e.Rank}, {"player", e.PlayerId}, {"name", e.Name}, {"score", e.Score}, {"run", e.Run}});
+        list.push_back(
+            {{"rank", e.Rank}, {"player", e.PlayerId}, {"name", e.Name}, {"score", e.Score}, {"run", e.Run}});
     return list;
 }
 
@@ -85,7 +86,8 @@ std::vector<std::string> SplitPath(std::string_view path) {
 }
 
 int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -205,13 +207,16 @@ HttpResponse Api::Submit(const HttpRequest& req) {
     auto player = Authenticate(req);
     if (!player) return StoreDown(player.GetError());
     if (!*player) return Fault(401, "unauthorized", "a valid player token is needed");
-    if (int wait = _byToken.Take(Sha256Hex(req.Authorization))) return Fault(429, "rate_limited", "too many runs from this player", wait);
+    if (int wait = _byToken.Take(Sha256Hex(req.Authorization)))
+        return Fault(429, "rate_limited", "too many runs from this player", wait);
     Json body = Json::parse(req.Body, nullptr, false);
     if (body.is_discarded() || !body.is_object() || !body.contains("board") || !body["board"].is_string() ||
-        !body.contains("score") || !body["score"].is_number_integer() || !body.contains("replay") || !body["replay"].is_string())
+        !body.contains("score") || !body["score"].is_number_integer() || !body.contains("replay") ||
+        !body["replay"].is_string())
         return Fault(400, "bad_request", "expected {\"board\": \"...\", \"score\": N, \"replay\": \"base64\"}");
     const std::string board = body["board"].get<std::string>();
-    if (!ValidBoard(board, false)) return Fault(422, "invalid_board", "a board id is 1 to 80 letters, digits, '_' or '-'");
+    if (!ValidBoard(board, false))
+        return Fault(422, "invalid_board", "a board id is 1 to 80 letters, digits, '_' or '-'");
     const int64_t score = body["score"].get<int64_t>();
     if (score < 0 || score > INT32_MAX) return Fault(422, "invalid_score", "a score is a whole number from 0");
     const std::string& encoded = body["replay"].get_ref<const std::string&>();
@@ -239,7 +244,8 @@ HttpResponse Api::Submit(const HttpRequest& req) {
         return StoreDown(stored.GetError());
     }
     _verifier.Submit(VerifyJob{.Submission = stored->Id, .Replay = std::move(*replay)});
-    LogLine("info", "run submitted", {{"run", stored->Id}, {"player", stored->PlayerId}, {"board", board}, {"score", score}});
+    LogLine("info", "run submitted",
+            {{"run", stored->Id}, {"player", stored->PlayerId}, {"board", board}, {"score", score}});
     return JsonReply(202, {{"id", stored->Id}, {"status", "pending"}});
 }
 
@@ -247,7 +253,10 @@ HttpResponse Api::RunStatusOf(int64_t id) {
     auto sub = _store.GetSubmission(id);
     if (!sub) return StoreDown(sub.GetError());
     if (!*sub) return Fault(404, "not_found", "no such run");
-    Json out{{"id", (*sub)->Id}, {"player", (*sub)->PlayerId}, {"board", (*sub)->Board}, {"score", (*sub)->Claimed},
+    Json out{{"id", (*sub)->Id},
+             {"player", (*sub)->PlayerId},
+             {"board", (*sub)->Board},
+             {"score", (*sub)->Claimed},
              {"status", ToString((*sub)->Status)}};
     if (!(*sub)->Reason.empty()) out["reason"] = (*sub)->Reason;
     return JsonReply(200, out);
@@ -257,7 +266,9 @@ HttpResponse Api::ReplayOf(int64_t id) {
     auto bytes = _store.GetReplay(id);
     if (!bytes) return StoreDown(bytes.GetError());
     if (!*bytes) return Fault(404, "not_found", "no such run");
-    return {.Status = 200, .ContentType = "application/octet-stream", .Body = std::string((*bytes)->begin(), (*bytes)->end())};
+    return {.Status = 200,
+            .ContentType = "application/octet-stream",
+            .Body = std::string((*bytes)->begin(), (*bytes)->end())};
 }
 
 HttpResponse Api::Top(const std::string& board, const std::string& query) {
@@ -300,14 +311,10 @@ void Api::OnVerdict(const VerifyJob& job, const Verdict& v) {
     }
     const Submission& sub = **found;
     std::string reason;
-    if (!v.Played)
-        reason = v.Code.empty() ? "failed" : v.Code;
-    else if (!v.Finished)
-        reason = "unfinished";
-    else if (v.Board != sub.Board)
-        reason = "wrong_board";
-    else if (v.Score != sub.Claimed)
-        reason = "score_mismatch";
+    if (!v.Played) reason = v.Code.empty() ? "failed" : v.Code;
+    else if (!v.Finished) reason = "unfinished";
+    else if (v.Board != sub.Board) reason = "wrong_board";
+    else if (v.Score != sub.Claimed) reason = "score_mismatch";
     const bool accepted = reason.empty();
     std::vector<std::string> boards;
     if (accepted) boards = {sub.Board, WeeklyBoard(sub.Board, sub.SubmittedAt)};
@@ -315,13 +322,19 @@ void Api::OnVerdict(const VerifyJob& job, const Verdict& v) {
     for (int attempt = 0;; ++attempt) {
         auto done = _store.Finish(sub, accepted ? RunStatus::Accepted : RunStatus::Rejected, reason, boards);
         if (done) break;
-        if (attempt == 0) LogLine("error", "store: recording a verdict failed; retrying: " + done.GetError().Message, {{"run", sub.Id}});
+        if (attempt == 0)
+            LogLine("error", "store: recording a verdict failed; retrying: " + done.GetError().Message,
+                    {{"run", sub.Id}});
         if (attempt >= 600) return; // left pending: the next start verifies it again
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     _metrics.Verified(accepted, reason);
     LogLine("info", accepted ? "run accepted" : "run rejected",
-            {{"run", sub.Id}, {"board", sub.Board}, {"claimed", sub.Claimed}, {"replayed", v.Score}, {"reason", reason},
+            {{"run", sub.Id},
+             {"board", sub.Board},
+             {"claimed", sub.Claimed},
+             {"replayed", v.Score},
+             {"reason", reason},
              {"frames", v.Frames}});
 }
 

@@ -26,18 +26,18 @@ namespace bw::server {
 
 struct HttpRequest {
     std::string Method{};
-    std::string Target{};          // path and query
+    std::string Target{}; // path and query
     std::string Body{};
-    std::string Authorization{};   // the header's value
-    std::string Address{};         // the peer's address
-    std::string Origin{};          // the Origin header (a browser's page; empty: none)
+    std::string Authorization{}; // the header's value
+    std::string Address{};       // the peer's address
+    std::string Origin{};        // the Origin header (a browser's page; empty: none)
 };
 
 struct HttpResponse {
     int Status = 200;
     std::string ContentType = "application/json";
     std::string Body{};
-    int RetryAfter = 0;            // seconds; 0: no header
+    int RetryAfter = 0;                                         // seconds; 0: no header
     std::vector<std::pair<std::string, std::string>> Headers{}; // more headers (name, value)
 };
 

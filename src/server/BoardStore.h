@@ -21,11 +21,11 @@ struct Player {
 };
 
 struct BoardEntry {
-    int64_t Rank = 0;        // 1 for the best
+    int64_t Rank = 0; // 1 for the best
     int64_t PlayerId = 0;
     std::string Name{};
     int64_t Score = 0;
-    int64_t Run = 0;         // the submission whose replay made the score
+    int64_t Run = 0; // the submission whose replay made the score
 };
 
 enum class RunStatus { Pending, Accepted, Rejected };
@@ -36,9 +36,9 @@ struct Submission {
     int64_t PlayerId = 0;
     std::string Board{};
     int64_t Claimed = 0;
-    int64_t SubmittedAt = 0;       // Unix seconds, server time
+    int64_t SubmittedAt = 0; // Unix seconds, server time
     RunStatus Status = RunStatus::Pending;
-    std::string Reason{};          // why it was rejected
+    std::string Reason{}; // why it was rejected
 };
 
 class BoardStore {

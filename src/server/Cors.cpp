@@ -11,8 +11,10 @@ constexpr const char* AllowedHeaders = "Authorization, Content-Type, Accept";
 constexpr const char* PreflightMaxAge = "600"; // seconds a browser may keep a preflight's answer
 
 HttpResponse Refused() {
-    return {.Status = 403,
-            .Body = R"({"error":{"code":"origin_not_allowed","message":"this server does not take requests from that page's origin"}})"};
+    return {
+        .Status = 403,
+        .Body =
+            R"({"error":{"code":"origin_not_allowed","message":"this server does not take requests from that page's origin"}})"};
 }
 
 // "scheme://host[:port]" as a browser sends it: lower-case, no path, no trailing slash;
@@ -46,7 +48,8 @@ bool IsOrigin(const std::string& text) {
 std::string Cors::Check(const std::vector<std::string>& origins) {
     for (const std::string& o : origins)
         if (o != "*" && !IsOrigin(o))
-            return "\"" + o + "\" is not an origin (scheme://host or scheme://host:port, lower-case, no path), nor \"*\"";
+            return "\"" + o +
+                   "\" is not an origin (scheme://host or scheme://host:port, lower-case, no path), nor \"*\"";
     return "";
 }
 

@@ -25,7 +25,8 @@ public:
     explicit Cors(std::vector<std::string> origins) : _origins(std::move(origins)) {}
     // Answers a preflight or a refused origin itself; anything else goes to `next`, its
     // answer marked for the page. `Next` is HttpResponse(const HttpRequest&).
-    template <class Next> HttpResponse Handle(const HttpRequest& request, Next&& next) const {
+    template <class Next>
+    HttpResponse Handle(const HttpRequest& request, Next&& next) const {
         if (auto early = Before(request)) return *early;
         HttpResponse response = next(request);
         After(request, response);

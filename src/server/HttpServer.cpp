@@ -58,8 +58,7 @@ private:
         if (ec) {
             if (ec != asio::error::connection_reset && ec != asio::error::eof)
                 Reply(Error(400, "bad_request", "the request is not valid HTTP/1.1"), false);
-            else
-                Close();
+            else Close();
             return;
         }
         const auto& req = _parser->get();
@@ -67,7 +66,8 @@ private:
         in.Method = std::string(req.method_string());
         in.Target = std::string(req.target());
         in.Body = req.body();
-        if (auto it = req.find(http::field::authorization); it != req.end()) in.Authorization = std::string(it->value());
+        if (auto it = req.find(http::field::authorization); it != req.end())
+            in.Authorization = std::string(it->value());
         if (auto it = req.find(http::field::origin); it != req.end()) in.Origin = std::string(it->value());
         beast::error_code peerError;
         auto peer = _stream.socket().remote_endpoint(peerError);
@@ -111,15 +111,16 @@ private:
         _stream.socket().shutdown(tcp::socket::shutdown_send, ec);
         _stream.expires_after(std::chrono::seconds(5));
         _drainBuffer.resize(64 * 1024);
-        _stream.async_read_some(asio::buffer(_drainBuffer), [self = shared_from_this()](beast::error_code ec, size_t n) {
-            self->_drained += n;
-            if (ec || self->_drained > (64u << 20)) {
-                beast::error_code ignored;
-                self->_stream.socket().close(ignored);
-                return;
-            }
-            self->Drain();
-        });
+        _stream.async_read_some(asio::buffer(_drainBuffer),
+                                [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                    self->_drained += n;
+                                    if (ec || self->_drained > (64u << 20)) {
+                                        beast::error_code ignored;
+                                        self->_stream.socket().close(ignored);
+                                        return;
+                                    }
+                                    self->Drain();
+                                });
     }
 
     void Close() {
@@ -144,7 +145,9 @@ public:
         if (!ec) _acceptor.set_option(asio::socket_base::reuse_address(true), ec);
         if (!ec) _acceptor.bind(endpoint, ec);
         if (!ec) _acceptor.listen(asio::socket_base::max_listen_connections, ec);
-        if (ec) return MakeError(ErrorCode::Io, "listen on " + _def.Host + ":" + std::to_string(_def.Port) + ": " + ec.message());
+        if (ec)
+            return MakeError(ErrorCode::Io,
+                             "listen on " + _def.Host + ":" + std::to_string(_def.Port) + ": " + ec.message());
         _port = _acceptor.local_endpoint().port();
         Accept();
         for (int i = 0; i < std::max(1, _def.Threads); ++i) _threads.emplace_back([this] { _io.run(); });

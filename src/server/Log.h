@@ -10,7 +10,8 @@
 namespace bw::server {
 
 // Writes {"time": ..., "level": level, "msg": message, ...fields}; thread-safe.
-void LogLine(const std::string& level, const std::string& message, const nlohmann::json& fields = nlohmann::json::object());
+void LogLine(const std::string& level, const std::string& message,
+             const nlohmann::json& fields = nlohmann::json::object());
 // Off in tests that want a quiet stderr.
 void SetLogQuiet(bool quiet);
 

@@ -16,10 +16,8 @@ void Metrics::Request(const std::string& route, int status, double seconds) {
 
 void Metrics::Verified(bool accepted, const std::string& reason) {
     std::lock_guard lock(_mutex);
-    if (accepted)
-        ++_accepted;
-    else
-        ++_rejected[reason];
+    if (accepted) ++_accepted;
+    else ++_rejected[reason];
 }
 
 std::string Metrics::Text(size_t depth) const {
@@ -51,7 +49,8 @@ std::string Metrics::Text(size_t depth) const {
     out += fmt::format("bladewheel_verifications_total{{verdict=\"rejected\"}} {}\n", rejected);
     out += "# HELP bladewheel_rejections_total Runs rejected, by reason.\n";
     out += "# TYPE bladewheel_rejections_total counter\n";
-    for (const auto& [reason, n] : _rejected) out += fmt::format("bladewheel_rejections_total{{reason=\"{}\"}} {}\n", reason, n);
+    for (const auto& [reason, n] : _rejected)
+        out += fmt::format("bladewheel_rejections_total{{reason=\"{}\"}} {}\n", reason, n);
     return out;
 }
 

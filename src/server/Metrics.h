@@ -20,7 +20,8 @@ public:
     // The Prometheus text; depth is the verification queue's.
     std::string Text(size_t depth) const;
 
-    static constexpr std::array<double, 12> Buckets{0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 5};
+    static constexpr std::array<double, 12> Buckets{0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
+                                                    0.05,   0.1,   0.25,   0.5,   1,    5};
 
 private:
     mutable std::mutex _mutex;

@@ -115,15 +115,17 @@ public:
         const std::string key = "bw:run:" + std::to_string(sub.Id);
         // The run whole first, then its place among the pending: a run is pending only once stored.
         if (auto r = Ok({"HSET", key, "player", std::to_string(sub.PlayerId), "board", sub.Board, "claimed",
-                         std::to_string(sub.Claimed), "at", std::to_string(sub.SubmittedAt), "status", "0", "reason", "",
-                         "replay", std::string(replay.begin(), replay.end())},
+                         std::to_string(sub.Claimed), "at", std::to_string(sub.SubmittedAt), "status", "0", "reason",
+                         "", "replay", std::string(replay.begin(), replay.end())},
                         key);
             !r)
             return r.GetError();
-        if (auto r = Ok({"SADD", "bw:runs:pending", std::to_string(sub.Id)}, "bw:runs:pending"); !r) return r.GetError();
-        if (auto r = Ok({"XADD", "bw:submissions", "MAXLEN", "~", "1000000", "*", "run", std::to_string(sub.Id), "player",
-                         std::to_string(sub.PlayerId), "board", sub.Board, "claimed", std::to_string(sub.Claimed)},
-                        "bw:submissions");
+        if (auto r = Ok({"SADD", "bw:runs:pending", std::to_string(sub.Id)}, "bw:runs:pending"); !r)
+            return r.GetError();
+        if (auto r =
+                Ok({"XADD", "bw:submissions", "MAXLEN", "~", "1000000", "*", "run", std::to_string(sub.Id), "player",
+                    std::to_string(sub.PlayerId), "board", sub.Board, "claimed", std::to_string(sub.Claimed)},
+                   "bw:submissions");
             !r)
             return r.GetError();
         sub.Status = RunStatus::Pending;
@@ -136,9 +138,13 @@ public:
         if (!v) return v.GetError();
         if (v->Elems.size() != 6 || v->Elems[0].Type != RedisValue::Kind::Str) return std::optional<Submission>();
         const auto& e = v->Elems;
-        return std::optional<Submission>(Submission{.Id = id, .PlayerId = ToInt(e[0].Str), .Board = e[1].Str,
-                                                    .Claimed = ToInt(e[2].Str), .SubmittedAt = ToInt(e[3].Str),
-                                                    .Status = RunStatus(ToInt(e[4].Str)), .Reason = e[5].Str});
+        return std::optional<Submission>(Submission{.Id = id,
+                                                    .PlayerId = ToInt(e[0].Str),
+                                                    .Board = e[1].Str,
+                                                    .Claimed = ToInt(e[2].Str),
+                                                    .SubmittedAt = ToInt(e[3].Str),
+                                                    .Status = RunStatus(ToInt(e[4].Str)),
+                                                    .Reason = e[5].Str});
     }
 
     Result<std::optional<std::vector<uint8_t>>> GetReplay(int64_t id) override {
@@ -187,7 +193,8 @@ public:
 
     Result<std::vector<BoardEntry>> Around(const std::string& board, int64_t playerId, int64_t n) override {
         const std::string scores = ScoresKey(board);
-        auto v = Script(_around, AroundScript, {scores, EntriesKey(board), std::to_string(playerId), std::to_string(n)});
+        auto v =
+            Script(_around, AroundScript, {scores, EntriesKey(board), std::to_string(playerId), std::to_string(n)});
         if (!v) return v.GetError();
         if (v->Elems.empty() || v->Elems[0].Type != RedisValue::Kind::Int || v->Elems[0].Int < 0)
             return std::vector<BoardEntry>();
@@ -234,8 +241,9 @@ private:
     // Entries from 0-based position start, at most count of them; ranks from start + 1.
     Result<std::vector<BoardEntry>> Range(const std::string& board, int64_t start, int64_t count) {
         if (count <= 0) return std::vector<BoardEntry>();
-        auto v = Script(_range, RangeScript,
-                        {ScoresKey(board), EntriesKey(board), std::to_string(start), std::to_string(start + count - 1)});
+        auto v =
+            Script(_range, RangeScript,
+                   {ScoresKey(board), EntriesKey(board), std::to_string(start), std::to_string(start + count - 1)});
         if (!v) return v.GetError();
         return Entries(*v, 0, start);
     }
@@ -244,7 +252,8 @@ private:
     static std::vector<BoardEntry> Entries(const RedisValue& v, size_t first, int64_t start) {
         std::vector<BoardEntry> out;
         for (size_t i = first; i + 2 < v.Elems.size(); i += 3) {
-            BoardEntry e{.Rank = start + 1 + int64_t(out.size()), .PlayerId = ToInt(v.Elems[i].Str),
+            BoardEntry e{.Rank = start + 1 + int64_t(out.size()),
+                         .PlayerId = ToInt(v.Elems[i].Str),
                          .Score = ToInt(v.Elems[i + 1].Str)};
             const std::string& m = v.Elems[i + 2].Str;
             size_t space = m.find(' ');

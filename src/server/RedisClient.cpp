@@ -9,13 +9,22 @@ RedisValue Convert(const redisReply* r) {
     RedisValue v;
     if (!r) return v;
     switch (r->type) {
-    case REDIS_REPLY_INTEGER: v.Type = RedisValue::Kind::Int; v.Int = r->integer; break;
+    case REDIS_REPLY_INTEGER:
+        v.Type = RedisValue::Kind::Int;
+        v.Int = r->integer;
+        break;
     case REDIS_REPLY_STRING:
         v.Type = RedisValue::Kind::Str;
         v.Str.assign(r->str, r->len);
         break;
-    case REDIS_REPLY_STATUS: v.Type = RedisValue::Kind::Status; v.Str.assign(r->str, r->len); break;
-    case REDIS_REPLY_ERROR: v.Type = RedisValue::Kind::Error; v.Str.assign(r->str, r->len); break;
+    case REDIS_REPLY_STATUS:
+        v.Type = RedisValue::Kind::Status;
+        v.Str.assign(r->str, r->len);
+        break;
+    case REDIS_REPLY_ERROR:
+        v.Type = RedisValue::Kind::Error;
+        v.Str.assign(r->str, r->len);
+        break;
     case REDIS_REPLY_ARRAY:
         v.Type = RedisValue::Kind::Array;
         for (size_t i = 0; i < r->elements; ++i) v.Elems.push_back(Convert(r->element[i]));
@@ -111,10 +120,8 @@ redisContext* RedisClient::Take(const std::string& node) {
 void RedisClient::Give(const std::string& node, redisContext* c) {
     std::lock_guard lock(_mutex);
     auto& free = _nodes[node].Free;
-    if (free.size() < 64)
-        free.push_back(c);
-    else
-        redisFree(c);
+    if (free.size() < 64) free.push_back(c);
+    else redisFree(c);
 }
 
 Result<RedisValue> RedisClient::On(const std::string& node, const std::vector<std::string>& args, bool asking) {

@@ -45,8 +45,8 @@ private:
         std::vector<redisContext*> Free;
     };
     std::mutex _mutex;
-    std::map<std::string, Node> _nodes;        // by "host:port"
-    std::vector<std::string> _slotOwner;       // 16384 entries in a cluster
+    std::map<std::string, Node> _nodes;  // by "host:port"
+    std::vector<std::string> _slotOwner; // 16384 entries in a cluster
     std::string _seed;
     bool _cluster = false;
 

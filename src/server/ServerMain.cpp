@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "server/Api.h"
-#include "server/Cors.h"
 #include "server/BoardStore.h"
+#include "server/Cors.h"
 #include "server/HttpServer.h"
 #include "server/Log.h"
 #include "server/Verifier.h"
@@ -26,7 +26,7 @@ struct ServerOptions {
     std::string Db = "bladewheel-server.db";
     std::string Redis{};
     std::vector<std::string> Content{};
-    int Workers = 0;           // 0: the machine's cores
+    int Workers = 0; // 0: the machine's cores
     int Threads = 4;
     size_t Queue = 1024;
     size_t MaxBody = 1 << 20;
@@ -90,14 +90,17 @@ int main(int argc, char** argv) {
     cli.add_option("--config", config, "A JSON file of settings (the options' names, '-' as '_'); options override it");
     auto* listen = cli.add_option("--listen", o.Listen, "HOST:PORT to listen on (default 127.0.0.1:8787)");
     auto* db = cli.add_option("--db", o.Db, "The SQLite file (the default store)");
-    auto* redis = cli.add_option("--redis", o.Redis, "Keep everything in Redis at HOST:PORT (a node of a cluster will do)");
-    auto* content = cli.add_option("--content", o.Content, "A content folder whose version the server verifies (repeat for more)");
+    auto* redis =
+        cli.add_option("--redis", o.Redis, "Keep everything in Redis at HOST:PORT (a node of a cluster will do)");
+    auto* content =
+        cli.add_option("--content", o.Content, "A content folder whose version the server verifies (repeat for more)");
     auto* workers = cli.add_option("--workers", o.Workers, "Verification worker processes (default: one per core)");
     auto* threads = cli.add_option("--threads", o.Threads, "HTTP threads");
     auto* queue = cli.add_option("--queue", o.Queue, "Runs that may wait for verification; beyond: 503");
     auto* maxBody = cli.add_option("--max-body", o.MaxBody, "Largest request body in bytes; beyond: 413");
-    auto* cors = cli.add_option("--cors-origin", o.CorsOrigins,
-                                "A web page's origin (https://host[:port]) that may call the API from a browser (repeat for more)");
+    auto* cors = cli.add_option(
+        "--cors-origin", o.CorsOrigins,
+        "A web page's origin (https://host[:port]) that may call the API from a browser (repeat for more)");
     cli.add_flag("--verify-worker", worker)->group("");
     try {
         cli.parse(argc, argv);
@@ -148,32 +151,44 @@ int main(int argc, char** argv) {
     }
     Metrics metrics;
     Api* api = nullptr;
-    Verifier verifier(VerifierDef{.Program = SelfPath(argv[0]), .ContentDirs = o.Content, .Workers = o.Workers,
-                                  .QueueCapacity = o.Queue, .TimeoutSeconds = o.VerifyTimeout},
+    Verifier verifier(VerifierDef{.Program = SelfPath(argv[0]),
+                                  .ContentDirs = o.Content,
+                                  .Workers = o.Workers,
+                                  .QueueCapacity = o.Queue,
+                                  .TimeoutSeconds = o.VerifyTimeout},
                       [&api](const VerifyJob& job, const Verdict& v) { api->OnVerdict(job, v); });
-    Api handler(ApiDef{.MaxReplayBytes = std::min<size_t>(o.MaxBody, 4 << 20), .AddressRate = o.AddressRate,
-                       .AddressBurst = o.AddressBurst, .TokenRate = o.TokenRate, .TokenBurst = o.TokenBurst},
+    Api handler(ApiDef{.MaxReplayBytes = std::min<size_t>(o.MaxBody, 4 << 20),
+                       .AddressRate = o.AddressRate,
+                       .AddressBurst = o.AddressBurst,
+                       .TokenRate = o.TokenRate,
+                       .TokenBurst = o.TokenBurst},
                 **store, verifier, metrics);
     api = &handler;
     handler.ResumePending();
 
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    auto http = HttpServer::Start(HttpServerDef{.Host = o.Listen.substr(0, colon), .Port = (unsigned short)port,
-                                                .Threads = o.Threads, .MaxBodyBytes = o.MaxBody},
-                                  [&handler, cors = Cors(o.CorsOrigins)](const HttpRequest& r) {
-                                      return cors.Handle(r, [&handler](const HttpRequest& q) { return handler.Handle(q); });
-                                  });
+    auto http =
+        HttpServer::Start(HttpServerDef{.Host = o.Listen.substr(0, colon),
+                                        .Port = (unsigned short)port,
+                                        .Threads = o.Threads,
+                                        .MaxBodyBytes = o.MaxBody},
+                          [&handler, cors = Cors(o.CorsOrigins)](const HttpRequest& r) {
+                              return cors.Handle(r, [&handler](const HttpRequest& q) { return handler.Handle(q); });
+                          });
     if (!http) {
         std::fprintf(stderr, "bladewheel-server: %s\n", http.GetError().Message.c_str());
         return 1;
     }
-    LogLine("info", "listening", {{"address", o.Listen.substr(0, colon)}, {"port", (*http)->Port()},
-                                  {"store", o.Redis.empty() ? "sqlite" : "redis"}, {"workers", o.Workers}});
+    LogLine("info", "listening",
+            {{"address", o.Listen.substr(0, colon)},
+             {"port", (*http)->Port()},
+             {"store", o.Redis.empty() ? "sqlite" : "redis"},
+             {"workers", o.Workers}});
     while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     LogLine("info", "stopping: finishing accepted verifications", {{"queue", verifier.Depth()}});
     (*http)->Stop();

@@ -72,8 +72,14 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     bool Ok() const { return _s != nullptr; }
-    Statement& Bind(int i, int64_t v) { sqlite3_bind_int64(_s, i, v); return *this; }
-    Statement& Bind(int i, const std::string& v) { sqlite3_bind_text(_s, i, v.data(), int(v.size()), SQLITE_TRANSIENT); return *this; }
+    Statement& Bind(int i, int64_t v) {
+        sqlite3_bind_int64(_s, i, v);
+        return *this;
+    }
+    Statement& Bind(int i, const std::string& v) {
+        sqlite3_bind_text(_s, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
     Statement& Blob(int i, const std::vector<uint8_t>& v) {
         // Empty data still binds a blob (not NULL): the column is NOT NULL.
         static const uint8_t none = 0;
@@ -114,7 +120,8 @@ public:
         auto it = _statements.find(sql);
         if (it == _statements.end()) {
             sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) return Statement(nullptr);
+            if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK)
+                return Statement(nullptr);
             it = _statements.emplace(sql, s).first;
         }
         return Statement(it->second);
@@ -132,7 +139,8 @@ private:
 
 Result<sqlite3*> OpenConnection(const std::string& file, bool writer) {
     sqlite3* db = nullptr;
-    const int flags = (writer ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (writer ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         std::string why = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close_v2(db);
@@ -159,7 +167,8 @@ public:
     }
 
     Result<std::optional<Player>> PlayerByTokenHash(const std::string& tokenHash) override {
-        return FindPlayer("SELECT id, name FROM players WHERE token_hash = ?1", [&](Statement& s) { s.Bind(1, tokenHash); });
+        return FindPlayer("SELECT id, name FROM players WHERE token_hash = ?1",
+                          [&](Statement& s) { s.Bind(1, tokenHash); });
     }
 
     Result<std::optional<Player>> PlayerById(int64_t id) override {
@@ -193,7 +202,8 @@ public:
 
     Result<std::optional<Submission>> GetSubmission(int64_t id) override {
         auto c = Reader();
-        Statement s = c->Prepare("SELECT id, player, board, claimed, at, status, reason FROM submissions WHERE id = ?1");
+        Statement s =
+            c->Prepare("SELECT id, player, board, claimed, at, status, reason FROM submissions WHERE id = ?1");
         if (!s.Ok()) return c->Fail("read a submission");
         s.Bind(1, id);
         int rc = s.Step();
@@ -215,7 +225,8 @@ public:
 
     Result<std::vector<Submission>> PendingSubmissions() override {
         auto c = Reader();
-        Statement s = c->Prepare("SELECT id, player, board, claimed, at, status, reason FROM submissions WHERE status = 0 ORDER BY id");
+        Statement s = c->Prepare(
+            "SELECT id, player, board, claimed, at, status, reason FROM submissions WHERE status = 0 ORDER BY id");
         if (!s.Ok()) return c->Fail("read pending submissions");
         std::vector<Submission> out;
         int rc;
@@ -228,7 +239,8 @@ public:
                         const std::vector<std::string>& boards) override {
         std::lock_guard lock(_writer->Mutex());
         Connection& w = *_writer;
-        if (sqlite3_exec(w.Db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return w.Fail("record a verdict");
+        if (sqlite3_exec(w.Db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return w.Fail("record a verdict");
         auto rollback = [&](const char* what) {
             Error e = w.Fail(what);
             sqlite3_exec(w.Db(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -242,9 +254,10 @@ public:
         if (status == RunStatus::Accepted)
             for (const std::string& board : boards) {
                 // Keeps the best: a new row, or a higher score replacing a lower one.
-                Statement s = w.Prepare("INSERT INTO scores(board, player, score, at, run) VALUES(?1, ?2, ?3, ?4, ?5) "
-                                        "ON CONFLICT(board, player) DO UPDATE SET score = excluded.score, at = excluded.at, "
-                                        "run = excluded.run WHERE excluded.score > scores.score");
+                Statement s =
+                    w.Prepare("INSERT INTO scores(board, player, score, at, run) VALUES(?1, ?2, ?3, ?4, ?5) "
+                              "ON CONFLICT(board, player) DO UPDATE SET score = excluded.score, at = excluded.at, "
+                              "run = excluded.run WHERE excluded.score > scores.score");
                 if (!s.Ok()) return rollback("enter a score");
                 s.Bind(1, board).Bind(2, sub.PlayerId).Bind(3, sub.Claimed).Bind(4, sub.SubmittedAt).Bind(5, sub.Id);
                 if (s.Step() != SQLITE_DONE) return rollback("enter a score");
@@ -328,7 +341,11 @@ private:
         auto insert = [&](Queued& q) {
             Statement s = w.Prepare(InsertSubmission);
             if (!s.Ok()) return false;
-            s.Bind(1, q.Sub->PlayerId).Bind(2, q.Sub->Board).Bind(3, q.Sub->Claimed).Bind(4, q.Sub->SubmittedAt).Blob(5, *q.Replay);
+            s.Bind(1, q.Sub->PlayerId)
+                .Bind(2, q.Sub->Board)
+                .Bind(3, q.Sub->Claimed)
+                .Bind(4, q.Sub->SubmittedAt)
+                .Blob(5, *q.Replay);
             if (s.Step() != SQLITE_DONE) return false;
             q.Sub->Id = sqlite3_last_insert_rowid(w.Db());
             return true;
@@ -344,8 +361,13 @@ private:
     }
 
     static Submission Row(Statement& s) {
-        return Submission{.Id = s.Int(0), .PlayerId = s.Int(1), .Board = s.Text(2), .Claimed = s.Int(3),
-                          .SubmittedAt = s.Int(4), .Status = RunStatus(s.Int(5)), .Reason = s.Text(6)};
+        return Submission{.Id = s.Int(0),
+                          .PlayerId = s.Int(1),
+                          .Board = s.Text(2),
+                          .Claimed = s.Int(3),
+                          .SubmittedAt = s.Int(4),
+                          .Status = RunStatus(s.Int(5)),
+                          .Reason = s.Text(6)};
     }
 
     // Appends the rows (player, name, score, run) of s; false on a failure.
@@ -390,8 +412,8 @@ private:
     }
 
     // The n nearest entries on one side of (score, at, player), nearest first.
-    Result<std::vector<BoardEntry>> Side(Connection& c, const char* equalSql, const char* beyondSql, const std::string& board,
-                                         const BoardEntry& mine, int64_t at, int64_t n) {
+    Result<std::vector<BoardEntry>> Side(Connection& c, const char* equalSql, const char* beyondSql,
+                                         const std::string& board, const BoardEntry& mine, int64_t at, int64_t n) {
         std::vector<BoardEntry> out;
         {
             Statement s = c.Prepare(equalSql);
@@ -418,7 +440,8 @@ private:
         if (!before) return before.GetError();
         auto after = Side(c, AfterEqual, AfterLower, board, **mine, at, 2 * n);
         if (!after) return after.GetError();
-        const int64_t above = std::min<int64_t>(int64_t(before->size()), n + std::max<int64_t>(0, n - int64_t(after->size())));
+        const int64_t above =
+            std::min<int64_t>(int64_t(before->size()), n + std::max<int64_t>(0, n - int64_t(after->size())));
         const int64_t below = std::min<int64_t>(int64_t(after->size()), 2 * n - above);
         std::vector<BoardEntry> out;
         out.reserve(size_t(above + below + 1));

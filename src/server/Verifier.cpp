@@ -103,7 +103,9 @@ struct Verifier::Worker {
                 Buffer.erase(0, at + 1);
                 return true;
             }
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
             if (left <= 0) return false;
             pollfd p{Out, POLLIN, 0};
             int r = poll(&p, 1, int(std::min<int64_t>(left, 1000)));
@@ -217,7 +219,8 @@ void Verifier::Run(int index) {
         try {
             _done(job, verdict);
         } catch (const std::exception& e) {
-            LogLine("error", std::string("verifier: recording a verdict failed: ") + e.what(), {{"submission", job.Submission}});
+            LogLine("error", std::string("verifier: recording a verdict failed: ") + e.what(),
+                    {{"submission", job.Submission}});
         }
         {
             std::lock_guard lock(_mutex);

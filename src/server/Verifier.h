@@ -21,18 +21,18 @@ struct VerifierDef {
     std::string Program{};                  // this program (to start workers)
     std::vector<std::string> ContentDirs{}; // the content versions the server supports
     int Workers = 2;
-    size_t QueueCapacity = 1024;            // runs waiting or being verified
-    double TimeoutSeconds = 30;             // per replay
+    size_t QueueCapacity = 1024; // runs waiting or being verified
+    double TimeoutSeconds = 30;  // per replay
 };
 
 // What a worker found.
 struct Verdict {
-    bool Played = false;        // the replay played to its end
-    std::string Code{};         // when not: "malformed", "unknown_content", "too_long", "failed"
+    bool Played = false; // the replay played to its end
+    std::string Code{};  // when not: "malformed", "unknown_content", "too_long", "failed"
     std::string Reason{};
     int64_t Score = 0;
     std::string Board{};
-    bool Finished = false;      // the replay's last frame is a game over
+    bool Finished = false; // the replay's last frame is a game over
     std::string StateHash{};
     int64_t Frames = 0;
 };
@@ -71,7 +71,7 @@ private:
     std::condition_variable _wake;
     std::condition_variable _idle;
     std::deque<VerifyJob> _queue;
-    size_t _inFlight = 0;      // reserved + queued + running
+    size_t _inFlight = 0; // reserved + queued + running
     bool _stopping = false;
     std::vector<std::thread> _threads;
 

@@ -49,7 +49,8 @@ int RunVerifyWorker(const std::vector<std::string>& contentDirs) {
     for (;;) {
         uint8_t header[4];
         if (!ReadAll(0, header, 4)) return 0;
-        const uint32_t n = uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 | uint32_t(header[3]) << 24;
+        const uint32_t n =
+            uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 | uint32_t(header[3]) << 24;
         if (n > limits.MaxFileBytes) return 1;
         std::vector<uint8_t> bytes(n);
         if (!ReadAll(0, bytes.data(), n)) return 0;

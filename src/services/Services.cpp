@@ -4,12 +4,12 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Reflect.h"
+#include "platform/replay/ReplayRecorder.h"
 #include "platform/services/GamesService.h"
 #include "services/DummyLeaderBoardService.h"
 #include "services/GoogleLeaderBoardService.h"
 #include "services/LeaderBoardServiceFactory.h"
 #include "services/LeaderboardHandler.h"
-#include "platform/replay/ReplayRecorder.h"
 #include "storage/StoredSettings.h"
 
 namespace bladewheel {
@@ -123,7 +123,8 @@ void LeaderboardHandler::OnStart() {
     if (bw::GamesService* g = bw::Engine::Get().Find<bw::GamesService>())
         for (auto& [index, target] : AssetManager::GetAvailableTargets())
             if (bw::GameObject* t = target.Get())
-                if (auto* id = t->GetComponentInChildren<LeaderBoardId>(true); id && !id->Id.empty()) g->RegisterBoard(id->Id);
+                if (auto* id = t->GetComponentInChildren<LeaderBoardId>(true); id && !id->Id.empty())
+                    g->RegisterBoard(id->Id);
 }
 
 // The menu may ask before this handler's first frame; obtain the service then.
@@ -146,7 +147,8 @@ void LeaderboardHandler::ShowLeaderBoard() {
 }
 
 void RegisterServiceTypes() {
-    bw::Registry::Global().Component<LeaderboardHandler>("LeaderboardHandler")
+    bw::Registry::Global()
+        .Component<LeaderboardHandler>("LeaderboardHandler")
         .Method("ShowLeaderBoard", &LeaderboardHandler::ShowLeaderBoard)
         .Method("SigninSilent", &LeaderboardHandler::SigninSilent);
     bw::Registry::Global().Component<LeaderBoardId>("LeaderBoardId").Field("Id", &LeaderBoardId::Id);

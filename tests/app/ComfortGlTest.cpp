@@ -70,7 +70,8 @@ std::vector<TextContrast> MeasureTexts(Engine& e, const Picture& pic) {
                 hi = glm::max(hi, el.Place.Rect.Min + g.Box.Max);
             }
             const UiRect box = Bounds(el.Place.ToCanvas, UiRect{lo, hi});
-            const int x0 = std::max(0, int(box.Min.x * c.Scale)), x1 = std::min(pic.Width - 1, int(box.Max.x * c.Scale));
+            const int x0 = std::max(0, int(box.Min.x * c.Scale)),
+                      x1 = std::min(pic.Width - 1, int(box.Max.x * c.Scale));
             const int y0 = std::max(0, pic.Height - 1 - int(box.Max.y * c.Scale));
             const int y1 = std::min(pic.Height - 1, pic.Height - 1 - int(box.Min.y * c.Scale));
             if (x1 - x0 < 4 || y1 - y0 < 4) continue;
@@ -226,7 +227,8 @@ TEST_F(ComfortGl, SafeSchemesStayApartOnScreenUnderEveryDeficiency) {
                 const Rgb p = PixelRgb(pic, x, y);
                 for (int k = 0; k < 3; ++k) ch[k].push_back(p[size_t(k)]);
             }
-            seen.push_back(bw::testing::ToLinear(Rgb{Percentile(ch[0], 0.5), Percentile(ch[1], 0.5), Percentile(ch[2], 0.5)}));
+            seen.push_back(
+                bw::testing::ToLinear(Rgb{Percentile(ch[0], 0.5), Percentile(ch[1], 0.5), Percentile(ch[2], 0.5)}));
         }
         // Shading darkens the colours on screen, so the bar is lower than for the colours as picked.
         for (bw::testing::Deficiency d : bw::testing::AllDeficiencies)

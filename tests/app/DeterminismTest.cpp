@@ -8,8 +8,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "app/Bot.h"
 #include "app/StateHash.h"
@@ -101,12 +101,20 @@ TEST_F(Determinism, TheFingerprintChangesWithEachPartOfTheState) {
         {"meter", [&] { bladewheel::StartGame::BonusSlider()->SetValue(nudge(meter) + 0.01f); },
          [&] { bladewheel::StartGame::BonusSlider()->SetValue(meter); }},
         {"wheel speed", [&] { wheel->WheelSpeed = nudge(speed); }, [&] { wheel->WheelSpeed = speed; }},
-        {"an object's position", [&] { launcher->GetTransform().SetLocalPosition({nudge(at.x), at.y, at.z}); },
+        {"an object's position",
+         [&] {
+             launcher->GetTransform().SetLocalPosition({nudge(at.x), at.y, at.z});
+         },
          [&] { launcher->GetTransform().SetLocalPosition(at); }},
         {"an object's rotation",
-         [&] { E().Find("Wheel")->GetTransform().SetLocalEulerAngles({0, 0, 1}); },
+         [&] {
+             E().Find("Wheel")->GetTransform().SetLocalEulerAngles({0, 0, 1});
+         },
          [&] { E().Find("Wheel")->GetTransform().SetLocalRotation(rot); }},
-        {"a hidden object's scale", [&] { pooled->GetTransform().SetLocalScale({scale.x, nudge(scale.y), scale.z}); },
+        {"a hidden object's scale",
+         [&] {
+             pooled->GetTransform().SetLocalScale({scale.x, nudge(scale.y), scale.z});
+         },
          [&] { pooled->GetTransform().SetLocalScale(scale); }},
         {"an object's active flag", [&] { launcher->SetActive(false); }, [&] { launcher->SetActive(true); }},
         {"the mode", [] { bladewheel::StartGame::Mode = bladewheel::GameModeEnum::Paused; },

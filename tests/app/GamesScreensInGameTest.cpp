@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/GamesScreensLook.h"
-#include "games_screens/GamesScreens.h"
 #include "gameplay/Launcher.h"
 #include "gameplay/StartGame.h"
+#include "games_screens/GamesScreens.h"
 #include "platform/services/GamesService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -35,8 +35,11 @@ protected:
         Games().SetSignInPrompt(_screens.SignIn);
         Games().SetLeaderboardScreen(_screens.Leaderboards);
         E().LoadScene("main", LoadMode::Single);
-        ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded("menu") && E().Find("Launcher") &&
-                                           Launcher_()->LaunchFab.Get() != nullptr; }, 20));
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                return E().IsSceneLoaded("menu") && E().Find("Launcher") && Launcher_()->LaunchFab.Get() != nullptr;
+            },
+            20));
         Step(2);
     }
     void TearDown() override {

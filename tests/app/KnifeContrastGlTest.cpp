@@ -68,16 +68,22 @@ std::vector<KnifeParts> Measured(const Picture& with, const Picture& bare, const
             float bestGap = 10.0f;
             for (size_t k = 0; k < angles.size(); ++k) {
                 float gap = std::fabs(std::remainder(angle - angles[k], 6.2831853f));
-                if (gap < bestGap) { bestGap = gap; best = k; }
+                if (gap < bestGap) {
+                    bestGap = gap;
+                    best = k;
+                }
             }
-            pixels.push_back({best, glm::distance(Vec2(float(x), float(y)), centre), Luminance(with.At(x, y)),
-                              Luminance(b)});
+            pixels.push_back(
+                {best, glm::distance(Vec2(float(x), float(y)), centre), Luminance(with.At(x, y)), Luminance(b)});
         }
     std::vector<KnifeParts> out(angles.size());
     for (size_t k = 0; k < angles.size(); ++k) {
         float lo = 1e9f, hi = 0.0f;
         for (const Pixel& p : pixels)
-            if (p.Knife == k) { lo = std::min(lo, p.Radius); hi = std::max(hi, p.Radius); }
+            if (p.Knife == k) {
+                lo = std::min(lo, p.Radius);
+                hi = std::max(hi, p.Radius);
+            }
         const float middle = (lo + hi) / 2.0f;
         for (const Pixel& p : pixels) {
             if (p.Knife != k) continue;
@@ -137,7 +143,7 @@ TEST(KnifeContrastGl, EveryStuckKnifeStandsOutFromTheWheelAndBackdropBehindIt) {
     ASSERT_EQ(StartGame::Mode, GameModeEnum::Play) << "the knives were meant to land apart";
     if (GameObject* ready = launcher->Next()) ready->SetActive(false);
     for (int f = 0; f < 60; ++f) e.Frame(); // the last hit's flash and chips are over
-    e.GetTime().TimeScale = 0; // the launcher's bob and the wheel hold still
+    e.GetTime().TimeScale = 0;              // the launcher's bob and the wheel hold still
     // What is measured is the knife against the wheel and the backdrop, not the score over them.
     e.Find("PlayCanvas")->SetActive(false);
 

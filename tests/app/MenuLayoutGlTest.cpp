@@ -103,7 +103,8 @@ TEST_F(MenuLayoutGl, CarouselArrowsPointOutwardsInEitherDirectionOfLayout) {
     } cases[] = {{"en", 100, false}, {"ar", 100, false}, {"ar", 150, false}, {"ar", 125, true}, {"en", 150, true}};
     for (const auto& c : cases) {
         const char* code = c.Language;
-        SCOPED_TRACE(std::string(code) + " at " + std::to_string(c.TextSize) + " %" + (c.HighContrast ? ", high contrast" : ""));
+        SCOPED_TRACE(std::string(code) + " at " + std::to_string(c.TextSize) + " %" +
+                     (c.HighContrast ? ", high contrast" : ""));
         bladewheel::StoredSettings::SetTextSize(c.TextSize);
         bladewheel::StoredSettings::SetHighContrast(c.HighContrast);
         bladewheel::ApplyComfortSettings(E());

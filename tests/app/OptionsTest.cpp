@@ -96,9 +96,9 @@ TEST(Options, AcceptedOptionsAreRead) {
     EXPECT_FALSE(plain.Parsed->SeedGiven);
     EXPECT_EQ(plain.Parsed->Frames, 0);
 
-    ParseResult all = Parse({"--fullscreen", "--width", "800", "--height", "1200", "--data-dir", "/tmp/bw",
-                             "--seed", "18446744073709551615", "--frames", "20", "--screenshot", "shot.png",
-                             "--bot", "--runs", "4"});
+    ParseResult all =
+        Parse({"--fullscreen", "--width", "800", "--height", "1200", "--data-dir", "/tmp/bw", "--seed",
+               "18446744073709551615", "--frames", "20", "--screenshot", "shot.png", "--bot", "--runs", "4"});
     ASSERT_TRUE(all.Parsed) << all.Output;
     const Options& o = *all.Parsed;
     EXPECT_TRUE(o.Fullscreen);

@@ -69,8 +69,7 @@ TEST(PauseGl, APausedFrameIsDimmedWithTheLabelInTheMiddle) {
             for (int x = 0; x < back.Width; ++x)
                 if (!inLabel(x, y)) backSum += back.Luma(x, y);
         EXPECT_GT(double(backSum), double(pausedSum) * 1.1) << "the veil stayed after focus came back";
-        for (const Log::Line& line : Log::Captured())
-            EXPECT_EQ(line.Lvl, Log::Level::Info) << line.Text;
+        for (const Log::Line& line : Log::Captured()) EXPECT_EQ(line.Lvl, Log::Level::Info) << line.Text;
     }
 }
 

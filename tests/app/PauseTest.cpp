@@ -39,10 +39,9 @@ struct Snapshot {
 };
 
 void PrintTo(const Snapshot& s, std::ostream* os) {
-    *os << "game " << s.GameClock << " real " << s.RealClock << " frames " << s.Frames << " steps "
-        << s.PhysicsSteps << " audio " << s.AudioFrames << " wheel z " << glm::degrees(glm::eulerAngles(s.Wheel).z)
-        << " launcher y " << s.Launcher.y << " faller y " << s.Faller.y << " calls " << s.GameCallFrame << "/"
-        << s.RealCallFrame;
+    *os << "game " << s.GameClock << " real " << s.RealClock << " frames " << s.Frames << " steps " << s.PhysicsSteps
+        << " audio " << s.AudioFrames << " wheel z " << glm::degrees(glm::eulerAngles(s.Wheel).z) << " launcher y "
+        << s.Launcher.y << " faller y " << s.Faller.y << " calls " << s.GameCallFrame << "/" << s.RealCallFrame;
 }
 
 // The game with its pause overlay on a headless engine, seed 7.

@@ -45,8 +45,8 @@ protected:
         const std::filesystem::path root = _dir.Path();
         std::string cmd = "env " + env + " HOME=" + Quote(root / "home") + " XDG_DATA_HOME=" + Quote(root / "data") +
                           " XDG_STATE_HOME=" + Quote(root / "state") + " XDG_CONFIG_HOME=" + Quote(root / "config") +
-                          " XDG_PICTURES_DIR=" + Quote(root / "pictures") + " " + Quote(BW_PROGRAM) + " " +
-                          args + " 2>&1";
+                          " XDG_PICTURES_DIR=" + Quote(root / "pictures") + " " + Quote(BW_PROGRAM) + " " + args +
+                          " 2>&1";
         Outcome o;
         FILE* pipe = popen(cmd.c_str(), "r");
         if (!pipe) return o;
@@ -103,7 +103,8 @@ TEST_F(Program, HeadlessRunWritesToTheXdgFoldersOnly) {
     EXPECT_TRUE(std::filesystem::exists(At("data/bladewheel/store.db")));
     const std::string log = ReadAll(At("state/bladewheel/bladewheel.log"));
     EXPECT_NE(log.find("ran 10 frames headless"), std::string::npos) << log;
-    EXPECT_FALSE(std::filesystem::exists(At("config/bladewheel/window.json"))) << "a headless run has no window to remember";
+    EXPECT_FALSE(std::filesystem::exists(At("config/bladewheel/window.json")))
+        << "a headless run has no window to remember";
     EXPECT_FALSE(std::filesystem::exists(At("home/.local")));
 }
 

@@ -46,15 +46,17 @@ protected:
         bool ended = false;
         engine.AddSystem(std::make_unique<ReplayRecorder>(ReplayRecorderDef{
             .ContentVersion = Version(),
-            .StoreValues = [&engine] {
-                const auto& v = engine.Find<KeyValueStore>()->Values();
-                return std::map<std::string, int>(v.begin(), v.end());
-            },
+            .StoreValues =
+                [&engine] {
+                    const auto& v = engine.Find<KeyValueStore>()->Values();
+                    return std::map<std::string, int>(v.begin(), v.end());
+                },
             .PlayerName = [&engine] { return engine.Find<GamesService>()->PlayerName().value_or(""); },
-            .OnRunEnd = [&](const Replay& r) {
-                runs.push_back({r, bladewheel::StartGame::Score, 0});
-                ended = true;
-            }}));
+            .OnRunEnd =
+                [&](const Replay& r) {
+                    runs.push_back({r, bladewheel::StartGame::Score, 0});
+                    ended = true;
+                }}));
         engine.LoadScene("splash", LoadMode::Single);
         Bot bot(BotDef{.Seed = seed * 7 + 1});
         for (int frame = 0; runs.size() < count && frame < 600 * 60 * int(count) && !engine.QuitRequested(); ++frame) {
@@ -103,7 +105,8 @@ TEST_F(Replays, EveryRecordedRunPlaysBackToTheSameScoreAndStateHash) {
     AssetShelf::SetEnabled(true);
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE("run end " + std::to_string(i) + ", content kept, no sound");
-        auto played = PlayReplay(runs[i].Recording, {.Assets = Assets(), .ContentVersion = Version(), .MixSound = false});
+        auto played =
+            PlayReplay(runs[i].Recording, {.Assets = Assets(), .ContentVersion = Version(), .MixSound = false});
         ASSERT_TRUE(played.Ok()) << played.GetError().Message;
         EXPECT_EQ(played->Score, runs[i].Score);
         EXPECT_EQ(played->StateHash, runs[i].Hash);

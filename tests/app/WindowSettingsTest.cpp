@@ -63,7 +63,9 @@ TEST_F(WindowSettingsFile, KeepsTheBoundKeysAndDropsOnlyABadOne) {
         const char* Text;
         KeyBindings Keys;
     } cases[] = {
-        {"unknown name", R"({"width": 600, "height": 1000, "throwKey": "Hyper", "backKey": "Q"})", {Key::Space, Key::Q}},
+        {"unknown name",
+         R"({"width": 600, "height": 1000, "throwKey": "Hyper", "backKey": "Q"})",
+         {Key::Space, Key::Q}},
         {"a focus key", R"({"width": 600, "height": 1000, "throwKey": "Return"})", {}},
         {"not a string", R"({"width": 600, "height": 1000, "backKey": 27})", {}},
         {"both on one key", R"({"width": 600, "height": 1000, "throwKey": "X", "backKey": "x"})", {}},
@@ -183,10 +185,10 @@ TEST(FitInside, ShrinksToTheUsableAreaKeepingTheAspect) {
     const struct {
         IVec2 Size, Usable, Want;
     } cases[] = {
-        {{540, 960}, {1920, 1050}, {540, 960}},   // fits
-        {{540, 960}, {1366, 740}, {380, 676}},    // a laptop: the height decides
-        {{1200, 700}, {1024, 740}, {1008, 588}},  // a wide window on a narrow screen: the width decides
-        {{540, 960}, {0, 0}, {540, 960}},         // no usable area reported: unchanged
+        {{540, 960}, {1920, 1050}, {540, 960}},  // fits
+        {{540, 960}, {1366, 740}, {380, 676}},   // a laptop: the height decides
+        {{1200, 700}, {1024, 740}, {1008, 588}}, // a wide window on a narrow screen: the width decides
+        {{540, 960}, {0, 0}, {540, 960}},        // no usable area reported: unchanged
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.Size.x << "x" << c.Size.y << " on " << c.Usable.x << "x" << c.Usable.y);
@@ -210,7 +212,9 @@ TEST(PicturesFolder, ComesFromTheUserDirsFile) {
         std::string Text;
         std::filesystem::path Want;
     } cases[] = {
-        {"the desktop's own line", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ana/Bilder"},
+        {"the desktop's own line",
+         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "/home/ana/Bilder"},
         {"an absolute path", "XDG_PICTURES_DIR=\"/srv/pics\"\n", "/srv/pics"},
         {"turned off ($HOME alone)", "XDG_PICTURES_DIR=\"$HOME/\"\n", ""},
         {"a relative path", "XDG_PICTURES_DIR=\"Pictures\"\n", ""},

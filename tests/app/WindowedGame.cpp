@@ -32,8 +32,10 @@ WindowedGame::WindowedGame(IVec2 size) {
         return;
     }
     _window = created.Value().get();
-    _game = std::make_unique<testing::TestGame>(testing::TestGameDef{
-        .AssetsRoot = testing::BuildAssets(), .DataDir = _data.Path(), .Seed = 1, .Window = std::move(created.Value())});
+    _game = std::make_unique<testing::TestGame>(testing::TestGameDef{.AssetsRoot = testing::BuildAssets(),
+                                                                     .DataDir = _data.Path(),
+                                                                     .Seed = 1,
+                                                                     .Window = std::move(created.Value())});
     GameInstallDef install = testing::TestInstallDef(_data.Path());
     install.Window = true;
     if (auto installed = _game->Install(install); !installed) {

@@ -59,7 +59,8 @@ protected:
     void ExpectShown(const Kind& kind, int p) {
         SCOPED_TRACE(std::string(kind.Name) + " at " + std::to_string(p));
         if (std::string(kind.Key) == "Wheel") {
-            EXPECT_EQ(Wheel().GetComponent<bw::MeshRenderer>()->GetMaterial(), (*AssetManager::WheelMaterials)[size_t(p)]);
+            EXPECT_EQ(Wheel().GetComponent<bw::MeshRenderer>()->GetMaterial(),
+                      (*AssetManager::WheelMaterials)[size_t(p)]);
         } else if (std::string(kind.Key) == "Knife") {
             EXPECT_EQ(TheLauncher().LaunchFab, (*AssetManager::Knives)[size_t(p)]);
         } else {
@@ -74,8 +75,8 @@ TEST_F(MenuControlsTest, StepsPastEitherEndLandOnTheOtherEndWhateverTheirSize) {
     struct Case {
         int From, Step, Expected;
     } cases[] = {
-        {4, 1, 0}, {0, -1, 4}, {3, 3, 0}, {1, -3, 4}, // not modular: 3 + 3 gives 0, 1 - 3 gives 4
-        {1, 1, 2}, {2, -2, 0}, {4, -4, 0}, {0, 9, 0}, {2, 0, 2},
+        {4, 1, 0}, {0, -1, 4}, {3, 3, 0},  {1, -3, 4}, // not modular: 3 + 3 gives 0, 1 - 3 gives 4
+        {1, 1, 2}, {2, -2, 0}, {4, -4, 0}, {0, 9, 0},  {2, 0, 2},
     };
     for (const Kind& kind : Kinds) {
         for (const Case& c : cases) {
@@ -191,7 +192,8 @@ TEST_F(MenuControlsTest, TheColourBlindSafeOptionDrawsOnlyTheSafeSchemes) {
         std::set<int> drawn;
         for (int i = 0; i < 40; ++i) {
             menu.WheelChangePressed(1);
-            const bw::Color r = (*AssetManager::WheelMaterials)[size_t(menu.CurrentWheelMaterial())]->GetColor("_ColorR");
+            const bw::Color r =
+                (*AssetManager::WheelMaterials)[size_t(menu.CurrentWheelMaterial())]->GetColor("_ColorR");
             for (int k = 0; k < 4; ++k)
                 if (r == SchemeColor(k, 0)) drawn.insert(k);
         }
@@ -395,7 +397,8 @@ TEST_F(MenuControlsTest, TheLeaderboardHandlerIsTheOneOnTheFirstRootNamedGameMan
     Restart();
     WriteAsset("scenes/main.json", R"({ "objects": [
         { "name": "GameMan" }, { "name": "GameMan", "components": [ { "type": "LeaderboardHandler" } ] } ] })");
-    WriteAsset("scenes/other.json", R"({ "objects": [ { "name": "GameMan", "components": [ { "type": "LeaderboardHandler" } ] } ] })");
+    WriteAsset("scenes/other.json",
+               R"({ "objects": [ { "name": "GameMan", "components": [ { "type": "LeaderboardHandler" } ] } ] })");
     LoadScene("other");
     EXPECT_EQ(MenuControls::GetLeaderBoardRef(), nullptr) << "no scene main";
     LoadScene("main");
@@ -429,7 +432,8 @@ TEST_F(MenuControlsTest, EmptyOrBrokenSchemeListsFailTheMenuScene) {
         SCOPED_TRACE(c.Schemes);
         const std::string scene = "badmenu" + std::to_string(n++);
         WriteAsset("scenes/" + scene + ".json", std::string(R"({ "objects": [ { "name": "M", "components": [
-            { "type": "MenuControls", "ColorSchemes": )") + c.Schemes + " } ] } ] }");
+            { "type": "MenuControls", "ColorSchemes": )") +
+                                                    c.Schemes + " } ] } ] }");
         auto r = Game().LoadSceneNow(scene);
         ASSERT_FALSE(r.Ok());
         EXPECT_EQ(r.GetError().Code, c.Code) << r.GetError().Message;

@@ -56,15 +56,16 @@ void MenuFixture::WriteContent(const MenuContent& content) {
         WriteAsset("resources/Targets/target" + std::to_string(i) + ".json", R"({ "template": {
             "name": "Target)" + std::to_string(i) + R"(", "tag": "Target",
             "position": [0, 0.5, -0.25], "rotation": [0, 0, 30], "scale": [0.5, 0.5, 0.5],
-            "components": [ { "type": "LeaderBoardId", "Id": "board)" + std::to_string(i) + R"(" } ],
+            "components": [ { "type": "LeaderBoardId", "Id": "board)" + std::to_string(i) +
+                                                                                 R"(" } ],
             "children": [ { "name": "Fractured" }, { "name": "Model" } ] } })");
     std::string schemes;
     for (int k = 0; k < content.Schemes; ++k) {
-        WriteAsset("schemes/s" + std::to_string(k) + ".json", R"({ "kind": "ColorSchemeScriptable", "ColorR": )" +
-                                                                   Json3(SchemeColor(k, 0)) + R"(, "ColorG": )" +
-                                                                   Json3(SchemeColor(k, 1)) + R"(, "ColorB": )" +
-                                                                   Json3(SchemeColor(k, 2)) + R"(, "ColorBlindSafe": )" +
-                                                                   (std::count(content.SafeSchemes.begin(), content.SafeSchemes.end(), k) ? "true" : "false") + " }");
+        WriteAsset(
+            "schemes/s" + std::to_string(k) + ".json",
+            R"({ "kind": "ColorSchemeScriptable", "ColorR": )" + Json3(SchemeColor(k, 0)) + R"(, "ColorG": )" +
+                Json3(SchemeColor(k, 1)) + R"(, "ColorB": )" + Json3(SchemeColor(k, 2)) + R"(, "ColorBlindSafe": )" +
+                (std::count(content.SafeSchemes.begin(), content.SafeSchemes.end(), k) ? "true" : "false") + " }");
         schemes += (k ? ", " : "") + std::string("\"schemes/s") + std::to_string(k) + ".json\"";
     }
 
@@ -85,7 +86,7 @@ void MenuFixture::WriteContent(const MenuContent& content) {
         { "name": "MenuRoot", "id": "menu", "components": [
             { "type": "AudioSource", "Output": "UI", "PlayOnCreate": false },
             { "type": "MenuControls", "MainMenuActive": true, "HelpCanvas": "#help", "ColorSchemes": [ )" +
-                                           schemes + R"( ] } ] },
+                                       schemes + R"( ] } ] },
         { "name": "Help", "id": "help", "components": [ { "type": "Canvas", "SortOrder": 5 },
             { "type": "Tween", "Tweens": [ { "Property": "Scale", "To": [1.5, 1.5, 1.5, 0], "Duration": 0.25 } ] } ] },
         { "name": "Buttons", "components": [ { "type": "Canvas" } ], "children": [
@@ -95,7 +96,7 @@ void MenuFixture::WriteContent(const MenuContent& content) {
                 { "type": "Button", "OnClick": [
                     { "target": "#menu", "component": "MenuControls", "method": "PlayClick" },
                     { "target": "#menu", "component": "MenuControls", "method": "KnifeChangePressed", "arg": 1 } ] } ] } ] })" +
-                                           knifeUi + " ] }");
+                                       knifeUi + " ] }");
     WriteAsset("scenes/gameover.json", R"({ "objects": [
         { "name": "OverlayRoot", "components": [
             { "type": "AudioSource", "Output": "UI", "PlayOnCreate": false },

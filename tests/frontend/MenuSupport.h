@@ -20,8 +20,8 @@ struct MenuContent {
     int Targets = 4;
     int Schemes = 3;
     std::vector<int> SafeSchemes{}; // schemes marked colour-blind safe
-    bool KnifeUi = true;      // the menu has a "KnifeUI" with a 3D-in-UI view
-    bool FullMain = false;    // "main" also carries the game controller and everything it finds
+    bool KnifeUi = true;            // the menu has a "KnifeUI" with a 3D-in-UI view
+    bool FullMain = false;          // "main" also carries the game controller and everything it finds
 };
 
 class MenuFixture : public FrontendFixture {

@@ -21,7 +21,8 @@ protected:
     MusicManager& Music(const std::string& fields = "") {
         WriteAsset("scenes/music.json", R"({ "objects": [ { "name": "MusicMan", "components": [
             { "type": "AudioSource", "Output": "Music", "PlayOnCreate": false },
-            { "type": "MusicManager")" + fields + R"( } ] } ] })");
+            { "type": "MusicManager")" + fields +
+                                            R"( } ] } ] })");
         LoadScene("music");
         bw::GameObject* obj = Game().Find("MusicMan");
         return *obj->GetComponent<MusicManager>();
@@ -160,7 +161,8 @@ TEST_F(MusicManagerTest, DestroyingTheManagerDropsItsGlide) {
 }
 
 TEST_F(MusicManagerTest, WithoutAnAudioSourceAGlideWarnsAndChangesNothing) {
-    WriteAsset("scenes/bare.json", R"({ "objects": [ { "name": "MusicMan", "components": [ { "type": "MusicManager" } ] } ] })");
+    WriteAsset("scenes/bare.json",
+               R"({ "objects": [ { "name": "MusicMan", "components": [ { "type": "MusicManager" } ] } ] })");
     LoadScene("bare");
     Step(2);
     Game().Find("MusicMan")->GetComponent<MusicManager>()->SetToMenu();
@@ -183,7 +185,8 @@ TEST_F(MusicManagerTest, CutoffsOutsideTheMixerRangeFailTheScene) {
         SCOPED_TRACE(c.Value);
         const std::string scene = "bad" + std::to_string(n++);
         WriteAsset("scenes/" + scene + ".json", std::string(R"({ "objects": [ { "name": "MusicMan", "components": [
-            { "type": "MusicManager", "GameOverCutoff": )") + c.Value + R"( } ] } ] })");
+            { "type": "MusicManager", "GameOverCutoff": )") +
+                                                    c.Value + R"( } ] } ] })");
         auto r = Game().LoadSceneNow(scene);
         ASSERT_FALSE(r.Ok());
         EXPECT_EQ(r.GetError().Code, c.Code) << r.GetError().Message;

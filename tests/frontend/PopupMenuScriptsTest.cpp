@@ -26,8 +26,10 @@ protected:
         WriteAsset("scenes/popup.json", R"({ "objects": [
             { "name": "Popup", "id": "popup", "components": [
                 { "type": "AudioSource", "Output": "UI", "PlayOnCreate": false },
-                { "type": "PopupMenuScripts", "Mode": )" + std::to_string(mode) + R"( } ] },
-            { "name": "SoundDisabled" }, { "name": "MusicDisabled" }, { "name": "NoGiftsText", "active": )" + std::string(noticeTextShown ? "true" : "false") + R"( },
+                { "type": "PopupMenuScripts", "Mode": )" +
+                                            std::to_string(mode) + R"( } ] },
+            { "name": "SoundDisabled" }, { "name": "MusicDisabled" }, { "name": "NoGiftsText", "active": )" +
+                                            std::string(noticeTextShown ? "true" : "false") + R"( },
             { "name": "PopupCanvas", "components": [ { "type": "Canvas", "SortOrder": 10 } ], "children": [
                 { "name": "SoundButton", "components": [
                     { "type": "RectTransform", "AnchorMin": [0, 0], "AnchorMax": [0, 0], "Pivot": [0, 0], "SizeDelta": [200, 200] },

@@ -35,8 +35,8 @@ protected:
     }
     SettingsPage& OpenPage() {
         std::string objects = R"({ "name": "Page", "components": [ { "type": "SettingsPage" } ] })";
-        for (const char* row : {"Motion", "Contrast", "Colours", "TextSize", "OneSwitch", "ThrowKey", "BackKey",
-                                "Language"})
+        for (const char* row :
+             {"Motion", "Contrast", "Colours", "TextSize", "OneSwitch", "ThrowKey", "BackKey", "Language"})
             objects += std::string(R"(, { "name": ")") + row + R"(Value", "components": [ { "type": "Text" } ] })";
         WriteAsset("scenes/page.json", R"({ "objects": [ )" + objects + " ] }");
         LoadScene("page");

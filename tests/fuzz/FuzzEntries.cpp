@@ -82,7 +82,8 @@ void LoadSceneBytes(Bytes bytes) {
     WriteFile(root / "scenes/fuzz.json", bytes);
     WriteFile(root / "resources/Fuzz/Fuzz.json", bytes);
     {
-        testing::TestGame game(testing::TestGameDef{.AssetsRoot = root, .DataDir = ScratchFolder() / "data", .Seed = 1});
+        testing::TestGame game(
+            testing::TestGameDef{.AssetsRoot = root, .DataDir = ScratchFolder() / "data", .Seed = 1});
         Engine& engine = game.E();
         if (engine.Fatal()) Broken("the real content must load");
         app::GameInstallDef def; // in memory: nothing is written

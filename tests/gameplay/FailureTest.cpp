@@ -6,9 +6,9 @@
 
 #include <cmath>
 
+#include "RunFixture.h"
 #include "gameplay/Failure.h"
 #include "platform/physics/RigidBody.h"
-#include "RunFixture.h"
 
 namespace bw::testing {
 namespace {
@@ -50,7 +50,8 @@ TEST_F(Run, TheBurstHidesTheModelFlingsEveryPieceAndStillsItFiveSecondsLater) {
     }
     auto bodies = [&] {
         int n = 0;
-        for (int i = 0; i < fractured->ChildCount(); ++i) n += fractured->Child(i)->GetComponent<RigidBody>() != nullptr;
+        for (int i = 0; i < fractured->ChildCount(); ++i)
+            n += fractured->Child(i)->GetComponent<RigidBody>() != nullptr;
         return n;
     };
     ASSERT_TRUE(StepUntil([&] { return E().GetTime().GameClock >= burstAt + 4.9; }, 2000));
@@ -61,7 +62,8 @@ TEST_F(Run, TheBurstHidesTheModelFlingsEveryPieceAndStillsItFiveSecondsLater) {
     for (int i = 0; i < fractured->ChildCount(); ++i) resting.push_back(fractured->Child(i)->GetTransform().Position());
     Step(30);
     for (int i = 0; i < fractured->ChildCount(); ++i)
-        EXPECT_EQ(fractured->Child(i)->GetTransform().Position(), resting[size_t(i)]) << "the pieces stay where they are";
+        EXPECT_EQ(fractured->Child(i)->GetTransform().Position(), resting[size_t(i)])
+            << "the pieces stay where they are";
 }
 
 class Burst : public ScratchGameFixture {};
@@ -73,10 +75,13 @@ TEST_F(Burst, TheExplosionPushesEveryPieceAwayFromTheCentre) {
     LoadScratchScene("s", std::string(R"({"objects": [{"name": "Wheel", "components": [
         {"type": "Exploder", "Force": 50, "Radius": 10, "UpwardForce": 0}], "children": [
         {"name": "Fractured", "children": [
-            {"name": "P0", "position": [2, 0, 0], "components": [)") + piece + R"(]},
-            {"name": "P1", "position": [-2, 0, 0], "components": [)" + piece + R"(]},
+            {"name": "P0", "position": [2, 0, 0], "components": [)") +
+                              piece + R"(]},
+            {"name": "P1", "position": [-2, 0, 0], "components": [)" +
+                              piece + R"(]},
             {"name": "Loose", "position": [0, 5, 0]},
-            {"name": "P2", "position": [0, -2, 0], "components": [)" + piece + R"(]}]},
+            {"name": "P2", "position": [0, -2, 0], "components": [)" +
+                              piece + R"(]}]},
         {"name": "Model"}]}]})");
     GameObject* wheel = E().Find("Wheel");
     Exploder& exploder = *wheel->GetComponent<Exploder>();

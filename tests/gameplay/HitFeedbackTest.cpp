@@ -1,8 +1,8 @@
 // What a stuck knife shows: the flash where it went in, chips off the rim, the
 // stick sound and the wheel's kick - and that none of it moves anything the
 // game itself sees.
-#include "RunFixture.h"
 #include "gameplay/HitFeedback.h"
+#include "RunFixture.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Random.h"
 #include "platform/render/RenderSystem.h"

@@ -56,7 +56,7 @@ TEST_F(Keyboard, TheArrowsWalkTheMenuAndStepItsCarousels) {
     const struct {
         Key K;
         const char* Focus;
-    } walk[] = {{Key::Up, "TargetRow"}, {Key::Up, "KnifeRow"}, {Key::Up, "WheelRow"}, {Key::Down, "KnifeRow"},
+    } walk[] = {{Key::Up, "TargetRow"},   {Key::Up, "KnifeRow"},     {Key::Up, "WheelRow"},    {Key::Down, "KnifeRow"},
                 {Key::Down, "TargetRow"}, {Key::Down, "PlayButton"}, {Key::Down, "PlayButton"}};
     for (const auto& step : walk) {
         Press(step.K);

@@ -7,6 +7,7 @@
 
 #include <cctype>
 
+#include "RunFixture.h"
 #include "frontend/ComfortSettings.h"
 #include "frontend/Language.h"
 #include "platform/core/Translation.h"
@@ -18,7 +19,6 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
-#include "RunFixture.h"
 #include "storage/StoredSettings.h"
 
 namespace bw::testing {
@@ -59,7 +59,8 @@ protected:
         // Every line within the width; the lines together within the height
         // (one line may reach past it by its font's ascent and descent: digits
         // set large, centred on their box).
-        const bool fits = layout.WidestLine <= box.x + 0.01f && (layout.LineCount == 1 || layout.BlockHeight <= box.y + 0.01f);
+        const bool fits =
+            layout.WidestLine <= box.x + 0.01f && (layout.LineCount == 1 || layout.BlockHeight <= box.y + 0.01f);
         EXPECT_TRUE(fits) << "overflows its " << box.x << " x " << box.y << " box: " << layout.WidestLine << " x "
                           << layout.BlockHeight << " in " << layout.LineCount << " lines";
         EXPECT_FALSE(layout.BrokeWord && text.AutoShrink) << "a word is broken in two instead of the size shrinking";
@@ -121,12 +122,13 @@ TEST_P(Languages, EveryScreenFitsAndShowsEveryGlyph) {
         Step(30);
         CheckScreen("game over");
         CheckMessages("GameBestText", {{"BEST {0}", {"99999"}}, {"NEW BEST", {}}});
-        CheckMessages("ShareMessage", {{"Saving...", {}},
-                                       {"Saved to {0}", {"bladewheel-20261224-235959.gif"}},
-                                       {"Could not save the GIF", {}}});
+        CheckMessages(
+            "ShareMessage",
+            {{"Saving...", {}}, {"Saved to {0}", {"bladewheel-20261224-235959.gif"}}, {"Could not save the GIF", {}}});
         std::vector<std::pair<const char*, std::vector<TextArg>>> cheers;
-        for (const char* c : {"Nice", "Good job", "Wowzers", "Way to go", "That was close", "Superb", "Amazing",
-                              "You can do it", "Fantastic", "You rock", "Such skillz", "Keep 'em coming", "Epic", "Great"})
+        for (const char* c :
+             {"Nice", "Good job", "Wowzers", "Way to go", "That was close", "Superb", "Amazing", "You can do it",
+              "Fantastic", "You rock", "Such skillz", "Keep 'em coming", "Epic", "Great"})
             cheers.push_back({c, {}});
         // The cheers show in a run, over the play view.
         if (StartGame::Motivation) {
@@ -158,7 +160,8 @@ TEST_F(Run, CarouselArrowsPointOutwardsInEitherDirectionOfLayout) {
         SCOPED_TRACE(code);
         const int choice = int(std::find_if(languages.begin(), languages.end(),
                                             [&](const LanguageInfo& l) { return std::string_view(l.Code) == code; }) -
-                               languages.begin()) + 1;
+                               languages.begin()) +
+                           1;
         bladewheel::ChooseLanguage(choice);
         ASSERT_EQ(Translation::Language(), code);
         Step(2);
@@ -195,7 +198,8 @@ TEST_F(Run, TheBestLineStaysClearOfTheWheelAtEveryTextSize) {
     const Vec3 middle = mesh->Mesh->BoundsCenter();
     for (IVec2 screen : {IVec2(540, 960), IVec2(1080, 2340), IVec2(768, 1024)}) {
         for (int percent : {100, 125, 150}) {
-            SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y) + " at " + std::to_string(percent) + " %");
+            SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y) + " at " + std::to_string(percent) +
+                         " %");
             Backend().SetScreenSize(screen);
             bladewheel::StoredSettings::SetTextSize(percent);
             bladewheel::ApplyComfortSettings(E());
@@ -250,7 +254,8 @@ TEST_F(Run, TheStoredLanguageWinsOverTheEnvironmentAndComesBackAfterARestart) {
     const auto& languages = ShippedLanguages();
     const int polish = int(std::find_if(languages.begin(), languages.end(),
                                         [](const LanguageInfo& l) { return std::string_view(l.Code) == "pl"; }) -
-                           languages.begin()) + 1;
+                           languages.begin()) +
+                       1;
     bladewheel::ChooseLanguage(polish);
     EXPECT_EQ(Translation::Language(), "pl");
     EXPECT_EQ(store.GetInt("Language", -1), polish);

@@ -50,7 +50,8 @@ protected:
     }
     // Waits, touching nothing, until the scanning focus reaches a button; then presses.
     void PressWhenFocused(const std::string& button) {
-        ASSERT_TRUE(StepUntil([&] { return Focused() == button; }, 60 * 30)) << button << " never came; at " << Focused();
+        ASSERT_TRUE(StepUntil([&] { return Focused() == button; }, 60 * 30))
+            << button << " never came; at " << Focused();
         Press();
     }
     SdlInput _keys;

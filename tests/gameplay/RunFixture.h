@@ -26,8 +26,11 @@ protected:
         GameFixture::SetUp();
         Game();
         E().LoadScene("main", LoadMode::Single);
-        ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded("menu") && E().Find("Launcher") &&
-                                           Launcher_()->LaunchFab.Get() != nullptr; }, 20));
+        ASSERT_TRUE(StepUntil(
+            [&] {
+                return E().IsSceneLoaded("menu") && E().Find("Launcher") && Launcher_()->LaunchFab.Get() != nullptr;
+            },
+            20));
         Step(2);
     }
     bladewheel::Launcher* Launcher_() {

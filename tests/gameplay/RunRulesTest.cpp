@@ -7,13 +7,13 @@
 #include <cmath>
 #include <set>
 
+#include "RunFixture.h"
 #include "gameplay/Failure.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/tween/TweenComponent.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
-#include "RunFixture.h"
 
 namespace bw::testing {
 namespace {
@@ -27,7 +27,7 @@ TEST_F(Run, TheMeterDrainsByTheMultiplierOnTheScaledClock) {
         double FrameTime;
         float TimeScale;
     };
-    const Case cases[] = {{1, 1.0 / 60, 1.0f}, {1, 1.0 / 30, 1.0f}, {2, 1.0 / 60, 1.0f},
+    const Case cases[] = {{1, 1.0 / 60, 1.0f}, {1, 1.0 / 30, 1.0f},  {2, 1.0 / 60, 1.0f},
                           {5, 0.05, 1.0f},     {10, 1.0 / 60, 1.0f}, {10, 1.0 / 60, 0.25f}};
     for (const Case& c : cases) {
         SCOPED_TRACE("multiplier " + std::to_string(c.Multiplier) + ", frame " + std::to_string(c.FrameTime) +

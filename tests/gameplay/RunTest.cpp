@@ -4,22 +4,22 @@
 
 #include <fstream>
 
+#include "RunFixture.h"
 #include "frontend/MenuControls.h"
 #include "gameplay/Failure.h"
 #include "gameplay/Launcher.h"
 #include "gameplay/StartGame.h"
 #include "gameplay/WheelHandler.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/GamesService.h"
+#include "platform/store/KeyValueStore.h"
 #include "platform/tween/TweenComponent.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
-#include "platform/audio/AudioSystem.h"
-#include "platform/services/Analytics.h"
-#include "platform/store/KeyValueStore.h"
-#include "platform/services/GamesService.h"
 #include "storage/StoredSettings.h"
-#include "RunFixture.h"
 
 namespace bw::testing {
 namespace {

@@ -80,7 +80,8 @@ TEST_F(Wheel, FastWheelReversalRampsThroughStandstill) {
                 EXPECT_EQ(steps, c.ReversalSteps);
                 EXPECT_NEAR(speed, c.Reversed, 0.05f);
             } else {
-                EXPECT_NEAR(speed, c.Normal, 0.02f) << "a speed-up that does not reverse raises the magnitude by Interval";
+                EXPECT_NEAR(speed, c.Normal, 0.02f)
+                    << "a speed-up that does not reverse raises the magnitude by Interval";
             }
         }
         EXPECT_TRUE(reversed) << "no reversal in 50 speed-ups";

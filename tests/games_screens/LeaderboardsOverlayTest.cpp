@@ -92,7 +92,7 @@ TEST_F(LeaderboardsOverlayTest, ListsEveryBoardWithItsBestTenAndHighlightsThePla
 TEST_F(LeaderboardsOverlayTest, LongNamesKeepTheirSizeAndEndInAnEllipsis) {
     Screens();
     Play("Maximilian Wolfgang Ott", {{"board_cat", 30}}); // 23 characters
-    Play("Sixteen Letters!", {{"board_cat", 20}});       // fits: one more than the column's share
+    Play("Sixteen Letters!", {{"board_cat", 20}});        // fits: one more than the column's share
     Open();
     std::vector<LeaderboardsOverlay::ShownRow> rows = Overlay().ShownRows();
     ASSERT_EQ(rows.size(), 2u);
@@ -223,7 +223,8 @@ TEST_F(LeaderboardsOverlayTest, DrawsInTheGivenStyle) {
     EXPECT_EQ(E().Find("LeaderboardsCanvasDim")->GetComponent<Image>()->Color, style.DimColor);
     EXPECT_EQ(Overlay().CloseButton()->GetGameObject()->GetComponent<Image>()->Color, style.PrimaryButtonColor);
     EXPECT_EQ(Overlay().CloseButton()->PressedColor, style.PressedTint);
-    EXPECT_EQ(E().Find("LeaderboardsRow1Name")->GetComponent<Text>()->Color, style.AccentColor) << "the player's own row";
+    EXPECT_EQ(E().Find("LeaderboardsRow1Name")->GetComponent<Text>()->Color, style.AccentColor)
+        << "the player's own row";
     EXPECT_EQ(E().Find("LeaderboardsHeading")->GetComponent<Text>()->Color, style.SoftTextColor);
     ASSERT_EQ(Overlay().ShownRows().size(), 1u);
     EXPECT_TRUE(Overlay().ShownRows()[0].Highlighted);

@@ -71,11 +71,12 @@ protected:
         InputProbe::TouchFrames() = 0;
         WriteAsset("scenes/games_screens.json", ReadBytes(BuildAssets() / "scenes/games_screens.json"));
         // The game under the screens: a probe and a button covering the screen.
-        WriteAsset("scenes/game.json", R"({ "objects": [
+        WriteAsset("scenes/game.json",
+                   R"({ "objects": [
             { "name": "Log", "id": "log", "components": [ { "type": "ClickLog" }, { "type": "InputProbe" } ] },
             { "name": "GameCanvas", "components": [ { "type": "Canvas", "SortOrder": 30 } ], "children": [ )" +
-                                           ButtonJson("Under", 7, R"("AnchorMin": [0, 0], "AnchorMax": [1, 1], "SizeDelta": [0, 0])") +
-                                           " ] } ] }");
+                       ButtonJson("Under", 7, R"("AnchorMin": [0, 0], "AnchorMax": [1, 1], "SizeDelta": [0, 0])") +
+                       " ] } ] }");
     }
     void TearDown() override {
         _screens = {};
@@ -91,10 +92,11 @@ protected:
         Engine& e = Ui();
         if (!_games) {
             _games = std::make_shared<GamesService>(_data.Path());
-            _screens = InstallGamesScreens(e, {.PlayerName = [g = _games.get()] { return g->PlayerName().value_or(""); },
-                                               .WatchRun = [this](const BoardView::Entry& e) { Watched.push_back(e.Run); },
-                                               .BoardTitle = Titles,
-                                               .Style = Style});
+            _screens =
+                InstallGamesScreens(e, {.PlayerName = [g = _games.get()] { return g->PlayerName().value_or(""); },
+                                        .WatchRun = [this](const BoardView::Entry& e) { Watched.push_back(e.Run); },
+                                        .BoardTitle = Titles,
+                                        .Style = Style});
             _games->SetSignInPrompt(_screens.SignIn);
             _games->SetLeaderboardScreen(_screens.Leaderboards);
             e.AddSystem(std::make_unique<PumpGames>(*_games));

@@ -25,12 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 
 struct LayerRules {
-    std::map<std::string, std::string> FolderOwner;               // header folder -> target
+    std::map<std::string, std::string> FolderOwner;                // header folder -> target
     std::map<std::string, std::vector<std::string>> SourceTargets; // source file -> targets compiling it
-    std::map<std::string, std::set<std::string>> Sees;            // target -> targets whose headers it sees
+    std::map<std::string, std::set<std::string>> Sees;             // target -> targets whose headers it sees
     std::set<std::string> Targets;
-    std::vector<std::string> Elsewhere;                           // folders another build compiles
-    std::vector<std::string> Faults;                              // lines that could not be read
+    std::vector<std::string> Elsewhere; // folders another build compiles
+    std::vector<std::string> Faults;    // lines that could not be read
 };
 
 LayerRules ParseRules(const std::string& text) {
@@ -154,7 +154,8 @@ TEST(Layers, EveryIncludeUnderSrcStaysInsideItsTargetsLinks) {
     EXPECT_EQ(rules.FolderOwner.at("platform/core"), "bw_core");
     EXPECT_TRUE(rules.Sees.at("bw_game").count("bw_core"));
     EXPECT_TRUE(rules.Sees.at("bw_frontend").count("bw_game")) << "the menu calls the controller";
-    EXPECT_FALSE(rules.Sees["bw_game"].count("bw_frontend")) << "the controller reaches the front end through FrontendCalls";
+    EXPECT_FALSE(rules.Sees["bw_game"].count("bw_frontend"))
+        << "the controller reaches the front end through FrontendCalls";
     EXPECT_FALSE(rules.Sees["bw_core"].count("bw_tween")) << "the tweens are a system above the core";
     EXPECT_FALSE(rules.Sees["bw_core"].count("bw_schedule")) << "the scheduler is a system above the core";
     EXPECT_FALSE(rules.Sees["bw_render"].count("bw_backend_sdl"));
@@ -196,14 +197,15 @@ TEST_F(LayersFixture, EachPlantedFaultIsFoundAndNamed) {
     } cases[] = {
         {"a wrong-way include in a header", "low/Up.h", "#include \"high/High.h\"\n", "",
          "low/Up.h (low) includes high/High.h (high), which low does not link"},
-        {"a wrong-way include in a source", "mid/Extra.cpp", "  #  include \"high/High.h\"\n", "source mid mid/Extra.cpp\n",
-         "mid/Extra.cpp (mid) includes high/High.h (high)"},
-        {"a header goes with its source's target", "mid/Split.h", "#include \"high/High.h\"\n", "source high mid/Split.cpp\n",
-         ""},
+        {"a wrong-way include in a source", "mid/Extra.cpp", "  #  include \"high/High.h\"\n",
+         "source mid mid/Extra.cpp\n", "mid/Extra.cpp (mid) includes high/High.h (high)"},
+        {"a header goes with its source's target", "mid/Split.h", "#include \"high/High.h\"\n",
+         "source high mid/Split.cpp\n", ""},
         {"a source this build does not compile goes with its folder", "low/Other.cpp", "#include \"mid/Mid.h\"\n", "",
          "low/Other.cpp (low) includes mid/Mid.h (mid)"},
         {"a file no target owns", "stray/Stray.cpp", "#include \"low/Low.h\"\n", "", "stray/Stray.cpp: no target"},
-        {"an include that is not under src/", "low/Typo.h", "#include \"low/Lwo.h\"\n", "", "\"low/Lwo.h\", which is not under src/"},
+        {"an include that is not under src/", "low/Typo.h", "#include \"low/Lwo.h\"\n", "",
+         "\"low/Lwo.h\", which is not under src/"},
         {"another build's folder is not checked here", "web/Web.cpp", "#include \"high/High.h\"\n", "", ""},
         {"a commented include is no include", "low/Note.h", "// #include \"high/High.h\"\n", "", ""},
     };

@@ -22,14 +22,15 @@ enum class Damage { Truncate, Replace, Garbage, Remove, JsonSet, Custom };
 
 struct BadFile {
     const char* Name;
-    const char* File;    // under the content folder
+    const char* File; // under the content folder
     Damage How;
     const char* From = ""; // Replace: the first occurrence of From becomes To
     const char* To = "";
-    const char* Named = nullptr; // the file the error must name (default: File)
+    const char* Named = nullptr;                 // the file the error must name (default: File)
     void (*Fix)(const fs::path& file) = nullptr; // Custom: damages File (given as a full path)
-    bool Bot = false;            // the bot plays, for long enough to give up on a game that never starts
-    const char* CopiedFrom = nullptr; // a file the content does not ship, put in first (a font that overrides the system's)
+    bool Bot = false; // the bot plays, for long enough to give up on a game that never starts
+    const char* CopiedFrom =
+        nullptr; // a file the content does not ship, put in first (a font that overrides the system's)
 };
 
 std::string ReadAll(const fs::path& p) {
@@ -83,7 +84,7 @@ void HugePng(const fs::path& file) {
     be32(16384);
     be32(16384);
     png += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA
-    be32(0);                                         // the CRC (not checked by the decoder)
+    be32(0);                                       // the CRC (not checked by the decoder)
     be32(0);
     png += "IDAT";
     be32(0);
@@ -136,10 +137,12 @@ const BadFile BadFiles[] = {
     // Past a double's range the JSON parser itself gives up (this once ended the program).
     {"SceneNumberOverflow", "scenes/splash.json", Damage::Replace, "\"FieldOfView\": 50", "\"FieldOfView\": 1e999"},
     {"TemplateTruncated", "resources/Knives/Chef.json", Damage::Truncate},
-    {"TemplateWrongType", "resources/Knives/Chef.json", Damage::Replace, "\"Duration\": 0.13", "\"Duration\": \"soon\""},
+    {"TemplateWrongType", "resources/Knives/Chef.json", Damage::Replace, "\"Duration\": 0.13",
+     "\"Duration\": \"soon\""},
     {"TemplateNegativeSize", "resources/Knives/Chef.json", Damage::Replace, "\"Size\": [\n     0.14",
      "\"Size\": [\n     -0.14"},
-    {"MaterialMissingShader", "materials/knife.json", Damage::Replace, "\"shader\": \"lit\"", "\"shader\": \"nowhere\""},
+    {"MaterialMissingShader", "materials/knife.json", Damage::Replace, "\"shader\": \"lit\"",
+     "\"shader\": \"nowhere\""},
     {"MaterialWrongType", "materials/knife.json", Damage::Replace, "\"_Glossiness\": 0.7", "\"_Glossiness\": [true]"},
     {"ColorSchemeBadColour", "schemes/Candy.json", Damage::Replace, "\"#cc79a7\"", "\"#zz79a7\""},
     {"ColorSchemeTruncated", "schemes/Candy.json", Damage::Truncate},
@@ -166,8 +169,7 @@ const BadFile BadFiles[] = {
     {"GltfCountBeyondMemory", "meshes/knife_chef.gltf", Damage::JsonSet, "/accessors/0/count", "2147483647"},
     {"GltfByteOffsetNearTwoToThe64", "meshes/knife_chef.gltf", Damage::JsonSet, "/accessors/1/byteOffset",
      "18446744073709551000"},
-    {"GltfIndicesCountWraps", "meshes/knife_chef.gltf", Damage::JsonSet, "/accessors/4/count",
-     "9223372036854775809"},
+    {"GltfIndicesCountWraps", "meshes/knife_chef.gltf", Damage::JsonSet, "/accessors/4/count", "9223372036854775809"},
     {"GltfViewOffsetNearTwoToThe64", "meshes/knife_chef.gltf", Damage::JsonSet, "/bufferViews/0/byteOffset",
      "18446744073709551000"},
     {"SceneNestedFiftyThousandLevels", "scenes/splash.json", Damage::Custom, "", "", nullptr, DeepScene},
@@ -211,8 +213,15 @@ TEST_P(BadContentTest, StopsWithOneErrorNamingTheFile) {
     }
     ASSERT_TRUE(Apply(bad, content.Path())) << bad.File << " no longer holds the text this case damages";
 
-    std::vector<std::string> args{"--headless", "--assets", content.Path().string(), "--frames", bad.Bot ? "5000" : "200",
-                                  "--data-dir", data.Path().string(), "--seed", "1"};
+    std::vector<std::string> args{"--headless",
+                                  "--assets",
+                                  content.Path().string(),
+                                  "--frames",
+                                  bad.Bot ? "5000" : "200",
+                                  "--data-dir",
+                                  data.Path().string(),
+                                  "--seed",
+                                  "1"};
     if (bad.Bot) args.push_back("--bot");
     GameRun run = RunGameBinary(args);
     SCOPED_TRACE(run.Output.substr(0, 4000));

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Target {
-    const char* Name;                  // folder under tests/fuzz/regressions/
+    const char* Name; // folder under tests/fuzz/regressions/
     void (*Entry)(fuzz::Bytes);
     std::vector<const char*> Baseline; // real content files (under the build's assets) or folders
 };
@@ -69,7 +69,15 @@ TEST_P(FuzzReplayTest, SavedInputsLoadWithoutFaults) {
 TEST_P(FuzzReplayTest, NonsenseLoadsWithoutFaults) {
     const Target& t = GetParam();
     const std::string cases[] = {
-        "", "{", "null", "[]", "{}", "\"x\"", "1e999", std::string(3, '\0'), "glTF\x02\0\0\0\xff\xff\xff\xff",
+        "",
+        "{",
+        "null",
+        "[]",
+        "{}",
+        "\"x\"",
+        "1e999",
+        std::string(3, '\0'),
+        "glTF\x02\0\0\0\xff\xff\xff\xff",
         R"({"objects":[{"name":"A","children":[{"name":"B","template":"resources/Fuzz/Fuzz.json"}]}]})",
         R"({"template":{"name":"T","template":"resources/Fuzz/Fuzz.json"}})",
         R"({"mixer":{"root":{"name":"M","gain":-1e39,"children":[{"name":"M"}]},"parameters":[{"name":"P","targets":["M.gain","M.gain"]}]}})",

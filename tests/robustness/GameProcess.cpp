@@ -19,8 +19,8 @@ std::vector<std::string> GameRun::CrashLines() const {
     std::vector<std::string> out;
     std::istringstream in(Output);
     for (std::string line; std::getline(in, line);)
-        for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer", "runtime error:",
-                                 "Segmentation fault", "terminate called", "Assertion"})
+        for (const char* mark : {"AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer",
+                                 "runtime error:", "Segmentation fault", "terminate called", "Assertion"})
             if (line.find(mark) != std::string::npos) {
                 out.push_back(line);
                 break;

@@ -10,8 +10,8 @@
 namespace bw::testing {
 
 struct GameRun {
-    int ExitCode = -1;     // -1: did not exit normally (killed by a signal)
-    std::string Output;    // stdout and stderr together
+    int ExitCode = -1;  // -1: did not exit normally (killed by a signal)
+    std::string Output; // stdout and stderr together
     // Lines of the output that a sanitizer or a crash wrote.
     std::vector<std::string> CrashLines() const;
     // The lines starting with "error: ".

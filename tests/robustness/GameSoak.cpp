@@ -32,7 +32,9 @@ int PlayRuns(Engine& engine, int runs, uint64_t seed, const std::function<void(c
         engine.Frame();
         if (bot.RunsDone() != seen) {
             seen = bot.RunsDone();
-            onRun(RunSample{.Run = seen, .ResidentBytes = ResidentBytes(), .LiveObjects = engine.LiveObjectCount(),
+            onRun(RunSample{.Run = seen,
+                            .ResidentBytes = ResidentBytes(),
+                            .LiveObjects = engine.LiveObjectCount(),
                             .PendingTasks = bw::Scheduler::Of(engine).PendingCount(),
                             .PlayingTweens = bw::TweenPlayer::Of(engine).PlayingCount()});
         }

@@ -10,7 +10,7 @@
 namespace bw::testing {
 
 struct RunSample {
-    int Run = 0;             // runs finished so far
+    int Run = 0; // runs finished so far
     size_t ResidentBytes = 0;
     size_t LiveObjects = 0;
     size_t PendingTasks = 0; // scheduler

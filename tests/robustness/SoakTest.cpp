@@ -67,8 +67,8 @@ class SoakTest : public GameFixture, public ::testing::WithParamInterface<SoakCa
 TEST_P(SoakTest, MemoryAndObjectsStayFlatAndTheStoreStaysSound) {
     const SoakCase c{GetParam().Name, GetParam().Runs / RunsDivisor, std::max(3, GetParam().EarlyRun / RunsDivisor)};
     std::vector<RunSample> samples;
-    const int played = PlayRuns(Game(), c.Runs, 77, [&](const RunSample& s) { samples.push_back(s); },
-                                long(c.Runs) * 20000);
+    const int played = PlayRuns(
+        Game(), c.Runs, 77, [&](const RunSample& s) { samples.push_back(s); }, long(c.Runs) * 20000);
     ASSERT_EQ(played, c.Runs) << "the bot stopped early";
     ASSERT_EQ(samples.size(), size_t(c.Runs));
 
@@ -101,8 +101,9 @@ TEST_P(SoakTest, MemoryAndObjectsStayFlatAndTheStoreStaysSound) {
     ASSERT_EQ(IntegrityCheck(file), "ok");
     const auto values = StoredValues(file);
     ASSERT_FALSE(values.empty());
-    const std::map<std::string, int64_t> limits = {
-        {"Knife", CatalogueSize("Knives")}, {"Target", CatalogueSize("Targets")}, {"Wheel", CatalogueSize("WheelMaterials")}};
+    const std::map<std::string, int64_t> limits = {{"Knife", CatalogueSize("Knives")},
+                                                   {"Target", CatalogueSize("Targets")},
+                                                   {"Wheel", CatalogueSize("WheelMaterials")}};
     for (const auto& [key, value] : values) {
         SCOPED_TRACE(key);
         if (key == "FirstRun" || key == "SoundOn" || key == "MusicOn") {

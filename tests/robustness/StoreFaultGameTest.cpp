@@ -19,7 +19,8 @@ class StoreFaultGameTest : public GameFixture {
 protected:
     // Lets the bot play a few runs; fails the test when the game does not get through them.
     void PlayAFewRuns() {
-        const int played = PlayRuns(Game(), 3, 5, [](const RunSample&) {}, 60000);
+        const int played = PlayRuns(
+            Game(), 3, 5, [](const RunSample&) {}, 60000);
         EXPECT_EQ(played, 3);
     }
     // Lines about one of the stores: each unusable file is reported once, whatever the

@@ -57,7 +57,7 @@ TEST(ServerCors, OnlyListedOriginsReachTheApiAndReadItsAnswers) {
         const char* Name;
         std::vector<std::string> Origins;
         std::string Method, Origin;
-        int Status;              // of the answer
+        int Status; // of the answer
         bool ReachesApi;
         std::string AllowOrigin; // Access-Control-Allow-Origin ("": none)
     };
@@ -85,7 +85,8 @@ TEST(ServerCors, OnlyListedOriginsReachTheApiAndReadItsAnswers) {
         EXPECT_EQ(r.Status, c.Status);
         EXPECT_EQ(reached, c.ReachesApi);
         std::map<std::string, std::string> headers(r.Headers.begin(), r.Headers.end());
-        EXPECT_EQ(headers.count("Access-Control-Allow-Origin") ? headers["Access-Control-Allow-Origin"] : "", c.AllowOrigin);
+        EXPECT_EQ(headers.count("Access-Control-Allow-Origin") ? headers["Access-Control-Allow-Origin"] : "",
+                  c.AllowOrigin);
         EXPECT_EQ(headers.count("Access-Control-Allow-Credentials"), 0u);
         if (!c.AllowOrigin.empty() && c.AllowOrigin != "*") {
             EXPECT_EQ(headers["Vary"], "Origin");
@@ -132,7 +133,8 @@ void CheckStoreContract(BoardStore& store) {
 
     // Scores 10, 20, ..., 70; player 0 then improves to 15, and a worse run changes nothing.
     auto submit = [&](const Player& p, int64_t score, const std::string& board) {
-        auto s = store.AddSubmission({.PlayerId = p.Id, .Board = board, .Claimed = score, .SubmittedAt = 1000}, {1, 2, 3});
+        auto s =
+            store.AddSubmission({.PlayerId = p.Id, .Board = board, .Claimed = score, .SubmittedAt = 1000}, {1, 2, 3});
         ASSERT_TRUE(s.Ok()) << s.GetError().Message;
         ASSERT_TRUE(store.Finish(*s, RunStatus::Accepted, "", {board}).Ok());
     };
@@ -167,7 +169,8 @@ void CheckStoreContract(BoardStore& store) {
     EXPECT_TRUE(store.Around("b", 9999, 2)->empty());
     EXPECT_TRUE(store.Top("nothing", 10)->empty());
 
-    auto pending = store.AddSubmission({.PlayerId = players[1].Id, .Board = "b", .Claimed = 999, .SubmittedAt = 1}, {9});
+    auto pending =
+        store.AddSubmission({.PlayerId = players[1].Id, .Board = "b", .Claimed = 999, .SubmittedAt = 1}, {9});
     ASSERT_TRUE(pending.Ok());
     auto left = store.PendingSubmissions();
     ASSERT_TRUE(left.Ok());
@@ -205,7 +208,8 @@ TEST(ServerStores, SqliteRanksEqualScoresByTimeThenPlayerAroundAnyone) {
     for (size_t i = 0; i < std::size(scores); ++i) {
         auto p = store.AddPlayer("P" + std::to_string(i), Sha256Hex("tie" + std::to_string(i)));
         ASSERT_TRUE(p.Ok());
-        auto s = store.AddSubmission({.PlayerId = p->Id, .Board = "b", .Claimed = scores[i], .SubmittedAt = times[i]}, {1});
+        auto s =
+            store.AddSubmission({.PlayerId = p->Id, .Board = "b", .Claimed = scores[i], .SubmittedAt = times[i]}, {1});
         ASSERT_TRUE(s.Ok());
         ASSERT_TRUE(store.Finish(*s, RunStatus::Accepted, "", {"b"}).Ok());
         order.push_back({p->Id, scores[i], times[i]});
@@ -260,7 +264,8 @@ TEST(ServerStores, SqliteSubmissionsArrivingTogetherAreEachStoredOnceWhole) {
             for (int i = 0; i < Each; ++i) {
                 const int64_t claimed = t * 1000 + i;
                 std::vector<uint8_t> replay(size_t(1 + i), uint8_t(t));
-                auto s = store.AddSubmission({.PlayerId = player->Id, .Board = "b", .Claimed = claimed, .SubmittedAt = 1}, replay);
+                auto s = store.AddSubmission(
+                    {.PlayerId = player->Id, .Board = "b", .Claimed = claimed, .SubmittedAt = 1}, replay);
                 if (!s) {
                     ++failures;
                     continue;

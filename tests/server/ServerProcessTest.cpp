@@ -16,8 +16,8 @@
 
 #include <cctype>
 #include <chrono>
-#include <map>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -163,7 +163,8 @@ Reply Call(int port, http::verb method, const std::string& target, const std::st
         boost::asio::io_context io;
         boost::beast::tcp_stream stream(io);
         stream.expires_after(std::chrono::seconds(10));
-        stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), (unsigned short)port));
+        stream.connect(
+            boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), (unsigned short)port));
         http::request<http::string_body> req(method, target, 11);
         req.set(http::field::host, "127.0.0.1");
         if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
@@ -180,7 +181,8 @@ Reply Call(int port, http::verb method, const std::string& target, const std::st
         http::read(stream, buf, parser);
         out.Status = int(parser.get().result_int());
         out.Body = parser.get().body();
-        if (auto it = parser.get().find(http::field::retry_after); it != parser.get().end()) out.RetryAfter = std::string(it->value());
+        if (auto it = parser.get().find(http::field::retry_after); it != parser.get().end())
+            out.RetryAfter = std::string(it->value());
         for (const auto& field : parser.get()) {
             std::string name(field.name_string());
             for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -212,7 +214,8 @@ const std::vector<RecordedRun>& Runs() {
     static std::vector<RecordedRun> runs = [] {
         static testing::TempDir dir;
         std::string cmd = std::string(BW_PROGRAM) + " --headless --bot --runs 3 --seed 4 --data-dir " +
-                          (dir.Path() / "data").string() + " --record " + (dir.Path() / "rec").string() + " > /dev/null 2>&1";
+                          (dir.Path() / "data").string() + " --record " + (dir.Path() / "rec").string() +
+                          " > /dev/null 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0);
         std::vector<RecordedRun> out;
         for (const auto& e : std::filesystem::directory_iterator(dir.Path() / "rec")) {
@@ -244,9 +247,11 @@ Json Settled(int port, int64_t id) {
 
 class ServerProcess : public ::testing::Test {
 protected:
-    std::vector<std::string> ServerArgs(int port, const std::vector<std::string>& store, const std::string& config = {}) {
-        std::vector<std::string> a{BW_SERVER, "--listen", "127.0.0.1:" + std::to_string(port), "--content",
-                                   testing::BuildAssets().string(), "--workers", "2"};
+    std::vector<std::string> ServerArgs(int port, const std::vector<std::string>& store,
+                                        const std::string& config = {}) {
+        std::vector<std::string> a{
+            BW_SERVER,   "--listen", "127.0.0.1:" + std::to_string(port), "--content", testing::BuildAssets().string(),
+            "--workers", "2"};
         a.insert(a.end(), store.begin(), store.end());
         if (!config.empty()) a.insert(a.end(), {"--config", config});
         return a;
@@ -256,7 +261,8 @@ protected:
         EXPECT_EQ(r.Status, 201) << r.Body;
         return r.J().value("token", "");
     }
-    int64_t Submit(int port, const std::string& token, const std::string& board, int64_t score, const std::vector<uint8_t>& replay) {
+    int64_t Submit(int port, const std::string& token, const std::string& board, int64_t score,
+                   const std::vector<uint8_t>& replay) {
         Reply r = Call(port, http::verb::post, "/v1/runs", SubmitBody(board, score, replay), token);
         EXPECT_EQ(r.Status, 202) << r.Body;
         return r.J().value("id", int64_t(0));
@@ -302,8 +308,9 @@ TEST_F(ServerProcess, VerifiesHonestRunsAndRefusesFakedOnesWithTheRightCode) {
         const char* Status;
         const char* Reason;
     };
-    for (const Verdict& v : {Verdict{"honest", honest, "accepted", ""}, Verdict{"one higher", oneMore, "rejected", "score_mismatch"},
-                             Verdict{"another board", otherBoard, "rejected", "wrong_board"}}) {
+    for (const Verdict& v :
+         {Verdict{"honest", honest, "accepted", ""}, Verdict{"one higher", oneMore, "rejected", "score_mismatch"},
+          Verdict{"another board", otherBoard, "rejected", "wrong_board"}}) {
         SCOPED_TRACE(v.Name);
         Json j = Settled(port, v.Id);
         EXPECT_EQ(j.value("status", ""), v.Status) << j.dump();
@@ -321,9 +328,12 @@ TEST_F(ServerProcess, VerifiesHonestRunsAndRefusesFakedOnesWithTheRightCode) {
         const char* Code;
     };
     const Refusal refusals[] = {
-        {"damaged replay", Call(port, http::verb::post, "/v1/runs", SubmitBody(board, score, flipped), token), 422, "malformed_replay"},
-        {"no token", Call(port, http::verb::post, "/v1/runs", SubmitBody(board, score, run.Bytes)), 401, "unauthorized"},
-        {"wrong token", Call(port, http::verb::post, "/v1/runs", SubmitBody(board, score, run.Bytes), NewToken()), 401, "unauthorized"},
+        {"damaged replay", Call(port, http::verb::post, "/v1/runs", SubmitBody(board, score, flipped), token), 422,
+         "malformed_replay"},
+        {"no token", Call(port, http::verb::post, "/v1/runs", SubmitBody(board, score, run.Bytes)), 401,
+         "unauthorized"},
+        {"wrong token", Call(port, http::verb::post, "/v1/runs", SubmitBody(board, score, run.Bytes), NewToken()), 401,
+         "unauthorized"},
         {"10 MB body", Call(port, http::verb::post, "/v1/runs", std::string(10 << 20, 'x'), token), 413, "too_large"},
         {"not JSON", Call(port, http::verb::post, "/v1/runs", "{", token), 400, "bad_request"},
         {"unknown path", Get(port, "/v2/boards"), 404, "not_found"},
@@ -338,11 +348,13 @@ TEST_F(ServerProcess, VerifiesHonestRunsAndRefusesFakedOnesWithTheRightCode) {
     ASSERT_EQ(top["entries"].size(), 1u) << top.dump();
     EXPECT_EQ(top["entries"][0].value("name", ""), "Ada");
     EXPECT_EQ(top["entries"][0].value("score", -1), score);
-    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     Json weekly = Get(port, "/v1/boards/" + Api::WeeklyBoard(board, now) + "/top").J();
     ASSERT_EQ(weekly["entries"].size(), 1u) << "the same run on this week's board: " << weekly.dump();
     EXPECT_EQ(weekly["entries"][0].value("score", -1), score);
-    Json player = Get(port, "/v1/boards/" + board + "/players/" + std::to_string(top["entries"][0].value("player", 0))).J();
+    Json player =
+        Get(port, "/v1/boards/" + board + "/players/" + std::to_string(top["entries"][0].value("player", 0))).J();
     EXPECT_EQ(player["entry"].value("rank", 0), 1);
     Reply replay = Get(port, "/v1/runs/" + std::to_string(honest) + "/replay");
     EXPECT_EQ(replay.Body, std::string(run.Bytes.begin(), run.Bytes.end()));
@@ -382,7 +394,8 @@ TEST_F(ServerProcess, AKilledInstanceLosesNoAcknowledgedRun) {
         const std::string token = Register(port, "Bo");
         for (int i = 0; i < 40; ++i) {
             const RecordedRun& run = Runs()[size_t(i) % Runs().size()];
-            Reply r = Call(port, http::verb::post, "/v1/runs", SubmitBody(run.Decoded.Board, run.Decoded.Score, run.Bytes), token);
+            Reply r = Call(port, http::verb::post, "/v1/runs",
+                           SubmitBody(run.Decoded.Board, run.Decoded.Score, run.Bytes), token);
             if (r.Status == 202) acknowledged.push_back(r.J().value("id", int64_t(0)));
         }
         server.Kill(SIGKILL); // mid-verification
@@ -465,7 +478,8 @@ TEST_F(ServerProcess, AnswersBrowsersOnlyFromTheOriginsItIsGiven) {
     ASSERT_TRUE(WaitHealthy(port)) << LogText("server");
 
     const Reply preflight = Call(port, http::verb::options, "/v1/runs", {}, {},
-                                 {{"Origin", page}, {"Access-Control-Request-Method", "POST"},
+                                 {{"Origin", page},
+                                  {"Access-Control-Request-Method", "POST"},
                                   {"Access-Control-Request-Headers", "authorization, content-type"}});
     EXPECT_EQ(preflight.Status, 204);
     EXPECT_EQ(preflight.Header("access-control-allow-origin"), page);
@@ -473,15 +487,18 @@ TEST_F(ServerProcess, AnswersBrowsersOnlyFromTheOriginsItIsGiven) {
     EXPECT_NE(preflight.Header("access-control-allow-headers").find("Authorization"), std::string::npos);
     EXPECT_EQ(preflight.Header("access-control-allow-credentials"), "");
 
-    const Reply registered = Call(port, http::verb::post, "/v1/players", Json{{"name", "Pagey"}}.dump(), {}, {{"Origin", page}});
+    const Reply registered =
+        Call(port, http::verb::post, "/v1/players", Json{{"name", "Pagey"}}.dump(), {}, {{"Origin", page}});
     EXPECT_EQ(registered.Status, 201) << registered.Body;
     EXPECT_EQ(registered.Header("access-control-allow-origin"), page);
     EXPECT_EQ(registered.Header("vary"), "Origin");
     EXPECT_NE(registered.Header("access-control-expose-headers").find("Retry-After"), std::string::npos);
 
-    for (const std::string& other : {std::string("http://127.0.0.1:4322"), std::string("https://evil.example.org"), std::string("null")}) {
+    for (const std::string& other :
+         {std::string("http://127.0.0.1:4322"), std::string("https://evil.example.org"), std::string("null")}) {
         SCOPED_TRACE(other);
-        const Reply refused = Call(port, http::verb::post, "/v1/players", Json{{"name", "Sneaky"}}.dump(), {}, {{"Origin", other}});
+        const Reply refused =
+            Call(port, http::verb::post, "/v1/players", Json{{"name", "Sneaky"}}.dump(), {}, {{"Origin", other}});
         EXPECT_EQ(refused.Status, 403);
         EXPECT_EQ(refused.Code(), "origin_not_allowed");
         EXPECT_EQ(refused.Header("access-control-allow-origin"), "");
@@ -498,16 +515,26 @@ TEST_F(ServerProcess, AnswersBrowsersOnlyFromTheOriginsItIsGiven) {
     EXPECT_NE(first, std::string::npos);
     EXPECT_EQ(log.find("player registered", first + 1), std::string::npos) << "a refused page never reaches the API";
 
-    Process bad(ServerArgs(FreePort(), {"--db", (_dir.Path() / "other.db").string(), "--cors-origin", "https://x.org/game"}),
-                Log("bad"));
+    Process bad(
+        ServerArgs(FreePort(), {"--db", (_dir.Path() / "other.db").string(), "--cors-origin", "https://x.org/game"}),
+        Log("bad"));
     EXPECT_EQ(bad.Wait(30), 2) << LogText("bad");
 }
 
 class RedisProcess : public ServerProcess {
 protected:
     Process& StartRedis(int port, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"/usr/bin/redis-server", "--port", std::to_string(port), "--bind", "127.0.0.1",
-                                      "--save", "", "--appendonly", "no", "--dir", _dir.Path().string()};
+        std::vector<std::string> args{"/usr/bin/redis-server",
+                                      "--port",
+                                      std::to_string(port),
+                                      "--bind",
+                                      "127.0.0.1",
+                                      "--save",
+                                      "",
+                                      "--appendonly",
+                                      "no",
+                                      "--dir",
+                                      _dir.Path().string()};
         args.insert(args.end(), extra.begin(), extra.end());
         _redis.push_back(std::make_unique<Process>(args, Log("redis-" + std::to_string(port))));
         for (int i = 0; i < 100; ++i) {
@@ -551,7 +578,8 @@ TEST_F(RedisProcess, TwoInstancesAgreeAndRedisGoingAwayGives503UntilItReturns) {
     EXPECT_EQ(Get(b, "/healthz").Status, 503);
     StartRedis(redisPort);
     EXPECT_TRUE(WaitHealthy(a, 10));
-    EXPECT_EQ(Get(b, "/v1/boards/" + boards[0] + "/top").Status, 200) << "recovered (an empty board: Redis kept nothing)";
+    EXPECT_EQ(Get(b, "/v1/boards/" + boards[0] + "/top").Status, 200)
+        << "recovered (an empty board: Redis kept nothing)";
 }
 
 TEST_F(RedisProcess, KeepsTheStoreContract) {
@@ -581,7 +609,8 @@ TEST_F(RedisProcess, AClusterSpreadsTheBoardsAndRedirectionsAreFollowed) {
         ok = true;
         for (int p : ports) {
             auto c = RedisClient::Connect("127.0.0.1:" + std::to_string(p));
-            auto info = c ? (*c)->Command({"CLUSTER", "INFO"}) : Result<RedisValue>(MakeError(ErrorCode::Unavailable, ""));
+            auto info =
+                c ? (*c)->Command({"CLUSTER", "INFO"}) : Result<RedisValue>(MakeError(ErrorCode::Unavailable, ""));
             ok = ok && info && info->Str.find("cluster_state:ok") != std::string::npos;
         }
         if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -594,7 +623,8 @@ TEST_F(RedisProcess, AClusterSpreadsTheBoardsAndRedirectionsAreFollowed) {
     ASSERT_TRUE(player.Ok()) << player.GetError().Message;
     for (int i = 0; i < 12; ++i) {
         const std::string board = "board_" + std::to_string(i);
-        auto sub = (*store)->AddSubmission({.PlayerId = player->Id, .Board = board, .Claimed = 100 + i, .SubmittedAt = 5}, {1});
+        auto sub = (*store)->AddSubmission(
+            {.PlayerId = player->Id, .Board = board, .Claimed = 100 + i, .SubmittedAt = 5}, {1});
         ASSERT_TRUE(sub.Ok()) << sub.GetError().Message;
         ASSERT_TRUE((*store)->Finish(*sub, RunStatus::Accepted, "", {board}).Ok());
         auto top = (*store)->Top(board, 10);
@@ -620,7 +650,8 @@ TEST_F(RedisProcess, AClusterSpreadsTheBoardsAndRedirectionsAreFollowed) {
     auto client = RedisClient::Connect(seed);
     ASSERT_TRUE(client.Ok());
     for (int i = 0; i < 12; ++i) {
-        auto v = (*client)->Command({"ZCARD", "bw:{board_" + std::to_string(i) + "}:scores"}); // no key: the seed answers MOVED
+        auto v = (*client)->Command(
+            {"ZCARD", "bw:{board_" + std::to_string(i) + "}:scores"}); // no key: the seed answers MOVED
         ASSERT_TRUE(v.Ok());
         EXPECT_EQ(v->Type, RedisValue::Kind::Int) << v->Str;
         EXPECT_EQ(v->Int, 1);
@@ -639,7 +670,8 @@ TEST_F(RedisProcess, AClusterSpreadsTheBoardsAndRedirectionsAreFollowed) {
         f >> id >> addr >> flags >> master >> ping >> pong >> epoch >> link;
         while (f >> range) {
             size_t dash = range.find('-');
-            int lo = std::atoi(range.c_str()), hi = dash == std::string::npos ? lo : std::atoi(range.c_str() + dash + 1);
+            int lo = std::atoi(range.c_str()),
+                hi = dash == std::string::npos ? lo : std::atoi(range.c_str() + dash + 1);
             if (slot >= lo && slot <= hi) {
                 ownerId = id;
                 ownerPort = std::atoi(addr.c_str() + addr.find(':') + 1);
@@ -653,8 +685,10 @@ TEST_F(RedisProcess, AClusterSpreadsTheBoardsAndRedirectionsAreFollowed) {
     ASSERT_TRUE(owner.Ok() && target.Ok());
     const std::string targetId = (*target)->Command({"CLUSTER", "MYID"})->Str;
     // Both connections are cluster clients; SETSLOT goes to each node by its own seed.
-    ASSERT_EQ((*target)->Command({"CLUSTER", "SETSLOT", std::to_string(slot), "IMPORTING", ownerId})->Type, RedisValue::Kind::Status);
-    ASSERT_EQ((*owner)->Command({"CLUSTER", "SETSLOT", std::to_string(slot), "MIGRATING", targetId})->Type, RedisValue::Kind::Status);
+    ASSERT_EQ((*target)->Command({"CLUSTER", "SETSLOT", std::to_string(slot), "IMPORTING", ownerId})->Type,
+              RedisValue::Kind::Status);
+    ASSERT_EQ((*owner)->Command({"CLUSTER", "SETSLOT", std::to_string(slot), "MIGRATING", targetId})->Type,
+              RedisValue::Kind::Status);
     auto added = (*client)->Command({"ZADD", key, "5", "p"}, key);
     ASSERT_TRUE(added.Ok());
     EXPECT_EQ(added->Type, RedisValue::Kind::Int) << added->Str;

@@ -15,8 +15,12 @@ TEST(BoardTitle, ReadsTheBoardIdAsATitle) {
         const char* Title;
     };
     const Case cases[] = {
-        {"board_cat", "CAT"},         {"board_big_owl", "BIG OWL"}, {"robot", "ROBOT"},
-        {"board_", "BOARD"},          {"", "LEADERBOARD"},          {"board__x__", "X"},
+        {"board_cat", "CAT"},
+        {"board_big_owl", "BIG OWL"},
+        {"robot", "ROBOT"},
+        {"board_", "BOARD"},
+        {"", "LEADERBOARD"},
+        {"board__x__", "X"},
         {"board_\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
     };
     for (const Case& c : cases) EXPECT_EQ(BoardTitle(c.Id), c.Title) << c.Id;

@@ -56,11 +56,13 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         GoogleLeaderBoardService::Reset();
-        E().Provide<bw::KeyValueStore>(std::shared_ptr<bw::KeyValueStore>(bw::KeyValueStore::Open(_data.Path() / "store.db")));
+        E().Provide<bw::KeyValueStore>(
+            std::shared_ptr<bw::KeyValueStore>(bw::KeyValueStore::Open(_data.Path() / "store.db")));
         E().Provide<bw::GamesService>(std::make_shared<bw::GamesService>(_data.Path()));
         Games().SetLeaderboardScreen(_screen);
         E().AddSystem(std::make_unique<ServicePump>());
-        WriteAsset("scenes/main.json", R"({ "objects": [ { "name": "GameMan", "components": [ { "type": "LeaderboardHandler" } ] } ] })");
+        WriteAsset("scenes/main.json",
+                   R"({ "objects": [ { "name": "GameMan", "components": [ { "type": "LeaderboardHandler" } ] } ] })");
     }
     void TearDown() override {
         EngineFixture::TearDown();
@@ -112,12 +114,9 @@ struct SendCase {
 
 TEST_F(LeaderboardTest, OnlyAScoreAboveTheStoredBestIsSent) {
     const SendCase cases[] = {
-        {"0 on a fresh board", -1, 0, false},
-        {"a negative score", -1, -4, false},
-        {"equal to the stored best", 25, 25, false},
-        {"below the stored best", 25, 24, false},
-        {"one above the stored best", 25, 26, true},
-        {"1 on a fresh board", -1, 1, true},
+        {"0 on a fresh board", -1, 0, false},        {"a negative score", -1, -4, false},
+        {"equal to the stored best", 25, 25, false}, {"below the stored best", 25, 24, false},
+        {"one above the stored best", 25, 26, true}, {"1 on a fresh board", -1, 1, true},
     };
     SignIn();
     int board = 0;
@@ -154,7 +153,8 @@ TEST_F(LeaderboardTest, EachBoardKeepsItsOwnBest) {
     Handler().SubmitScore(5, "board_owl");
     Step(2);
     EXPECT_EQ(StoredSettings::GetLocalScore("board_cat"), 100);
-    EXPECT_EQ(StoredSettings::GetLocalScore("board_owl"), 5) << "a high score elsewhere does not block a first one here";
+    EXPECT_EQ(StoredSettings::GetLocalScore("board_owl"), 5)
+        << "a high score elsewhere does not block a first one here";
     Handler().SubmitScore(50, "board_cat");
     Handler().SubmitScore(6, "board_owl");
     Step(2);
@@ -357,7 +357,8 @@ TEST_F(LeaderboardTest, TheFactoryAlwaysGivesTheGamesServiceImplementation) {
     EXPECT_NE(dynamic_cast<GoogleLeaderBoardService*>(a.get()), nullptr);
     EXPECT_NE(dynamic_cast<GoogleLeaderBoardService*>(b.get()), nullptr);
     EXPECT_NE(a.get(), b.get()) << "a new object on every call";
-    EXPECT_NE(dynamic_cast<GoogleLeaderBoardService*>(Handler().Service()), nullptr) << "the handler's, once it started";
+    EXPECT_NE(dynamic_cast<GoogleLeaderBoardService*>(Handler().Service()), nullptr)
+        << "the handler's, once it started";
 }
 
 } // namespace

@@ -12,7 +12,8 @@ namespace bw::testing {
 using Rgb = std::array<double, 3>; // 0..1
 
 enum class Deficiency { Protanopia, Deuteranopia, Tritanopia };
-inline constexpr Deficiency AllDeficiencies[] = {Deficiency::Protanopia, Deficiency::Deuteranopia, Deficiency::Tritanopia};
+inline constexpr Deficiency AllDeficiencies[] = {Deficiency::Protanopia, Deficiency::Deuteranopia,
+                                                 Deficiency::Tritanopia};
 inline const char* Name(Deficiency d) {
     return d == Deficiency::Protanopia ? "protanopia" : d == Deficiency::Deuteranopia ? "deuteranopia" : "tritanopia";
 }

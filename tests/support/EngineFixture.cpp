@@ -7,8 +7,8 @@
 #include <fstream>
 #include <random>
 
-#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Translation.h"
+#include "platform/tween/TweenPlayer.h"
 
 namespace bw::testing {
 
@@ -76,8 +76,9 @@ void EngineFixture::RegisterTypes() { RegisterTweenTypes(); }
 Engine& EngineFixture::E() {
     if (!_engine) {
         RegisterTypes();
-        _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = AssetsRoot(), .DataDir = _data.Path(), .Seed = _seed},
-                                           std::make_unique<HeadlessBackend>());
+        _engine =
+            std::make_unique<Engine>(EngineDef{.AssetsRoot = AssetsRoot(), .DataDir = _data.Path(), .Seed = _seed},
+                                     std::make_unique<HeadlessBackend>());
     }
     return *_engine;
 }

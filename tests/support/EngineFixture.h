@@ -4,8 +4,8 @@
 // from the fixture's start to its end, see LogCapture).
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>

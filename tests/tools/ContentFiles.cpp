@@ -56,7 +56,8 @@ std::optional<LoadedMesh> LoadMesh(const std::string& path, std::string& why) {
         if (prim.mode != TINYGLTF_MODE_TRIANGLES) return why = "not triangles", std::nullopt;
         LoadedPrimitive p;
         auto attr = [&](const char* name) { return prim.attributes.count(name) ? prim.attributes.at(name) : -1; };
-        if (!ReadAccessor(model, attr("POSITION"), TINYGLTF_TYPE_VEC3, TINYGLTF_COMPONENT_TYPE_FLOAT, p.Positions, why) ||
+        if (!ReadAccessor(model, attr("POSITION"), TINYGLTF_TYPE_VEC3, TINYGLTF_COMPONENT_TYPE_FLOAT, p.Positions,
+                          why) ||
             !ReadAccessor(model, attr("NORMAL"), TINYGLTF_TYPE_VEC3, TINYGLTF_COMPONENT_TYPE_FLOAT, p.Normals, why) ||
             !ReadAccessor(model, attr("TEXCOORD_0"), TINYGLTF_TYPE_VEC2, TINYGLTF_COMPONENT_TYPE_FLOAT, p.Uvs, why) ||
             !ReadAccessor(model, attr("COLOR_0"), TINYGLTF_TYPE_VEC4, TINYGLTF_COMPONENT_TYPE_FLOAT, p.Colors, why))
@@ -70,11 +71,13 @@ std::optional<LoadedMesh> LoadMesh(const std::string& path, std::string& why) {
             if (!ReadAccessor(model, prim.indices, TINYGLTF_TYPE_SCALAR, indexType, shorts, why)) return std::nullopt;
             p.Indices.assign(shorts.begin(), shorts.end());
         } else if (indexType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT) {
-            if (!ReadAccessor(model, prim.indices, TINYGLTF_TYPE_SCALAR, indexType, p.Indices, why)) return std::nullopt;
+            if (!ReadAccessor(model, prim.indices, TINYGLTF_TYPE_SCALAR, indexType, p.Indices, why))
+                return std::nullopt;
         } else {
             return why = "indices missing or not uint16/uint32", std::nullopt;
         }
-        if (p.Indices.empty() || p.Indices.size() % 3 != 0) return why = "index count not a multiple of 3", std::nullopt;
+        if (p.Indices.empty() || p.Indices.size() % 3 != 0)
+            return why = "index count not a multiple of 3", std::nullopt;
         for (uint32_t i : p.Indices)
             if (i >= n) return why = "index out of range", std::nullopt;
         for (size_t i = 0; i < n; ++i) {
@@ -82,7 +85,8 @@ std::optional<LoadedMesh> LoadMesh(const std::string& path, std::string& why) {
             mesh.Max = glm::max(mesh.Max, p.Positions[i]);
         }
         for (size_t i = 0; i < p.Indices.size(); i += 3) {
-            glm::dvec3 a = p.Positions[p.Indices[i]], b = p.Positions[p.Indices[i + 1]], c = p.Positions[p.Indices[i + 2]];
+            glm::dvec3 a = p.Positions[p.Indices[i]], b = p.Positions[p.Indices[i + 1]],
+                       c = p.Positions[p.Indices[i + 2]];
             mesh.Volume += glm::dot(a, glm::cross(b, c)) / 6.0;
         }
         mesh.Primitives.push_back(std::move(p));
@@ -109,10 +113,8 @@ int OpenEdges(const LoadedPrimitive& p) {
             Key a = KeyOf(p.Positions[p.Indices[i + e]]), b = KeyOf(p.Positions[p.Indices[i + (e + 1) % 3]]);
             if (a == b) continue;
             auto reverse = edges.find({b, a});
-            if (reverse != edges.end() && reverse->second > 0)
-                --reverse->second;
-            else
-                ++edges[{a, b}];
+            if (reverse != edges.end() && reverse->second > 0) --reverse->second;
+            else ++edges[{a, b}];
         }
     int open = 0;
     for (const auto& [edge, count] : edges) open += count;
@@ -152,7 +154,9 @@ std::optional<LoadedWav> LoadWav(const std::string& path, std::string& why) {
     std::optional<std::string> bytes = ReadBytes(path);
     if (!bytes) return why = "cannot read", std::nullopt;
     const std::string& d = *bytes;
-    auto u16 = [&](size_t o) { return static_cast<uint32_t>(static_cast<uint8_t>(d[o]) | static_cast<uint8_t>(d[o + 1]) << 8); };
+    auto u16 = [&](size_t o) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(d[o]) | static_cast<uint8_t>(d[o + 1]) << 8);
+    };
     auto u32 = [&](size_t o) { return u16(o) | u16(o + 2) << 16; };
     if (d.size() < 44 || d.compare(0, 4, "RIFF") != 0 || d.compare(8, 4, "WAVE") != 0)
         return why = "not a RIFF/WAVE file", std::nullopt;

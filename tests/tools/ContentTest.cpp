@@ -39,7 +39,8 @@ std::vector<std::string> AllMeshes() {
     for (const char* k : kKnives) out.push_back(std::string("meshes/knife_") + k + ".gltf");
     for (const TargetInfo& t : Targets()) {
         out.push_back("meshes/target_" + t.Name + "_model.gltf");
-        for (int i = 0; i < t.Pieces; ++i) out.push_back("meshes/target_" + t.Name + "_piece_" + std::to_string(i) + ".gltf");
+        for (int i = 0; i < t.Pieces; ++i)
+            out.push_back("meshes/target_" + t.Name + "_piece_" + std::to_string(i) + ".gltf");
     }
     return out;
 }

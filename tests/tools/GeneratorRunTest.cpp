@@ -4,8 +4,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <unistd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -50,8 +50,8 @@ protected:
 } // namespace
 
 TEST_F(GeneratorRun, ASecondRunWritesByteIdenticalFiles) {
-    const char* const tools[] = {BW_GEN_WHEEL, BW_GEN_KNIVES, BW_GEN_PROPS, BW_GEN_IMAGES,
-                                 BW_GEN_TARGETS, BW_GEN_SFX, BW_GEN_MUSIC};
+    const char* const tools[] = {BW_GEN_WHEEL,   BW_GEN_KNIVES, BW_GEN_PROPS, BW_GEN_IMAGES,
+                                 BW_GEN_TARGETS, BW_GEN_SFX,    BW_GEN_MUSIC};
     for (const char* tool : tools) ASSERT_EQ(RunTool(tool, _dir.string()), 0) << tool;
     int compared = 0;
     for (const fs::directory_entry& e : fs::recursive_directory_iterator(_dir)) {

@@ -46,12 +46,8 @@ float Oscillator::Next(float hz) {
     const float dt = hz / kRate;
     float out = 0.0f;
     switch (_wave) {
-    case Wave::Sine:
-        out = std::sin(2.0f * kPi * _phase);
-        break;
-    case Wave::Saw:
-        out = 2.0f * _phase - 1.0f - PolyBlep(_phase, dt);
-        break;
+    case Wave::Sine: out = std::sin(2.0f * kPi * _phase); break;
+    case Wave::Saw: out = 2.0f * _phase - 1.0f - PolyBlep(_phase, dt); break;
     case Wave::Triangle:
         // Its harmonics fall off fast enough that the plain shape does not alias audibly.
         out = 4.0f * std::abs(_phase - 0.5f) - 1.0f;

@@ -42,8 +42,8 @@ Buffer Snare(float velocity, uint64_t seed) {
         float tone = t1.Next(185.0f + 40.0f * std::exp(-t / 0.01f)) * Decay(t, 0.001f, 0.05f) * 0.5f +
                      t2.Next(330.0f) * Decay(t, 0.001f, 0.03f) * 0.2f;
         float n = noise.Next();
-        float rattle = (band.Band(n, 2300.0f, 0.9f) * 0.7f + high.High(n, 5000.0f, 0.7f) * 0.4f) *
-                       Decay(t, 0.001f, 0.085f);
+        float rattle =
+            (band.Band(n, 2300.0f, 0.9f) * 0.7f + high.High(n, 5000.0f, 0.7f) * 0.4f) * Decay(t, 0.001f, 0.085f);
         b[i] = (tone + rattle) * velocity;
     }
     return b;
@@ -177,7 +177,8 @@ Buffer Bell(float hz, float held, float velocity) {
         float t = TimeOf(i);
         float index = 2.0f * Decay(t, 0.001f, 0.22f);
         float fm = modulator.Next(hz * 3.5f) * index * hz;
-        float s = carrier.Next(hz + fm) * Decay(t, 0.002f, 0.55f) + partial.Next(hz * 2.0f) * Decay(t, 0.002f, 0.2f) * 0.2f;
+        float s =
+            carrier.Next(hz + fm) * Decay(t, 0.002f, 0.55f) + partial.Next(hz * 2.0f) * Decay(t, 0.002f, 0.2f) * 0.2f;
         float gate = t < held + 0.6f ? 1.0f : std::max(0.0f, 1.0f - (t - held - 0.6f) / 0.3f);
         b[i] = s * gate * velocity;
     }

@@ -12,26 +12,26 @@ namespace bw::tools::music {
 namespace {
 
 struct Chord {
-    const char* Root;      // bass note
-    const char* Notes[3];  // a close voicing round middle C
+    const char* Root;     // bass note
+    const char* Notes[3]; // a close voicing round middle C
 };
 
 const std::map<std::string, Chord>& Chords() {
     static const std::map<std::string, Chord> chords = {
-        {"C", {"C2", {"E4", "G4", "C5"}}},  {"G", {"G2", {"D4", "G4", "B4"}}}, {"Am", {"A2", {"E4", "A4", "C5"}}},
-        {"F", {"F2", {"F4", "A4", "C5"}}},  {"Em", {"E2", {"E4", "G4", "B4"}}}, {"Dm", {"D2", {"D4", "F4", "A4"}}},
+        {"C", {"C2", {"E4", "G4", "C5"}}}, {"G", {"G2", {"D4", "G4", "B4"}}},  {"Am", {"A2", {"E4", "A4", "C5"}}},
+        {"F", {"F2", {"F4", "A4", "C5"}}}, {"Em", {"E2", {"E4", "G4", "B4"}}}, {"Dm", {"D2", {"D4", "F4", "A4"}}},
     };
     return chords;
 }
 
 // Chord of each bar.
 const char* const kProgression[kBars] = {
-    "C",  "Am", "F", "G",                          // intro
-    "C",  "G",  "Am", "F", "C", "G", "F", "G",     // verse
-    "Am", "F",  "C", "G", "Am", "F", "G", "G",     // chorus
-    "F",  "G",  "Em", "Am",                        // breakdown
-    "C",  "G",  "Am", "F", "C", "G", "F", "G",     // verse again
-    "F",  "G",  "C",  "G",                         // outro, back to the top
+    "C",  "Am", "F",  "G",                       // intro
+    "C",  "G",  "Am", "F",  "C",  "G", "F", "G", // verse
+    "Am", "F",  "C",  "G",  "Am", "F", "G", "G", // chorus
+    "F",  "G",  "Em", "Am",                      // breakdown
+    "C",  "G",  "Am", "F",  "C",  "G", "F", "G", // verse again
+    "F",  "G",  "C",  "G",                       // outro, back to the top
 };
 
 enum class Section { Intro, Verse, Chorus, Breakdown, Verse2, Outro };
@@ -53,19 +53,22 @@ const char* const kVerseTune[8] = {
     "A5:2 C6:2 F6:3 E6:1 D6:2 C6:2 A5:4", "B5:3 C6:1 D6:4 G5:4 -:4",
 };
 const char* const kVerse2Ending[4] = {
-    "G5:2 C6:2 E6:3 D6:1 C6:2 G5:2 E6:4", "D6:2 B5:2 G5:2 B5:2 D6:4 G6:4",
-    "F6:3 E6:1 D6:2 C6:2 A5:2 C6:2 F6:4", "D6:4 B5:2 G5:2 -:8",
+    "G5:2 C6:2 E6:3 D6:1 C6:2 G5:2 E6:4",
+    "D6:2 B5:2 G5:2 B5:2 D6:4 G6:4",
+    "F6:3 E6:1 D6:2 C6:2 A5:2 C6:2 F6:4",
+    "D6:4 B5:2 G5:2 -:8",
 };
 const char* const kChorusTune[8] = {
-    "A5:4 C6:2 E6:2 D6:3 C6:1 B5:2 C6:2", "A5:6 F5:2 A5:2 C6:2 F6:4",
-    "E6:3 D6:1 C6:2 G5:2 E6:3 D6:1 C6:4", "D6:4 B5:2 G5:2 B5:4 D6:4",
-    "E6:4 C6:2 A5:2 E6:3 F6:1 E6:2 D6:2", "C6:4 A5:2 F5:2 A5:2 C6:2 F6:4",
+    "A5:4 C6:2 E6:2 D6:3 C6:1 B5:2 C6:2", "A5:6 F5:2 A5:2 C6:2 F6:4",           "E6:3 D6:1 C6:2 G5:2 E6:3 D6:1 C6:4",
+    "D6:4 B5:2 G5:2 B5:4 D6:4",           "E6:4 C6:2 A5:2 E6:3 F6:1 E6:2 D6:2", "C6:4 A5:2 F5:2 A5:2 C6:2 F6:4",
     "G6:4 F6:2 E6:2 D6:4 B5:4",           "D6:2 C6:2 B5:2 A5:2 G5:8",
 };
 const char* const kBreakdownTune[4] = {"C6:4 A5:4 F5:8", "D6:4 B5:4 G5:8", "E6:4 B5:4 G5:4 E5:4", "A5:4 C6:4 E6:8"};
 const char* const kOutroTune[4] = {
-    "A5:2 C6:2 F6:4 E6:2 D6:2 C6:4", "B5:2 D6:2 G6:4 F6:2 E6:2 D6:4",
-    "E6:4 C6:4 G5:4 E5:4",           "D5:2 G5:2 B5:2 D6:2 G6:8",
+    "A5:2 C6:2 F6:4 E6:2 D6:2 C6:4",
+    "B5:2 D6:2 G6:4 F6:2 E6:2 D6:4",
+    "E6:4 C6:4 G5:4 E5:4",
+    "D5:2 G5:2 B5:2 D6:2 G6:8",
 };
 
 class Writer {
@@ -116,12 +119,14 @@ void Drums(Writer& w, int bar) {
     case Section::Intro:
         offbeatHats(bar == 0 ? 0.35f : 0.5f);
         if (bar >= 1)
-            for (int st = 0; st < 16; ++st) w.Hit(Voice::Shaker, bar, static_cast<float>(st), st % 2 ? 0.25f : 0.4f, -0.3f);
+            for (int st = 0; st < 16; ++st)
+                w.Hit(Voice::Shaker, bar, static_cast<float>(st), st % 2 ? 0.25f : 0.4f, -0.3f);
         if (bar == 2)
             for (int st : {0, 8}) w.Hit(Voice::Kick, bar, static_cast<float>(st), 0.8f);
         if (bar == 3) {
             for (int st : {0, 4, 8}) w.Hit(Voice::Kick, bar, static_cast<float>(st), 0.85f);
-            for (int st = 12; st < 16; ++st) w.Hit(Voice::Snare, bar, static_cast<float>(st), 0.35f + 0.12f * (st - 12));
+            for (int st = 12; st < 16; ++st)
+                w.Hit(Voice::Snare, bar, static_cast<float>(st), 0.35f + 0.12f * (st - 12));
         }
         break;
     case Section::Verse:
@@ -143,7 +148,8 @@ void Drums(Writer& w, int bar) {
             }
         }
         if (s == Section::Verse2)
-            for (int st = 0; st < 16; ++st) w.Hit(Voice::Shaker, bar, static_cast<float>(st), st % 2 ? 0.3f : 0.45f, -0.3f);
+            for (int st = 0; st < 16; ++st)
+                w.Hit(Voice::Shaker, bar, static_cast<float>(st), st % 2 ? 0.3f : 0.45f, -0.3f);
         if (fill)
             for (int st : {13, 14, 15}) w.Hit(Voice::Snare, bar, static_cast<float>(st), 0.5f + 0.12f * (st - 13));
         break;
@@ -187,11 +193,27 @@ void Harmony(Writer& w, int bar) {
     // Pad: three detuned voices per chord note, spread across the stereo field.
     float padVelocity = 0.0f, brightness = 0.5f;
     switch (s) {
-    case Section::Intro: padVelocity = 0.55f; brightness = 0.2f + 0.25f * static_cast<float>(bar); break;
-    case Section::Verse: case Section::Verse2: padVelocity = 0.28f; brightness = 0.4f; break;
-    case Section::Chorus: padVelocity = 0.42f; brightness = 0.75f; break;
-    case Section::Breakdown: padVelocity = 0.6f; brightness = 0.5f; break;
-    case Section::Outro: padVelocity = 0.38f; brightness = 0.6f; break;
+    case Section::Intro:
+        padVelocity = 0.55f;
+        brightness = 0.2f + 0.25f * static_cast<float>(bar);
+        break;
+    case Section::Verse:
+    case Section::Verse2:
+        padVelocity = 0.28f;
+        brightness = 0.4f;
+        break;
+    case Section::Chorus:
+        padVelocity = 0.42f;
+        brightness = 0.75f;
+        break;
+    case Section::Breakdown:
+        padVelocity = 0.6f;
+        brightness = 0.5f;
+        break;
+    case Section::Outro:
+        padVelocity = 0.38f;
+        brightness = 0.6f;
+        break;
     }
     for (int i = 0; i < 3; ++i) w.Note(Voice::Pad, bar, 0.0f, notes[i], 15.5f, padVelocity, 0.0f, brightness);
 
@@ -201,20 +223,23 @@ void Harmony(Writer& w, int bar) {
         if (bar >= 2)
             for (int st : {0, 8}) w.Note(Voice::Bass, bar, static_cast<float>(st), root, 7.0f, 0.7f);
         break;
-    case Section::Verse: case Section::Verse2: case Section::Outro:
+    case Section::Verse:
+    case Section::Verse2:
+    case Section::Outro:
         for (int st = 0; st < 16; st += 2)
             w.Note(Voice::Bass, bar, static_cast<float>(st), st % 4 == 0 ? root : root * 2.0f, 1.5f, 0.85f);
         break;
     case Section::Chorus: {
-        const float pattern[6][3] = {{0, 2.5f, 1}, {3, 2.5f, 1}, {6, 1.5f, 1}, {8, 1.5f, 2}, {10, 2.5f, 1}, {13, 2.5f, 1}};
+        const float pattern[6][3] = {{0, 2.5f, 1}, {3, 2.5f, 1},  {6, 1.5f, 1},
+                                     {8, 1.5f, 2}, {10, 2.5f, 1}, {13, 2.5f, 1}};
         for (const auto& p : pattern) w.Note(Voice::Bass, bar, p[0], root * p[2], p[1], 0.9f);
         break;
     }
     case Section::Breakdown:
-        if (bar < 23)
-            w.Note(Voice::Bass, bar, 0.0f, root, 15.0f, 0.6f);
+        if (bar < 23) w.Note(Voice::Bass, bar, 0.0f, root, 15.0f, 0.6f);
         else
-            for (int st = 0; st < 16; st += 2) w.Note(Voice::Bass, bar, static_cast<float>(st), root, 1.5f, 0.6f + 0.04f * st);
+            for (int st = 0; st < 16; st += 2)
+                w.Note(Voice::Bass, bar, static_cast<float>(st), root, 1.5f, 0.6f + 0.04f * st);
         break;
     }
 
@@ -224,11 +249,12 @@ void Harmony(Writer& w, int bar) {
             for (int i = 0; i < 3; ++i) w.Note(Voice::Pluck, bar, static_cast<float>(st), notes[i], 0.8f, 0.5f, -0.15f);
     if (s == Section::Chorus)
         for (int st : {0, 3, 6, 10, 12})
-            for (int i = 0; i < 3; ++i) w.Note(Voice::Pluck, bar, static_cast<float>(st), notes[i], 1.2f, 0.42f, -0.15f);
+            for (int i = 0; i < 3; ++i)
+                w.Note(Voice::Pluck, bar, static_cast<float>(st), notes[i], 1.2f, 0.42f, -0.15f);
 
     // Sparkling sixteenth arpeggios, an octave up.
-    const bool arp = (s == Section::Intro && bar >= 1) || s == Section::Breakdown || s == Section::Verse2 ||
-                     s == Section::Outro;
+    const bool arp =
+        (s == Section::Intro && bar >= 1) || s == Section::Breakdown || s == Section::Verse2 || s == Section::Outro;
     if (arp) {
         static const int order[16] = {0, 1, 2, 3, 2, 1, 2, 3, 0, 1, 2, 3, 2, 1, 2, 3};
         float velocity = s == Section::Verse2 ? 0.3f : 0.45f;

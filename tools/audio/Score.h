@@ -16,12 +16,12 @@ constexpr float kLoopSeconds = kBars * kStepsPerBar * kStep;
 enum class Voice { Kick, Snare, Clap, HatClosed, HatOpen, Shaker, Crash, Bass, Pad, Pluck, Arp, Lead, Bell };
 
 struct Event {
-    float Time = 0.0f;     // seconds from the loop's start
+    float Time = 0.0f; // seconds from the loop's start
     Voice Instrument = Voice::Kick;
-    float Hz = 0.0f;       // pitched voices
-    float Held = 0.0f;     // seconds
-    float Velocity = 1.0f; // 0..1
-    float Pan = 0.0f;      // -1 left .. 1 right
+    float Hz = 0.0f;         // pitched voices
+    float Held = 0.0f;       // seconds
+    float Velocity = 1.0f;   // 0..1
+    float Pan = 0.0f;        // -1 left .. 1 right
     float Brightness = 0.5f; // pads: how open the filter is
 };
 

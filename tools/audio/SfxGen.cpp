@@ -67,8 +67,7 @@ Audio Stick() {
         s += click.High(noise.Next(), 1800.0f, 0.7f) * Decay(t, 0.0005f, 0.004f) * 0.8f;
         // The wood's body: a low thump that drops in pitch, and a few damped modes.
         s += thump.Next(150.0f + 130.0f * std::exp(-t / 0.01f)) * Decay(t, 0.001f, 0.04f) * 0.55f;
-        for (int m = 0; m < 4; ++m)
-            s += modes[m].Next(modeHz[m]) * Decay(t, 0.0008f, modeTau[m]) * modeGain[m] * 1.6f;
+        for (int m = 0; m < 4; ++m) s += modes[m].Next(modeHz[m]) * Decay(t, 0.0008f, modeTau[m]) * modeGain[m] * 1.6f;
         // The steel: a faint ring as the blade settles.
         s += (ring1.Next(3150.0f) * 0.6f + ring2.Next(4730.0f) * 0.4f) * Decay(t, 0.002f, 0.05f) * 0.07f;
         a.Samples[i] = s;
@@ -119,8 +118,8 @@ Audio GameOver() {
         float Start, Length;
     };
     // A playful fall through the chord, then a long, drooping last note.
-    const Note notes[] = {{"G5", 0.0f, 0.15f}, {"E5", 0.16f, 0.15f}, {"C5", 0.32f, 0.15f},
-                          {"A4", 0.48f, 0.15f}, {"F4", 0.66f, 0.7f}};
+    const Note notes[] = {
+        {"G5", 0.0f, 0.15f}, {"E5", 0.16f, 0.15f}, {"C5", 0.32f, 0.15f}, {"A4", 0.48f, 0.15f}, {"F4", 0.66f, 0.7f}};
     for (const Note& note : notes) {
         Oscillator square(Wave::Pulse25), sine(Wave::Sine), vib(Wave::Sine);
         Svf tone;

@@ -9,9 +9,7 @@
 namespace bw::tools {
 
 // sRGB component (0..1) to linear light.
-inline float SrgbToLinear(float c) {
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
+inline float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 
 // Linear light component (0..1) to sRGB.
 inline float LinearToSrgb(float c) {

@@ -56,8 +56,8 @@ void Align4(std::string& buffer) {
 }
 
 // Adds a buffer view and an accessor for data just appended at [start, end).
-int AddAccessor(Json& gltf, size_t start, size_t end, int target, int componentType, size_t count,
-                const char* type, const Json* min = nullptr, const Json* max = nullptr) {
+int AddAccessor(Json& gltf, size_t start, size_t end, int target, int componentType, size_t count, const char* type,
+                const Json* min = nullptr, const Json* max = nullptr) {
     Json view = {{"buffer", 0}, {"byteOffset", start}, {"byteLength", end - start}, {"target", target}};
     gltf["bufferViews"].push_back(view);
     Json accessor = {{"bufferView", gltf["bufferViews"].size() - 1},
@@ -108,10 +108,8 @@ std::string GltfText(const Mesh& mesh) {
         start = buffer.size();
         const bool shortIndices = n <= 65535;
         for (uint32_t i : prim.Indices) {
-            if (shortIndices)
-                Append(buffer, static_cast<uint16_t>(i));
-            else
-                Append(buffer, i);
+            if (shortIndices) Append(buffer, static_cast<uint16_t>(i));
+            else Append(buffer, i);
         }
         int indices = AddAccessor(gltf, start, buffer.size(), kElementArrayBuffer,
                                   shortIndices ? kUnsignedShort : kUnsignedInt, prim.Indices.size(), "SCALAR");

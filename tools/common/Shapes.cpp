@@ -60,13 +60,13 @@ std::vector<ProfilePoint> RoundedCylinderProfile(float r, float h0, float h1, fl
     prof.push_back({0.0f, h1, {0.0f, 1.0f}, 0.0f});
     for (int k = 0; k <= steps; ++k) {
         float t = static_cast<float>(k) / steps * kTau / 4.0f; // 0 = facing up, 90 degrees = facing out
-        prof.push_back({r - bevel + bevel * std::sin(t), h1 - bevel + bevel * std::cos(t),
-                        {std::sin(t), std::cos(t)}, 0.0f});
+        prof.push_back(
+            {r - bevel + bevel * std::sin(t), h1 - bevel + bevel * std::cos(t), {std::sin(t), std::cos(t)}, 0.0f});
     }
     for (int k = 0; k <= steps; ++k) {
         float t = kTau / 4.0f + static_cast<float>(k) / steps * kTau / 4.0f;
-        prof.push_back({r - bevel + bevel * std::sin(t), h0 + bevel + bevel * std::cos(t),
-                        {std::sin(t), std::cos(t)}, 1.0f});
+        prof.push_back(
+            {r - bevel + bevel * std::sin(t), h0 + bevel + bevel * std::cos(t), {std::sin(t), std::cos(t)}, 1.0f});
     }
     prof.push_back({0.0f, h0, {0.0f, -1.0f}, 1.0f});
     return prof;
@@ -107,14 +107,14 @@ Soup Extrude(const ExtrudeDef& def) {
     for (int k = 0; k <= def.BevelSteps; ++k) {
         float t = static_cast<float>(k) / def.BevelSteps * kTau / 4.0f;
         std::vector<float> inset(n, def.Bevel * (1.0f - std::sin(t)));
-        rings.push_back({OffsetInward(outline, inset), def.Z1 - def.Bevel * (1.0f - std::cos(t)), std::sin(t),
-                         std::cos(t)});
+        rings.push_back(
+            {OffsetInward(outline, inset), def.Z1 - def.Bevel * (1.0f - std::cos(t)), std::sin(t), std::cos(t)});
     }
     for (int k = def.BevelSteps; k >= 0; --k) {
         float t = static_cast<float>(k) / def.BevelSteps * kTau / 4.0f;
         std::vector<float> inset(n, def.Bevel * (1.0f - std::sin(t)));
-        rings.push_back({OffsetInward(outline, inset), def.Z0 + def.Bevel * (1.0f - std::cos(t)), std::sin(t),
-                         -std::cos(t)});
+        rings.push_back(
+            {OffsetInward(outline, inset), def.Z0 + def.Bevel * (1.0f - std::cos(t)), std::sin(t), -std::cos(t)});
     }
     // Walls between consecutive rings; sharp corners get per-edge normals so they stay crisp.
     for (size_t r = 0; r + 1 < rings.size(); ++r) {

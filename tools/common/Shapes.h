@@ -38,10 +38,10 @@ Soup Lathe(const LatheDef& def);
 std::vector<ProfilePoint> RoundedCylinderProfile(float r, float h0, float h1, float bevel, int steps);
 
 struct ExtrudeDef {
-    Polygon Outline;       // counter-clockwise, in x and y
-    float Z0 = 0.0f;       // back face
-    float Z1 = 0.1f;       // front face
-    float Bevel = 0.02f;   // rounded edge radius
+    Polygon Outline;     // counter-clockwise, in x and y
+    float Z0 = 0.0f;     // back face
+    float Z1 = 0.1f;     // front face
+    float Bevel = 0.02f; // rounded edge radius
     int BevelSteps = 3;
     glm::vec4 FrontColor{1.0f};
     glm::vec4 SideColor{1.0f};

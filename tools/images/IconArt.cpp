@@ -23,13 +23,18 @@ public:
 
     void Tile(float half, float radius, IconColour bottom, IconColour top) override {
         const glm::vec4 b = Rgba(bottom), t = Rgba(top);
-        Fill([=](glm::vec2 p) { return sdf::Box(p, {0.0f, 0.0f}, {half, half}, radius); },
-             [=](glm::vec2 p) { return glm::mix(b, t, p.y * 0.5f + 0.5f); });
+        Fill(
+            [=](glm::vec2 p) {
+                return sdf::Box(p, {0.0f, 0.0f}, {half, half}, radius);
+            },
+            [=](glm::vec2 p) { return glm::mix(b, t, p.y * 0.5f + 0.5f); });
     }
     void Rays(glm::vec2 centre, int rays, float half, float radius, IconColour colour) override {
-        Fill([=](glm::vec2 p) {
-            return std::max(sdf::Box(p, {0.0f, 0.0f}, {half, half}, radius), sdf::Sunburst(p, centre, rays));
-        }, colour);
+        Fill(
+            [=](glm::vec2 p) {
+                return std::max(sdf::Box(p, {0.0f, 0.0f}, {half, half}, radius), sdf::Sunburst(p, centre, rays));
+            },
+            colour);
     }
     void Circle(glm::vec2 centre, float radius, IconColour colour) override {
         Fill([=](glm::vec2 p) { return sdf::Circle(p, centre, radius); }, colour);
@@ -40,10 +45,11 @@ public:
     }
     void Sectors(glm::vec2 centre, float radius, int count, IconColour even, IconColour odd) override {
         const glm::vec4 e = Rgba(even), o = Rgba(odd);
-        Fill([=](glm::vec2 p) { return sdf::Circle(p, centre, radius); }, [=](glm::vec2 p) {
-            float a = std::atan2(p.y - centre.y, p.x - centre.x) + 2.0f * kPi;
-            return static_cast<int>(a / (2.0f * kPi / count)) % 2 ? o : e;
-        });
+        Fill([=](glm::vec2 p) { return sdf::Circle(p, centre, radius); },
+             [=](glm::vec2 p) {
+                 float a = std::atan2(p.y - centre.y, p.x - centre.x) + 2.0f * kPi;
+                 return static_cast<int>(a / (2.0f * kPi / count)) % 2 ? o : e;
+             });
     }
     void Polygon(const std::vector<glm::vec2>& points, float outset, IconColour colour) override {
         Fill([=](glm::vec2 p) { return sdf::PolygonShape(p, points) - outset; }, colour);
@@ -91,8 +97,9 @@ private:
 class SvgPainter : public IconPainter {
 public:
     void Tile(float half, float radius, IconColour bottom, IconColour top) override {
-        _defs += "<linearGradient id=\"tile\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"-1\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"" + Hex(bottom) +
-                 "\"/><stop offset=\"1\" stop-color=\"" + Hex(top) + "\"/></linearGradient>";
+        _defs +=
+            "<linearGradient id=\"tile\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"-1\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"" +
+            Hex(bottom) + "\"/><stop offset=\"1\" stop-color=\"" + Hex(top) + "\"/></linearGradient>";
         _defs += "<clipPath id=\"tileClip\">" + RoundRect(half, radius, "") + "</clipPath>";
         _body += RoundRect(half, radius, " fill=\"url(#tile)\"");
     }
@@ -114,8 +121,10 @@ public:
         std::string filter;
         if (feather > 0.0f) {
             const std::string id = "soft" + std::to_string(_filters++);
-            _defs += "<filter id=\"" + id + "\" x=\"-0.2\" y=\"-0.2\" width=\"1.4\" height=\"1.4\"><feGaussianBlur "
-                     "stdDeviation=\"" + Num(feather * 0.5f) + "\"/></filter>";
+            _defs += "<filter id=\"" + id +
+                     "\" x=\"-0.2\" y=\"-0.2\" width=\"1.4\" height=\"1.4\"><feGaussianBlur "
+                     "stdDeviation=\"" +
+                     Num(feather * 0.5f) + "\"/></filter>";
             filter = " filter=\"url(#" + id + ")\"";
         }
         _body += "<ellipse cx=\"" + Num(centre.x) + "\" cy=\"" + Num(centre.y) + "\" rx=\"" + Num(radii.x) +
@@ -153,8 +162,11 @@ public:
     std::string Document() const {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\" viewBox=\"0 0 512 512\">\n"
-               "<title>Bladewheel</title>\n<defs>" + _defs + "</defs>\n"
-               "<g transform=\"translate(256 256) scale(256 -256)\">" + _body + "</g>\n</svg>\n";
+               "<title>Bladewheel</title>\n<defs>" +
+               _defs +
+               "</defs>\n"
+               "<g transform=\"translate(256 256) scale(256 -256)\">" +
+               _body + "</g>\n</svg>\n";
     }
 
 private:

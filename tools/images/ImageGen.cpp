@@ -32,8 +32,9 @@ Canvas Splash() {
     const glm::vec4 top = Srgb(0x2B2D6E), bottom = Srgb(0x7A3DB8);
     c.Paint([](glm::vec2) { return -1.0f; }, [=](glm::vec2 p) { return glm::mix(bottom, top, p.y * 0.5f + 0.5f); });
     const glm::vec2 centre{0.0f, 0.35f};
-    c.Paint([&](glm::vec2 p) { return sdf::Sunburst(p, centre, 24); },
-            [&](glm::vec2 p) { return Srgb(0xFFFFFF, 0.06f * glm::clamp(1.2f - glm::length(p - centre), 0.0f, 1.0f)); });
+    c.Paint(
+        [&](glm::vec2 p) { return sdf::Sunburst(p, centre, 24); },
+        [&](glm::vec2 p) { return Srgb(0xFFFFFF, 0.06f * glm::clamp(1.2f - glm::length(p - centre), 0.0f, 1.0f)); });
     c.Paint([&](glm::vec2 p) { return sdf::Circle(p, centre, 0.9f); },
             [&](glm::vec2 p) { return Srgb(0xFFB6F0, 0.14f * (1.0f - glm::length(p - centre) / 0.9f)); }, 0.3f);
     Rng rng(2024);
@@ -43,11 +44,13 @@ Canvas Splash() {
         float size = rng.Range(0.008f, 0.02f), angle = rng.Range(0.0f, kPi);
         uint32_t hex = palette[rng.Below(5)];
         float alpha = rng.Range(0.35f, 0.7f);
-        if (rng.Below(2) == 0)
-            c.Paint([=](glm::vec2 p) { return sdf::Circle(p, at, size); }, Srgb(hex, alpha));
+        if (rng.Below(2) == 0) c.Paint([=](glm::vec2 p) { return sdf::Circle(p, at, size); }, Srgb(hex, alpha));
         else
-            c.Paint([=](glm::vec2 p) { return sdf::Box(p, at, {size * 1.6f, size * 0.6f}, size * 0.3f, angle); },
-                    Srgb(hex, alpha));
+            c.Paint(
+                [=](glm::vec2 p) {
+                    return sdf::Box(p, at, {size * 1.6f, size * 0.6f}, size * 0.3f, angle);
+                },
+                Srgb(hex, alpha));
     }
     return c;
 }

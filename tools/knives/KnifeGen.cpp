@@ -94,8 +94,8 @@ Mesh Chef() {
     o.Add({spine, heel}, false, 0.003f);
     Soup soup = Blade(o.Def(0.022f, kBright));
     // Bolster, then a slab handle with three rivets.
-    Append(soup, Slab(RoundedRect({-0.004f, heel - 0.015f}, {0.05f, 0.017f}, 0.008f, 3), 0.016f, 0.006f,
-                      kBright.Spine, kBright.Spine));
+    Append(soup, Slab(RoundedRect({-0.004f, heel - 0.015f}, {0.05f, 0.017f}, 0.008f, 3), 0.016f, 0.006f, kBright.Spine,
+                      kBright.Spine));
     // Drawn down the edge side and back up the spine side, then reversed to run counter-clockwise.
     Polygon handle;
     handle.push_back({0.028f, heel - 0.03f});
@@ -115,8 +115,8 @@ Mesh Kunai() {
     AppendBezier(right, {0.012f, -0.255f}, {0.028f, -0.22f}, {0.05f, -0.13f}, 6);
     AppendBezier(right, {0.05f, -0.13f}, {0.052f, -0.02f}, {0.0f, kTip}, 14);
     Soup soup = DiamondBlade(
-        right, [](float t) { return 0.013f * std::min(1.0f, (1.0f - t) * 4.0f); },
-        kGunmetal.Face, kGunmetal.Edge, kGunmetal.Spine);
+        right, [](float t) { return 0.013f * std::min(1.0f, (1.0f - t) * 4.0f); }, kGunmetal.Face, kGunmetal.Edge,
+        kGunmetal.Spine);
     // Cord-wrapped grip: alternating bands, each slightly swollen.
     const float g0 = -0.25f, g1 = -0.625f;
     const int bands = 9;
@@ -149,8 +149,8 @@ Mesh Cleaver() {
     Soup soup = Blade(o.Def(0.024f, kDark));
     // The hanging hole, drawn as a dark plug through the blade.
     Append(soup, Rivet({-0.036f, 0.06f}, 0.014f, 0.0128f, Linear(0x1B222C)));
-    Append(soup, Slab(RoundedRect({-0.02f, bottom - 0.012f}, {0.04f, 0.014f}, 0.006f, 3), 0.016f, 0.005f,
-                      kDark.Spine, kDark.Spine));
+    Append(soup, Slab(RoundedRect({-0.02f, bottom - 0.012f}, {0.04f, 0.014f}, 0.006f, 3), 0.016f, 0.005f, kDark.Spine,
+                      kDark.Spine));
     Polygon handle = RoundedRect({-0.02f, -0.52f}, {0.027f, 0.196f}, 0.02f, 5);
     const glm::vec4 wood = Linear(0xC47A3A), woodSide = Linear(0x8E5224);
     Append(soup, Slab(handle, 0.022f, 0.012f, wood, woodSide));
@@ -167,14 +167,13 @@ Mesh Dagger() {
         right, [](float t) { return 0.012f * std::min(1.0f, (1.0f - t) * 5.0f); }, kBright.Face, kBright.Edge,
         kBright.Spine);
     const glm::vec4 gold = Linear(0xF2B632), goldSide = Linear(0xC98A12);
-    Append(soup, Slab(RoundedRect({0.0f, base - 0.014f}, {0.058f, 0.013f}, 0.008f, 3), 0.016f, 0.006f, gold,
-                      goldSide));
+    Append(soup, Slab(RoundedRect({0.0f, base - 0.014f}, {0.058f, 0.013f}, 0.008f, 3), 0.016f, 0.006f, gold, goldSide));
     for (float x : {-0.057f, 0.057f})
         Append(soup, Ellipsoid({x, base - 0.014f, 0.0f}, {0.013f, 0.013f, 0.013f}, 12, 8, gold));
     // Spiral-wrapped grip with gold collars.
     const float g0 = base - 0.025f, g1 = -0.66f;
-    Soup grip = Grip(g0, g1, 0.0f, [](float t) { return 0.026f + 0.003f * std::sin(kPi * t); }, 0.8f, 48, 16,
-                     Linear(0xA277FF));
+    Soup grip = Grip(
+        g0, g1, 0.0f, [](float t) { return 0.026f + 0.003f * std::sin(kPi * t); }, 0.8f, 48, 16, Linear(0xA277FF));
     const glm::vec4 purple = Linear(0xA277FF), deep = Linear(0xE2D4FF);
     PaintByCentroid(grip, [&](glm::vec3 p) {
         if (p.y > g0 - 0.02f || p.y < g1 + 0.02f) return gold;
@@ -247,13 +246,13 @@ Mesh Katana() {
     tsuba.Scale = {1.0f, 0.38f};
     Soup guard = Lathe(tsuba);
     const glm::vec4 black = Linear(0xC8C8E2); // the fittings: light enough to read on a dark wheel
-    PaintByCentroid(guard, [&](glm::vec3 p) {
-        return glm::length(glm::vec2(p.x, p.z / 0.38f)) > 0.05f ? gold : black;
-    });
+    PaintByCentroid(guard,
+                    [&](glm::vec3 p) { return glm::length(glm::vec2(p.x, p.z / 0.38f)) > 0.05f ? gold : black; });
     Append(soup, guard);
     // Wrapped hilt: white diamonds between red cords.
     const float g0 = base - 0.04f, g1 = -0.725f;
-    Soup grip = Grip(g0, g1, 0.0f, [](float t) { return 0.027f + 0.002f * std::sin(kPi * t); }, 0.8f, 64, 24, black);
+    Soup grip = Grip(
+        g0, g1, 0.0f, [](float t) { return 0.027f + 0.002f * std::sin(kPi * t); }, 0.8f, 64, 24, black);
     const glm::vec4 red = Linear(0xFF8296), white = Linear(0xFFF8EE);
     PaintByCentroid(grip, [&](glm::vec3 p) {
         float t = (g0 - p.y) / (g0 - g1);

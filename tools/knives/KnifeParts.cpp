@@ -33,10 +33,8 @@ Soup Blade(const BladeDef& def) {
         // Flat face.
         for (const auto& tri : Triangulate(inner)) {
             glm::vec3 a(inner[tri[0]], s * half), b(inner[tri[1]], s * half), c(inner[tri[2]], s * half);
-            if (side == 0)
-                AddTriangle(soup, a, b, c, def.FaceColor);
-            else
-                AddTriangle(soup, a, c, b, def.FaceColor);
+            if (side == 0) AddTriangle(soup, a, b, c, def.FaceColor);
+            else AddTriangle(soup, a, c, b, def.FaceColor);
         }
         // Bevels from the face down to the outline.
         for (size_t i = 0; i < n; ++i) {
@@ -44,10 +42,8 @@ Soup Blade(const BladeDef& def) {
             glm::vec3 oi(outer[i], s * outerZ(i)), oj(outer[j], s * outerZ(j));
             glm::vec3 ii(inner[i], s * half), ij(inner[j], s * half);
             glm::vec4 colour = def.Sharp[i] || def.Sharp[j] ? def.EdgeColor : def.SpineColor;
-            if (side == 0)
-                AddQuad(soup, oi, oj, ij, ii, colour);
-            else
-                AddQuad(soup, oi, ii, ij, oj, colour);
+            if (side == 0) AddQuad(soup, oi, oj, ij, ii, colour);
+            else AddQuad(soup, oi, ii, ij, oj, colour);
         }
     }
     // Spine walls where the outline keeps thickness.
@@ -110,23 +106,23 @@ Soup Grip(float y0, float y1, float x, const std::function<float(float)>& radius
     for (int k = 1; k <= capSteps; ++k) {
         float t = static_cast<float>(k) / capSteps * 1.5707963f;
         float r0 = radiusAt(0.0f);
-        def.Profile.push_back({r0 - cap + cap * std::sin(t), y0 - cap + cap * std::cos(t), {std::sin(t), std::cos(t)},
-                               0.0f});
+        def.Profile.push_back(
+            {r0 - cap + cap * std::sin(t), y0 - cap + cap * std::cos(t), {std::sin(t), std::cos(t)}, 0.0f});
     }
     for (int k = 1; k < rings; ++k) {
         float t = static_cast<float>(k) / rings;
         float y = glm::mix(y0 - cap, y1 + cap, t);
         float dr = (radiusAt(t + 0.01f) - radiusAt(t - 0.01f)) / 0.02f; // change of radius per unit t
         float dy = (y1 + cap) - (y0 - cap);                             // y per unit t (negative)
-        glm::vec2 nrm = glm::normalize(glm::vec2(-dy, dr)); // perpendicular to the profile tangent (dr, dy)
+        glm::vec2 nrm = glm::normalize(glm::vec2(-dy, dr));             // perpendicular to the profile tangent (dr, dy)
         if (nrm.x < 0.0f) nrm = -nrm;
         def.Profile.push_back({radiusAt(t), y, nrm, t});
     }
     for (int k = 0; k < capSteps; ++k) {
         float t = 1.5707963f + static_cast<float>(k) / capSteps * 1.5707963f;
         float r1 = radiusAt(1.0f);
-        def.Profile.push_back({r1 - cap + cap * std::sin(t), y1 + cap + cap * std::cos(t), {std::sin(t), std::cos(t)},
-                               1.0f});
+        def.Profile.push_back(
+            {r1 - cap + cap * std::sin(t), y1 + cap + cap * std::cos(t), {std::sin(t), std::cos(t)}, 1.0f});
     }
     def.Profile.push_back({0.0f, y1, {0.0f, -1.0f}, 1.0f});
     Soup soup = Lathe(def);

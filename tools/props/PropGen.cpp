@@ -4,9 +4,8 @@
 // The launcher is a small round pedestal standing on y: its top face at y = 0
 // (where the ready knife waits), radius 0.15 at the foot, 0.12 tall. The title
 // plate is a chunky rounded slab 2.4 x 0.7 x 0.25 centred on the origin (a gold
-// frame with a raised coral panel, front face at z = 0.125), looking along +Z; its front UV is planar (u = x / 2.4 + 0.5,
-// v = 0.5 - y / 0.7) so a texture would show upright. The game draws the
-// title text over it.
+// frame with a raised coral panel, front face at z = 0.125), looking along +Z; its front UV is planar (u = x / 2.4 +
+// 0.5, v = 0.5 - y / 0.7) so a texture would show upright. The game draws the title text over it.
 //
 // The hit flash is a flat star in the x-y plane facing +Z, radius 0.5: a soft
 // disc and eight rays, white at the centre and fading to transparent at the
@@ -36,7 +35,9 @@ Mesh Launcher() {
     prof.push_back({0.105f, 0.0f, {0.0f, 1.0f}, 0.1f});
     for (int k = 1; k <= 4; ++k) {
         float t = static_cast<float>(k) / 4.0f * kPi / 2.0f;
-        prof.push_back({0.105f + 0.018f * std::sin(t), -0.018f + 0.018f * std::cos(t), {std::sin(t), std::cos(t)},
+        prof.push_back({0.105f + 0.018f * std::sin(t),
+                        -0.018f + 0.018f * std::cos(t),
+                        {std::sin(t), std::cos(t)},
                         0.1f + 0.1f * static_cast<float>(k) / 4.0f});
     }
     const float waist = 0.112f;
@@ -103,10 +104,14 @@ Mesh HitFlash() {
     for (int i = 0; i < segments; ++i) {
         float a0 = 2.0f * kPi * float(i) / float(segments), a1 = 2.0f * kPi * float(i + 1) / float(segments);
         glm::vec3 c0(std::cos(a0), std::sin(a0), 0.0f), c1(std::cos(a1), std::sin(a1), 0.0f);
-        Triangle inner{{{glm::vec3(0.0f), {0, 0, 1}, {}, hot}, {c0 * core, {0, 0, 1}, {}, warm}, {c1 * core, {0, 0, 1}, {}, warm}}};
+        Triangle inner{{{glm::vec3(0.0f), {0, 0, 1}, {}, hot},
+                        {c0 * core, {0, 0, 1}, {}, warm},
+                        {c1 * core, {0, 0, 1}, {}, warm}}};
         soup.push_back(inner);
-        Triangle outA{{{c0 * core, {0, 0, 1}, {}, warm}, {c0 * halo, {0, 0, 1}, {}, edge}, {c1 * halo, {0, 0, 1}, {}, edge}}};
-        Triangle outB{{{c0 * core, {0, 0, 1}, {}, warm}, {c1 * halo, {0, 0, 1}, {}, edge}, {c1 * core, {0, 0, 1}, {}, warm}}};
+        Triangle outA{
+            {{c0 * core, {0, 0, 1}, {}, warm}, {c0 * halo, {0, 0, 1}, {}, edge}, {c1 * halo, {0, 0, 1}, {}, edge}}};
+        Triangle outB{
+            {{c0 * core, {0, 0, 1}, {}, warm}, {c1 * halo, {0, 0, 1}, {}, edge}, {c1 * core, {0, 0, 1}, {}, warm}}};
         soup.push_back(outA);
         soup.push_back(outB);
     }
@@ -116,7 +121,8 @@ Mesh HitFlash() {
         float a = 2.0f * kPi * (float(i) + 0.3f) / float(rays);
         float len = i % 2 == 0 ? 0.5f : 0.36f, half = 0.05f;
         glm::vec3 dir(std::cos(a), std::sin(a), 0.0f), side(-dir.y, dir.x, 0.0f);
-        Triangle ray{{{side * half, {0, 0, 1}, {}, hot}, {dir * len, {0, 0, 1}, {}, edge}, {-side * half, {0, 0, 1}, {}, hot}}};
+        Triangle ray{
+            {{side * half, {0, 0, 1}, {}, hot}, {dir * len, {0, 0, 1}, {}, edge}, {-side * half, {0, 0, 1}, {}, hot}}};
         soup.push_back(ray);
     }
     MapUv(soup, [](glm::vec3 p) { return glm::vec2(p.x + 0.5f, 0.5f - p.y); });

@@ -89,25 +89,35 @@ private:
 bool Play(Engine& e, const fs::path& dir, IVec2 size) {
     Session s(e, dir, size);
     e.LoadScene("splash", LoadMode::Single);
-    if (!s.Until("the splash", [&] { return e.IsSceneLoaded("splash"); }, 30)) return false;
+    if (!s.Until(
+            "the splash", [&] { return e.IsSceneLoaded("splash"); }, 30))
+        return false;
     s.Frames(42);
     if (!s.Shot("splash")) return false;
-    if (!s.Until("the menu", [&] { return e.IsSceneLoaded("menu") && e.Find("MenuMan"); }, 400)) return false;
+    if (!s.Until(
+            "the menu", [&] { return e.IsSceneLoaded("menu") && e.Find("MenuMan"); }, 400))
+        return false;
     s.Frames(90);
     if (!s.Shot("menu")) return false;
 
     auto* menu = s.Find<bladewheel::MenuControls>("MenuMan");
     if (!menu) return false;
     menu->OpenScene("settings");
-    if (!s.Until("the settings", [&] { return e.Find("PopupMan") != nullptr; }, 30)) return false;
+    if (!s.Until(
+            "the settings", [&] { return e.Find("PopupMan") != nullptr; }, 30))
+        return false;
     s.Frames(40);
     if (!s.Shot("settings")) return false;
     s.Find<bladewheel::PopupMenuScripts>("PopupMan")->CloseScene("settings");
-    if (!s.Until("the settings to close", [&] { return !e.IsSceneLoaded("settings"); }, 30)) return false;
+    if (!s.Until(
+            "the settings to close", [&] { return !e.IsSceneLoaded("settings"); }, 30))
+        return false;
     s.Frames(5);
 
     StartGame::StartGaming();
-    if (!s.Until("the run", [] { return StartGame::Mode == GameModeEnum::Play; }, 200)) return false;
+    if (!s.Until(
+            "the run", [] { return StartGame::Mode == GameModeEnum::Play; }, 200))
+        return false;
     s.Frames(5);
     // Six knives round the turning wheel; the picture shows the seventh ready.
     for (int i = 0; i < 6; ++i) {
@@ -121,7 +131,9 @@ bool Play(Engine& e, const fs::path& dir, IVec2 size) {
     if (!feedback) return false;
     const int hits = feedback->Hits();
     s.Tap();
-    if (!s.Until("the next hit", [&] { return feedback->Hits() > hits; }, 30)) return false;
+    if (!s.Until(
+            "the next hit", [&] { return feedback->Hits() > hits; }, 30))
+        return false;
     s.Frames(2);
     if (!s.Shot("hit")) return false;
 
@@ -134,11 +146,14 @@ bool Play(Engine& e, const fs::path& dir, IVec2 size) {
     s.Tap();
     s.Frames(24);
     s.Tap();
-    if (!s.Until("the failure", [] { return StartGame::Mode == GameModeEnum::Paused; }, 60)) return false;
+    if (!s.Until(
+            "the failure", [] { return StartGame::Mode == GameModeEnum::Paused; }, 60))
+        return false;
     s.Frames(12);
     if (!s.Shot("burst")) return false;
 
-    if (!s.Until("the game over", [&] { return e.IsSceneLoaded("gameover") && e.Find("OverlayMan"); }, 600))
+    if (!s.Until(
+            "the game over", [&] { return e.IsSceneLoaded("gameover") && e.Find("OverlayMan"); }, 600))
         return false;
     s.Frames(60);
     return s.Shot("gameover");
@@ -186,8 +201,10 @@ int Main(int argc, char** argv) {
             Engine engine(EngineDef{.AssetsRoot = BW_SHOT_ASSETS, .DataDir = data, .Seed = 7},
                           std::make_unique<FixedClockBackend>(std::move(window.Value()), Step));
             if (engine.Fatal()) return 1;
-            auto r = app::InstallGame(engine, app::GameInstallDef{.DataDir = data, .StateDir = {}, .PicturesDir = data,
-                                                                  .Window = true, .AutoPlayerName = "Shots"});
+            auto r = app::InstallGame(
+                engine,
+                app::GameInstallDef{
+                    .DataDir = data, .StateDir = {}, .PicturesDir = data, .Window = true, .AutoPlayerName = "Shots"});
             if (!r) {
                 Log::Error(r.GetError().Message);
                 return 1;

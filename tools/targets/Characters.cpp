@@ -31,8 +31,11 @@ glm::vec2 Along(float angleDeg, float r) { return r * glm::vec2(std::sin(angleDe
 
 // Paints shape, kept inside the head's face (not over its outline ring).
 void InHead(Canvas& c, const Canvas::Shape& shape, uint32_t hex, float alpha = 1.0f) {
-    c.Paint([&shape](glm::vec2 p) { return sdf::Intersect(shape(p), sdf::Circle(p, {0.0f, 0.0f}, kRadius - 0.035f)); },
-            Srgb(hex, alpha));
+    c.Paint(
+        [&shape](glm::vec2 p) {
+            return sdf::Intersect(shape(p), sdf::Circle(p, {0.0f, 0.0f}, kRadius - 0.035f));
+        },
+        Srgb(hex, alpha));
 }
 
 void Blush(Canvas& c, glm::vec2 at, float r, uint32_t hex) {
@@ -67,7 +70,8 @@ Character Cat() {
         Shape(c, {{-0.2f, 0.65f}, {-0.12f, 0.67f}, {-0.1f, 0.45f}}, stripe);
         Shape(c, {{0.2f, 0.65f}, {0.12f, 0.67f}, {0.1f, 0.45f}}, stripe);
         for (float s : {-1.0f, 1.0f})
-            for (float y : {0.02f, -0.1f}) Shape(c, {{s * 0.7f, y + 0.05f}, {s * 0.7f, y - 0.02f}, {s * 0.5f, y}}, stripe);
+            for (float y : {0.02f, -0.1f})
+                Shape(c, {{s * 0.7f, y + 0.05f}, {s * 0.7f, y - 0.02f}, {s * 0.5f, y}}, stripe);
         // Muzzle.
         Disc(c, {-0.09f, -0.17f}, 0.15f, 0xFFF3E4);
         Disc(c, {0.09f, -0.17f}, 0.15f, 0xFFF3E4);
@@ -108,10 +112,15 @@ Character Frog() {
     ch.Paint = [=] {
         Canvas c = FaceCanvas(0xD9F6B4);
         PaintHead(c, 0x62CC52, 0x97E878, 0x3A9437);
-        InHead(c, [](glm::vec2 p) { return sdf::Ellipse(p, {0.0f, -0.42f}, {0.56f, 0.32f}); }, 0xC4F29A);
-        for (glm::vec3 spot : {glm::vec3(-0.05f, 0.18f, 0.045f), glm::vec3(0.11f, 0.12f, 0.03f),
-                               glm::vec3(-0.52f, 0.08f, 0.055f), glm::vec3(0.53f, 0.0f, 0.05f),
-                               glm::vec3(0.45f, 0.2f, 0.03f), glm::vec3(-0.4f, -0.08f, 0.03f)})
+        InHead(
+            c,
+            [](glm::vec2 p) {
+                return sdf::Ellipse(p, {0.0f, -0.42f}, {0.56f, 0.32f});
+            },
+            0xC4F29A);
+        for (glm::vec3 spot :
+             {glm::vec3(-0.05f, 0.18f, 0.045f), glm::vec3(0.11f, 0.12f, 0.03f), glm::vec3(-0.52f, 0.08f, 0.055f),
+              glm::vec3(0.53f, 0.0f, 0.05f), glm::vec3(0.45f, 0.2f, 0.03f), glm::vec3(-0.4f, -0.08f, 0.03f)})
             Disc(c, {spot.x, spot.y}, spot.z, 0x4CB546);
         Blush(c, {-0.47f, -0.2f}, 0.08f, 0xFF8FA3);
         Blush(c, {0.47f, -0.2f}, 0.08f, 0xFF8FA3);
@@ -123,8 +132,8 @@ Character Frog() {
         for (glm::vec2 at : {Mirror(eye), eye}) {
             Oval(c, at, {0.2f, 0.185f}, 0.0f, 0x3A9437);
             Oval(c, at, {0.18f, 0.165f}, 0.0f, 0x7EDC6A);
-            RoundEye(c, at + glm::vec2(0.0f, -0.01f), {0.125f, 0.115f}, 0x2A6A28, 0xFFFFFF, 0x141414,
-                     {0.075f, 0.05f}, {0.0f, -0.005f});
+            RoundEye(c, at + glm::vec2(0.0f, -0.01f), {0.125f, 0.115f}, 0x2A6A28, 0xFFFFFF, 0x141414, {0.075f, 0.05f},
+                     {0.0f, -0.005f});
         }
         return c;
     };
@@ -183,8 +192,18 @@ Character Robot() {
         }
         PaintHead(c, 0x86CBF0, 0xC4EDFF, 0x3C7CA6);
         // Panel seams and rivets.
-        InHead(c, [](glm::vec2 p) { return sdf::Box(p, {0.0f, -0.13f}, {0.8f, 0.006f}); }, 0x5E9CC4);
-        InHead(c, [](glm::vec2 p) { return sdf::Box(p, {0.0f, 0.48f}, {0.006f, 0.2f}); }, 0x5E9CC4);
+        InHead(
+            c,
+            [](glm::vec2 p) {
+                return sdf::Box(p, {0.0f, -0.13f}, {0.8f, 0.006f});
+            },
+            0x5E9CC4);
+        InHead(
+            c,
+            [](glm::vec2 p) {
+                return sdf::Box(p, {0.0f, 0.48f}, {0.006f, 0.2f});
+            },
+            0x5E9CC4);
         for (int i = 0; i < 12; ++i) {
             glm::vec2 at = Along(15.0f + 30.0f * static_cast<float>(i), 0.62f);
             Disc(c, at, 0.02f, 0x4F86AC);
@@ -273,8 +292,7 @@ Character Owl() {
     ch.Features = {Ear("tuft left", -40.0f * kDeg, 0.17f, 0.94f, 0.03f, 0.07f),
                    Ear("tuft right", 40.0f * kDeg, 0.17f, 0.94f, 0.03f, 0.07f),
                    Bump("eye left", Mirror(eye), {0.155f, 0.155f, 0.07f}, 0.05f),
-                   Bump("eye right", eye, {0.155f, 0.155f, 0.07f}, 0.05f),
-                   beak};
+                   Bump("eye right", eye, {0.155f, 0.155f, 0.07f}, 0.05f), beak};
     const Feature tuftL = ch.Features[0], tuftR = ch.Features[1];
     ch.Paint = [=] {
         Canvas c = FaceCanvas(0xE6DAFB);
@@ -299,11 +317,13 @@ Character Owl() {
             RoundEye(c, at, {0.145f, 0.145f}, 0x3A2468, 0xFFB41F, 0x18121F, {0.075f, 0.08f}, {0.0f, -0.005f});
         // Beak.
         const glm::vec2 b = beak.At;
-        Shape(c, {b + glm::vec2(0.0f, -0.135f), b + glm::vec2(0.08f, 0.0f), b + glm::vec2(0.0f, 0.06f),
-                  b + glm::vec2(-0.08f, 0.0f)},
+        Shape(c,
+              {b + glm::vec2(0.0f, -0.135f), b + glm::vec2(0.08f, 0.0f), b + glm::vec2(0.0f, 0.06f),
+               b + glm::vec2(-0.08f, 0.0f)},
               0xC95E0B);
-        Shape(c, {b + glm::vec2(0.0f, -0.115f), b + glm::vec2(0.062f, 0.0f), b + glm::vec2(0.0f, 0.042f),
-                  b + glm::vec2(-0.062f, 0.0f)},
+        Shape(c,
+              {b + glm::vec2(0.0f, -0.115f), b + glm::vec2(0.062f, 0.0f), b + glm::vec2(0.0f, 0.042f),
+               b + glm::vec2(-0.062f, 0.0f)},
               0xFF9326);
         return c;
     };
@@ -326,8 +346,7 @@ Character Chick() {
     beak.Rise = 0.065f;
     ch.Features = {Bump("tuft", {0.0f, 0.55f}, {0.055f, 0.12f, 0.05f}, 0.045f),
                    Bump("eye left", Mirror(eye), {0.064f, 0.086f, 0.035f}, 0.025f),
-                   Bump("eye right", eye, {0.064f, 0.086f, 0.035f}, 0.025f),
-                   beak};
+                   Bump("eye right", eye, {0.064f, 0.086f, 0.035f}, 0.025f), beak};
     ch.Paint = [=] {
         Canvas c = FaceCanvas(0xFFF1BE);
         PaintHead(c, 0xFFD43A, 0xFFEE8E, 0xE29F16);
@@ -340,8 +359,12 @@ Character Chick() {
         Oval(c, {0.0f, 0.55f}, {0.056f, 0.122f}, 0.0f, 0xFFC21F);
         // Wing tips peeking over the eggshell.
         for (float s : {-1.0f, 1.0f})
-            InHead(c, [s](glm::vec2 p) { return sdf::Ellipse(p, {s * 0.56f, -0.22f}, {0.11f, 0.17f}, s * 35.0f * kDeg); },
-                   0xF2B526);
+            InHead(
+                c,
+                [s](glm::vec2 p) {
+                    return sdf::Ellipse(p, {s * 0.56f, -0.22f}, {0.11f, 0.17f}, s * 35.0f * kDeg);
+                },
+                0xF2B526);
         // The eggshell it is hatching from: a zigzag crack across the lower face.
         Polygon shell;
         const int teeth = 9;
@@ -355,11 +378,18 @@ Character Chick() {
         Polygon shellEdge = shell;
         for (glm::vec2& p : shellEdge)
             if (p.y > -0.5f) p.y += 0.018f;
-        InHead(c, [&shellEdge](glm::vec2 p) { return sdf::PolygonShape(p, shellEdge); }, 0xC9BFA6);
-        InHead(c, [&shell](glm::vec2 p) { return sdf::PolygonShape(p, shell); }, 0xFFFBF0);
+        InHead(
+            c, [&shellEdge](glm::vec2 p) { return sdf::PolygonShape(p, shellEdge); }, 0xC9BFA6);
+        InHead(
+            c, [&shell](glm::vec2 p) { return sdf::PolygonShape(p, shell); }, 0xFFFBF0);
         for (glm::vec3 dot : {glm::vec3(-0.3f, -0.5f, 0.03f), glm::vec3(0.22f, -0.56f, 0.024f),
                               glm::vec3(0.02f, -0.47f, 0.018f), glm::vec3(0.42f, -0.45f, 0.02f)})
-            InHead(c, [dot](glm::vec2 p) { return sdf::Circle(p, {dot.x, dot.y}, dot.z); }, 0xF2E6C8);
+            InHead(
+                c,
+                [dot](glm::vec2 p) {
+                    return sdf::Circle(p, {dot.x, dot.y}, dot.z);
+                },
+                0xF2E6C8);
         Blush(c, {-0.42f, -0.1f}, 0.085f, 0xFF7F5C);
         Blush(c, {0.42f, -0.1f}, 0.085f, 0xFF7F5C);
         for (glm::vec2 at : {Mirror(eye), eye}) {
@@ -368,11 +398,13 @@ Character Chick() {
             Disc(c, at + glm::vec2(-0.02f, -0.04f), 0.01f, 0xFFFFFF, 0.8f);
         }
         const glm::vec2 b = beak.At;
-        Shape(c, {b + glm::vec2(0.0f, -0.1f), b + glm::vec2(0.115f, 0.0f), b + glm::vec2(0.0f, 0.065f),
-                  b + glm::vec2(-0.115f, 0.0f)},
+        Shape(c,
+              {b + glm::vec2(0.0f, -0.1f), b + glm::vec2(0.115f, 0.0f), b + glm::vec2(0.0f, 0.065f),
+               b + glm::vec2(-0.115f, 0.0f)},
               0xD9650A);
-        Shape(c, {b + glm::vec2(0.0f, -0.082f), b + glm::vec2(0.097f, 0.0f), b + glm::vec2(0.0f, 0.047f),
-                  b + glm::vec2(-0.097f, 0.0f)},
+        Shape(c,
+              {b + glm::vec2(0.0f, -0.082f), b + glm::vec2(0.097f, 0.0f), b + glm::vec2(0.0f, 0.047f),
+               b + glm::vec2(-0.097f, 0.0f)},
               0xFF9A1F);
         Line(c, {b + glm::vec2(-0.09f, 0.0f), b + glm::vec2(0.09f, 0.0f)}, 0.006f, 0xC25A08);
         return c;

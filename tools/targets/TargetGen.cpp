@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
         if (report) {
             glm::vec3 lo, hi;
             Bounds(model, lo, hi);
-            std::printf("\n#### %s (%zu pieces)\n\nModel bounds (%.3f, %.3f, %.3f) .. (%.3f, %.3f, %.3f).\n\n", ch.Name.c_str(),
-                        pieces.size(), lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
+            std::printf("\n#### %s (%zu pieces)\n\nModel bounds (%.3f, %.3f, %.3f) .. (%.3f, %.3f, %.3f).\n\n",
+                        ch.Name.c_str(), pieces.size(), lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
             std::printf("| piece | part | centroid (x, y, z) | min | max |\n|---|---|---|---|---|\n");
         }
         for (size_t i = 0; i < pieces.size(); ++i) {

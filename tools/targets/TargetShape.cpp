@@ -51,7 +51,7 @@ struct BodyHull {
     std::vector<glm::dvec3> Samples; // as sampled (exact rings)
     std::vector<glm::dvec3> Points;  // the hull's own (nudged) points
     std::vector<HullFace> Faces;
-    std::vector<size_t> TopFaces;                 // faces looking up (the dome)
+    std::vector<size_t> TopFaces;                            // faces looking up (the dome)
     std::vector<std::pair<glm::dvec2, glm::dvec2>> TopEdges; // their edges, projected, once each
 };
 
@@ -235,8 +235,7 @@ bool SegmentCross(glm::dvec2 a, glm::dvec2 b, glm::dvec2 c, glm::dvec2 d, double
     return t > 1e-9 && t < 1.0 - 1e-9 && u >= -1e-9 && u <= 1.0 + 1e-9;
 }
 
-void AddEllipsoidPoints(std::vector<glm::dvec3>& out, glm::dvec3 c, glm::dvec3 radii, double angle, int lat,
-                        int lon) {
+void AddEllipsoidPoints(std::vector<glm::dvec3>& out, glm::dvec3 c, glm::dvec3 radii, double angle, int lat, int lon) {
     double cs = std::cos(angle), sn = std::sin(angle);
     for (int i = 0; i <= lat; ++i) {
         double th = kPi * i / lat;

@@ -18,10 +18,10 @@
 
 namespace bw::tools::target {
 
-constexpr float kRadius = 0.72f;    // disc radius
-constexpr float kBackZ = 0.15f;     // the wheel's front face
-constexpr float kWallTopZ = 0.19f;  // top of the short outer wall
-constexpr float kCentreZ = 0.35f;   // top of the dome
+constexpr float kRadius = 0.72f;     // disc radius
+constexpr float kBackZ = 0.15f;      // the wheel's front face
+constexpr float kWallTopZ = 0.19f;   // top of the short outer wall
+constexpr float kCentreZ = 0.35f;    // top of the dome
 constexpr float kInteriorX = -0.69f; // where the interior colour is painted (x = y = this)
 
 // Height of the dome's surface at distance r from the axis (kWallTopZ at the rim).
@@ -45,23 +45,23 @@ enum class FeatureKind {
 struct Feature {
     std::string Name;
     FeatureKind Kind = FeatureKind::Bump;
-    glm::vec2 At{0.0f};      // centre in x, y (Bump, Ball, Beak)
-    glm::vec3 Radii{0.1f};   // Bump/Ball radii; Beak: half width, length down, length up
-    float Angle = 0.0f;      // rotation in the face plane (radians, Bump)
-    float Rise = 0.04f;      // height above the dome's surface (Bump, Beak), or above the back (Ball centre)
-    Polygon Core;            // Slab: a convex core outline (counter-clockwise; one point for a disc)
+    glm::vec2 At{0.0f};         // centre in x, y (Bump, Ball, Beak)
+    glm::vec3 Radii{0.1f};      // Bump/Ball radii; Beak: half width, length down, length up
+    float Angle = 0.0f;         // rotation in the face plane (radians, Bump)
+    float Rise = 0.04f;         // height above the dome's surface (Bump, Beak), or above the back (Ball centre)
+    Polygon Core;               // Slab: a convex core outline (counter-clockwise; one point for a disc)
     float CornerRadius = 0.05f; // Slab: the outline is the core grown by this radius
     glm::vec2 ClipNormal{0.0f}; // Slab: keeps the part where dot(p, ClipNormal) >= ClipDistance
     float ClipDistance = -1.0f;
-    float Z0 = kBackZ;       // Slab bottom
-    float Z1 = kBackZ + 0.1f; // Slab top
-    float Bevel = 0.02f;     // Slab edge rounding (at most CornerRadius)
+    float Z0 = kBackZ;              // Slab bottom
+    float Z1 = kBackZ + 0.1f;       // Slab top
+    float Bevel = 0.02f;            // Slab edge rounding (at most CornerRadius)
     glm::vec2 From{0.0f}, To{0.0f}; // Rod ends
     float RodRadius = 0.02f;        // Rod radius
 };
 
 struct Piece {
-    std::string Name;  // "cell 3" or the feature's name
+    std::string Name; // "cell 3" or the feature's name
     Primitive Solid;
     glm::vec3 Centroid{0.0f};
     glm::vec3 Min{0.0f}, Max{0.0f};

@@ -61,8 +61,12 @@ Mesh BuildWheel() {
     }
     // The front face and its rim edge share normals where they meet, so one lathe
     // gives a puck that is flat on the face and round at the rim.
-    LatheDef def{.Profile = prof, .Segments = kSegments, .Around = Axis::Z, .Scale = {1.0f, 1.0f},
-                 .Color = glm::vec4(1.0f), .AngleOffset = 0.0f};
+    LatheDef def{.Profile = prof,
+                 .Segments = kSegments,
+                 .Around = Axis::Z,
+                 .Scale = {1.0f, 1.0f},
+                 .Color = glm::vec4(1.0f),
+                 .AngleOffset = 0.0f};
     Soup soup = Lathe(def);
     Mesh mesh{"wheel", {Weld(soup)}};
     return mesh;

@@ -13,19 +13,19 @@
 namespace bw::app {
 
 struct PageReplayViewerDef {
-    std::string ContentVersion{};           // the game's; a replay of other content is refused
-    std::function<void(bool)> Hold{};       // holds the game (true) or lets it go (false)
+    std::string ContentVersion{};     // the game's; a replay of other content is refused
+    std::function<void(bool)> Hold{}; // holds the game (true) or lets it go (false)
 };
 
 class PageReplayViewer final : public ReplayViewer {
-  public:
+public:
     explicit PageReplayViewer(PageReplayViewerDef def) : _def(std::move(def)) {}
     bool Watch(const Replay& replay) override;
     // The page took the frame away (the replay ended, or the player stopped watching).
     void Ended();
     bool Showing() const { return _showing; }
 
-  private:
+private:
     PageReplayViewerDef _def;
     bool _showing = false;
 };

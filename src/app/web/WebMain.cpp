@@ -26,23 +26,23 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameInstall.h"
-#include "app/WindowSettings.h"
 #include "app/ReplayPlayer.h"
 #include "app/ServerSetting.h"
+#include "app/WindowSettings.h"
 #include "app/web/PageReplayViewer.h"
 #include "gameplay/StartGame.h"
 #ifdef BW_WEB_BENCH
 #include "gameplay/Launcher.h"
-#include "platform/tween/TweenComponent.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/tween/TweenComponent.h"
 #endif
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/web/WebBackend.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
 #include "platform/core/FileRead.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/replay/ContentVersion.h"
 #include "platform/replay/ReplayBackend.h"
@@ -98,7 +98,7 @@ struct WebApp {
     std::shared_ptr<bw::app::PageReplayViewer> Viewer;
     bool InRun = false;
     bool Ready = false;
-    bool Shown = false; // the first frame is on the canvas
+    bool Shown = false;  // the first frame is on the canvas
     int BackRelease = 0; // frames until the injected Escape is let go
 };
 WebApp* g_app = nullptr;
@@ -228,24 +228,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
         .ContentVersion = contentVersion, .Hold = [](bool held) { g_app->Web->SetHeld(held); }});
     engine.Provide<bw::ReplayViewer>(g_app->Viewer);
     bw::GamesService* games = engine.Find<bw::GamesService>();
-    if (!serverUrl.empty() && games) games->SetOnline(std::make_unique<bw::OnlineGames>(bw::OnlineGamesDef{.Server = serverUrl}));
+    if (!serverUrl.empty() && games)
+        games->SetOnline(std::make_unique<bw::OnlineGames>(bw::OnlineGamesDef{.Server = serverUrl}));
     // Every run is recorded: for Watch, and online its score goes to the server with its replay.
-    engine.AddSystem(std::make_unique<bw::ReplayRecorder>(bw::ReplayRecorderDef{
-        .ContentVersion = contentVersion,
-        .StoreValues = [] {
-            std::map<std::string, int> values;
-            if (auto* store = g_app->Engine->Find<bw::KeyValueStore>()) values.insert(store->Values().begin(), store->Values().end());
-            return values;
-        },
-        .PlayerName = [] {
-            auto* g = g_app->Engine->Find<bw::GamesService>();
-            return g && g->PlayerName() ? *g->PlayerName() : std::string();
-        },
-        .GamesScreens = true,
-        .OnRunEnd = [](const bw::Replay& replay) {
-            auto* g = g_app->Engine->Find<bw::GamesService>();
-            if (g && g->IsOnline()) g->OfferRunReplay(replay.Board, replay.Score, bw::EncodeReplay(replay));
-        }}));
+    engine.AddSystem(std::make_unique<bw::ReplayRecorder>(
+        bw::ReplayRecorderDef{.ContentVersion = contentVersion,
+                              .StoreValues =
+                                  [] {
+                                      std::map<std::string, int> values;
+                                      if (auto* store = g_app->Engine->Find<bw::KeyValueStore>())
+                                          values.insert(store->Values().begin(), store->Values().end());
+                                      return values;
+                                  },
+                              .PlayerName =
+                                  [] {
+                                      auto* g = g_app->Engine->Find<bw::GamesService>();
+                                      return g && g->PlayerName() ? *g->PlayerName() : std::string();
+                                  },
+                              .GamesScreens = true,
+                              .OnRunEnd =
+                                  [](const bw::Replay& replay) {
+                                      auto* g = g_app->Engine->Find<bw::GamesService>();
+                                      if (g && g->IsOnline())
+                                          g->OfferRunReplay(replay.Board, replay.Score, bw::EncodeReplay(replay));
+                                  }}));
     engine.LoadScene("splash", bw::LoadMode::Single);
     emscripten_set_main_loop(&Frame, 0, 0);
 }
@@ -302,9 +308,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_watch(const uint8_t* bytes, int leng
     }
     g_watch = new WatchApp{.Replay = std::move(replay.Value())};
     g_watch->Web = web.Value().get();
-    auto session = bw::app::ReplaySession::Start(
-        g_watch->Replay,
-        bw::app::ReplayPlayDef{.Assets = kAssets, .ContentVersion = WebContentVersion(), .Window = std::move(web.Value())});
+    auto session =
+        bw::app::ReplaySession::Start(g_watch->Replay, bw::app::ReplayPlayDef{.Assets = kAssets,
+                                                                              .ContentVersion = WebContentVersion(),
+                                                                              .Window = std::move(web.Value())});
     if (!session) {
         bw::Log::Warning("replay: " + session.GetError().Message);
         g_watch->Ended = true;
@@ -333,8 +340,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int bw_web_content_arrived(const char* relPath) 
         bw::Log::Warning("content that came later: " + clip.GetError().Message);
         return 0;
     }
-    bw::Log::Info(std::string("content that came later: ") + relPath + " (" +
-                  std::to_string(int((*clip)->Length())) + " s) is in");
+    bw::Log::Info(std::string("content that came later: ") + relPath + " (" + std::to_string(int((*clip)->Length())) +
+                  " s) is in");
     return 1;
 }
 
@@ -368,7 +375,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
         j["frames"] = engine.GetTime().FrameCount;
         j["paused"] = engine.Paused();
         nlohmann::json scenes = nlohmann::json::array();
-        for (const char* name : {"splash", "main", "menu", "gameover", "settings", "moresettings", "games_screens", "notice"})
+        for (const char* name :
+             {"splash", "main", "menu", "gameover", "settings", "moresettings", "games_screens", "notice"})
             if (engine.IsSceneLoaded(name)) scenes.push_back(name);
         j["scenes"] = scenes;
         const bw::IVec2 size = engine.ScreenSize();
@@ -443,8 +451,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_text(const char* name) {
     const bw::IVec2 px = engine.ScreenSize();
     const bw::IVec2 css = g_app->Web->CssSize();
     const double sx = double(css.x) / std::max(px.x, 1), sy = double(css.y) / std::max(px.y, 1);
-    text = nlohmann::json{{"text", shown->GetText()}, {"glyphs", glyphs}, {"nominal", nominal},
-                          {"centre", {c.x * sx, (px.y - c.y) * sy}}, {"css", {css.x, css.y}}}.dump();
+    text = nlohmann::json{{"text", shown->GetText()},
+                          {"glyphs", glyphs},
+                          {"nominal", nominal},
+                          {"centre", {c.x * sx, (px.y - c.y) * sy}},
+                          {"css", {css.x, css.y}}}
+               .dump();
     return text.c_str();
 }
 

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <optional>
 
-#include "platform/core/FileRead.h"
 #include "platform/audio/Resampler.h"
 #include "platform/audio/WavReader.h"
+#include "platform/core/FileRead.h"
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb/stb_vorbis.h>
@@ -48,15 +48,15 @@ Error CheckFormat(const std::string& relPath, int channels, int rate) {
 // A long 48 kHz file streams. Anything else is decoded whole, and so is a file
 // the streaming reader does not take (a WAV encoding it leaves to the whole
 // decode, or damage, which the whole decode then reports in its own words).
-std::optional<Result<std::shared_ptr<AudioClip>>> TryStream(Result<std::shared_ptr<EncodedClip>> parsed,
-                                                            std::vector<unsigned char>& bytes,
-                                                            const std::string& relPath) {
+std::optional<Result<std::shared_ptr<AudioClip>>>
+TryStream(Result<std::shared_ptr<EncodedClip>> parsed, std::vector<unsigned char>& bytes, const std::string& relPath) {
     if (!parsed) return std::nullopt;
     EncodedClip& e = *parsed.Value();
     if (Error err = CheckFormat(relPath, e.Channels, e.Rate); err.Code != ErrorCode::None)
         return Result<std::shared_ptr<AudioClip>>(err);
     if (double(e.Frames) / e.Rate > MaxSeconds)
-        return Result<std::shared_ptr<AudioClip>>(MakeError(ErrorCode::InvalidValue, relPath + ": longer than 20 minutes"));
+        return Result<std::shared_ptr<AudioClip>>(
+            MakeError(ErrorCode::InvalidValue, relPath + ": longer than 20 minutes"));
     if (e.Rate != AudioClip::SampleRate || double(e.Frames) / e.Rate < AudioClip::StreamSeconds) {
         bytes = std::move(e.Bytes); // back to the whole decode
         return std::nullopt;
@@ -149,16 +149,12 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(const float* interleaved, int64_t 
     const float* src = interleaved;
     if (channels == 1) {
         stereo.resize(size_t(2 * frames));
-        for (int64_t i = 0; i < frames; ++i)
-            stereo[size_t(2 * i)] = stereo[size_t(2 * i + 1)] = interleaved[i];
+        for (int64_t i = 0; i < frames; ++i) stereo[size_t(2 * i)] = stereo[size_t(2 * i + 1)] = interleaved[i];
         src = stereo.data();
     }
-    if (rate == SampleRate && channels == 2)
-        clip->_samples.assign(src, src + 2 * frames);
-    else if (rate == SampleRate)
-        clip->_samples = std::move(stereo);
-    else
-        clip->_samples = ResampleStereo(src, frames, rate, SampleRate);
+    if (rate == SampleRate && channels == 2) clip->_samples.assign(src, src + 2 * frames);
+    else if (rate == SampleRate) clip->_samples = std::move(stereo);
+    else clip->_samples = ResampleStereo(src, frames, rate, SampleRate);
     return clip;
 }
 
@@ -170,11 +166,13 @@ Result<std::shared_ptr<AudioClip>> DecodeAudioFile(const std::filesystem::path& 
     if (ext == ".wav") {
         // Only a long file is worth a second look at its header.
         if (bytes.Value().size() >= size_t(AudioClip::StreamSeconds * AudioClip::SampleRate * 2))
-            if (auto streamed = TryStream(ParseStreamableWav(bytes.Value(), relPath), bytes.Value(), relPath)) return *streamed;
+            if (auto streamed = TryStream(ParseStreamableWav(bytes.Value(), relPath), bytes.Value(), relPath))
+                return *streamed;
         return DecodeWav(bytes.Value(), relPath);
     }
     if (ext == ".ogg") {
-        if (auto streamed = TryStream(ParseStreamableVorbis(bytes.Value(), relPath), bytes.Value(), relPath)) return *streamed;
+        if (auto streamed = TryStream(ParseStreamableVorbis(bytes.Value(), relPath), bytes.Value(), relPath))
+            return *streamed;
         return DecodeOgg(bytes.Value(), relPath);
     }
     return MakeError(ErrorCode::ParseError, relPath + ": not a WAV or Ogg Vorbis file");

@@ -20,7 +20,7 @@
 namespace bw {
 
 class AudioClip : public Asset {
-  public:
+public:
     static constexpr int SampleRate = 48000; // frames per second of every clip
     static constexpr int Channels = 2;
     static constexpr double StreamSeconds = 10.0; // clips this long or longer are streamed
@@ -47,7 +47,7 @@ class AudioClip : public Asset {
     int SourceRate() const { return _sourceRate; }
     int SourceChannels() const { return _sourceChannels; }
 
-  private:
+private:
     std::vector<float> _samples;
     std::shared_ptr<const EncodedClip> _encoded;
     int _sourceRate = SampleRate;

@@ -11,7 +11,7 @@ namespace bw {
 class AudioMixer;
 
 class AudioDevice {
-  public:
+public:
     virtual ~AudioDevice() = default;
 
     // Starts pulling the mixer's frames (48 kHz, stereo, 32-bit float), about

@@ -29,12 +29,14 @@ struct MixerGroupName {
     bool operator==(const MixerGroupName&) const = default;
 };
 
-template <> struct FieldTraits<UnitFloat> {
+template <>
+struct FieldTraits<UnitFloat> {
     static void Read(const Json& j, UnitFloat& v, LoadContext& ctx);
     static void Remap(UnitFloat&, const Remapper&) {}
 };
 
-template <> struct FieldTraits<MixerGroupName> {
+template <>
+struct FieldTraits<MixerGroupName> {
     // Checks the name against the engine's AudioSystem mixer when one is installed.
     static void Read(const Json& j, MixerGroupName& v, LoadContext& ctx);
     static void Remap(MixerGroupName&, const Remapper&) {}

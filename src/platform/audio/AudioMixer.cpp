@@ -33,8 +33,7 @@ AudioMixer::AudioMixer(const MixerDef& def, int maxVoices)
         for (size_t e = 0; e < def.Groups[i].Effects.size(); ++e)
             _controls.EffectValue[size_t(_firstEffect[i]) + e].store(def.Groups[i].Effects[e].CutoffHz);
     }
-    for (const MixerParameterDef& p : def.Parameters)
-        _parameters.push_back({p.Name, p.Value, p.Targets});
+    for (const MixerParameterDef& p : def.Parameters) _parameters.push_back({p.Name, p.Value, p.Targets});
 
     _voices.resize(size_t(maxVoices));
     _renderer = std::make_unique<MixerRenderer>(_def, maxVoices, float(SampleRate), _controls, _commands, _events);
@@ -105,8 +104,7 @@ void AudioMixer::Send(const MixerCommand& command) {
 
 void AudioMixer::Pump() {
     size_t sent = 0;
-    while (sent < _backlog.size() && _commands.Push(_backlog[sent]))
-        ++sent;
+    while (sent < _backlog.size() && _commands.Push(_backlog[sent])) ++sent;
     _backlog.erase(_backlog.begin(), _backlog.begin() + long(sent));
     if (_backlog.empty()) _warnedBacklog = false;
 
@@ -208,8 +206,7 @@ bool AudioMixer::IsPlaying(VoiceId voice) {
 int AudioMixer::ActiveVoices() {
     Pump();
     int n = 0;
-    for (const GameVoice& v : _voices)
-        n += v.Busy;
+    for (const GameVoice& v : _voices) n += v.Busy;
     return n;
 }
 

@@ -35,7 +35,7 @@ struct VoiceId {
 };
 
 class AudioMixer {
-  public:
+public:
     static constexpr int SampleRate = 48000; // frames per second of the output
 
     explicit AudioMixer(const MixerDef& def, int maxVoices = 64);
@@ -87,7 +87,7 @@ class AudioMixer {
     // Renders frames of interleaved stereo float at 48 kHz into out.
     void Render(float* out, int frames);
 
-  private:
+private:
     struct Parameter {
         std::string Name;
         float Value = 0.0f;

@@ -11,7 +11,7 @@ namespace bw {
 class AudioMixer;
 
 class AudioMixerGroup {
-  public:
+public:
     AudioMixerGroup(AudioMixer& mixer, std::string name, int index, AudioMixerGroup* parent)
         : _mixer(mixer), _name(std::move(name)), _index(index), _parent(parent) {}
     AudioMixerGroup(const AudioMixerGroup&) = delete;
@@ -26,7 +26,7 @@ class AudioMixerGroup {
     // Position in the mixer's list of groups (parents before children).
     int Index() const { return _index; }
 
-  private:
+private:
     AudioMixer& _mixer;
     std::string _name;
     int _index;

@@ -102,8 +102,7 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volu
 void AudioSource::StopAll() {
     if (AudioMixer* mixer = Mixer()) {
         mixer->Stop(_main.Voice);
-        for (const Sound& s : _oneShots)
-            mixer->Stop(s.Voice);
+        for (const Sound& s : _oneShots) mixer->Stop(s.Voice);
     }
     _main = {};
     _oneShots.clear();
@@ -130,10 +129,8 @@ void AudioSource::FollowActivity() {
     const bool running = Created() && IsActive();
     if (running == _running) return;
     _running = running;
-    if (!running)
-        StopAll();
-    else if (PlayOnCreate && Clip)
-        Play();
+    if (!running) StopAll();
+    else if (PlayOnCreate && Clip) Play();
 }
 
 void AudioSource::OnCreate() {
@@ -149,8 +146,7 @@ void AudioSource::OnUpdate() {
     if (AudioMixer* mixer = Mixer()) {
         mixer->SetVolume(_main.Voice, Volume);
         Prune();
-        for (const Sound& s : _oneShots)
-            mixer->SetVolume(s.Voice, Volume * s.Scale);
+        for (const Sound& s : _oneShots) mixer->SetVolume(s.Voice, Volume * s.Scale);
     }
 }
 

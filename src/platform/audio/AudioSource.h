@@ -21,7 +21,7 @@
 namespace bw {
 
 class AudioSource : public Component {
-  public:
+public:
     std::shared_ptr<AudioClip> Clip; // the source's own clip (Play)
     bool Loop = false;               // the own clip repeats until stopped (read when it starts)
     bool PlayOnCreate = true;        // the own clip starts when the source is created (and re-activated)
@@ -54,7 +54,7 @@ class AudioSource : public Component {
     // Registers the "AudioSource" component type.
     static void Register();
 
-  private:
+private:
     struct Sound {
         VoiceId Voice;
         float Scale = 1.0f; // one-shot volume scale

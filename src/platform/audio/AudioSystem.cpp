@@ -9,12 +9,10 @@ namespace bw {
 AudioSystem::AudioSystem(Engine& engine, const MixerDef& mixer, const AudioDef& def)
     : _engine(engine), _def(def), _mixer(mixer, def.MaxVoices), _stepped(engine.GetTime().RealClock) {
     AudioDevice* device = engine.GetBackend().GetAudioDevice();
-    if (!device)
-        Log::Info("audio: headless, no output device; the mixer runs in step with the clock");
+    if (!device) Log::Info("audio: headless, no output device; the mixer runs in step with the clock");
     else if (!def.OpenDevice)
         Log::Info("audio: the output device is turned off; the mixer runs in step with the clock");
-    else if (device->Start(_mixer, def.BufferFrames))
-        _device = device;
+    else if (device->Start(_mixer, def.BufferFrames)) _device = device;
     if (!_device && def.StepWithClock) _stepped.Start(_mixer, def.BufferFrames);
 }
 

@@ -39,7 +39,7 @@ struct AudioDef {
 };
 
 class AudioSystem : public System {
-  public:
+public:
     AudioSystem(Engine& engine, const MixerDef& mixer, const AudioDef& def);
     ~AudioSystem() override;
 
@@ -70,7 +70,7 @@ class AudioSystem : public System {
 
     void OnRender(Engine& engine) override;
 
-  private:
+private:
     Engine& _engine;
     AudioDef _def;
     AudioMixer _mixer;

@@ -11,12 +11,14 @@
 namespace bw {
 namespace {
 
-uint32_t Le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t Le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // PCM straight out of the file's bytes: 16-bit or float, mono or stereo.
 class PcmStream : public ClipStream {
-  public:
+public:
     explicit PcmStream(std::shared_ptr<const EncodedClip> clip) : _clip(std::move(clip)) {}
 
     int Read(float* out, int frames) override {
@@ -46,15 +48,16 @@ class PcmStream : public ClipStream {
     }
     void Rewind() override { _position = 0; }
 
-  private:
+private:
     std::shared_ptr<const EncodedClip> _clip;
     int64_t _position = 0;
 };
 
 // Ogg Vorbis through stb_vorbis's pull interface; its memory is all taken at open.
 class VorbisStream : public ClipStream {
-  public:
-    VorbisStream(std::shared_ptr<const EncodedClip> clip, stb_vorbis* vorbis) : _clip(std::move(clip)), _vorbis(vorbis) {}
+public:
+    VorbisStream(std::shared_ptr<const EncodedClip> clip, stb_vorbis* vorbis)
+        : _clip(std::move(clip)), _vorbis(vorbis) {}
     ~VorbisStream() override { stb_vorbis_close(_vorbis); }
 
     int Read(float* out, int frames) override {
@@ -71,7 +74,7 @@ class VorbisStream : public ClipStream {
     }
     void Rewind() override { stb_vorbis_seek_start(_vorbis); }
 
-  private:
+private:
     std::shared_ptr<const EncodedClip> _clip;
     stb_vorbis* _vorbis;
 };
@@ -98,7 +101,8 @@ Result<std::shared_ptr<EncodedClip>> ParseStreamableWav(std::vector<unsigned cha
 
 Result<std::shared_ptr<EncodedClip>> ParseStreamableVorbis(std::vector<unsigned char>& bytes,
                                                            const std::string& relPath) {
-    if (bytes.size() > size_t(INT32_MAX)) return MakeError(ErrorCode::InvalidValue, relPath + ": the file is too large");
+    if (bytes.size() > size_t(INT32_MAX))
+        return MakeError(ErrorCode::InvalidValue, relPath + ": the file is too large");
     int error = 0;
     stb_vorbis* vorbis = stb_vorbis_open_memory(bytes.data(), int(bytes.size()), &error, nullptr);
     if (!vorbis)

@@ -16,7 +16,7 @@
 namespace bw {
 
 class ClipStream {
-  public:
+public:
     virtual ~ClipStream() = default;
     // Decodes up to frames stereo frames into out; returns how many it wrote
     // (fewer only at the end of the clip, or where a damaged file stops).
@@ -32,8 +32,8 @@ struct EncodedClip {
     std::vector<unsigned char> Bytes; // the whole file
     size_t DataOffset = 0;            // PCM: where the samples start in Bytes
     int Channels = 2;
-    int Rate = 48000;                 // Hz
-    int64_t Frames = 0;               // length in frames at Rate
+    int Rate = 48000;   // Hz
+    int64_t Frames = 0; // length in frames at Rate
 };
 
 // Reads the header of a WAV file with 16-bit or float PCM samples; fails with

@@ -39,8 +39,7 @@ struct GainRamp {
         if (!Gliding()) {
             if (Current == 1.0f) return;
             const float g = Current;
-            for (int i = 0; i < 2 * n; ++i)
-                buf[i] *= g;
+            for (int i = 0; i < 2 * n; ++i) buf[i] *= g;
             return;
         }
         for (int i = 0; i < n; ++i) {

@@ -11,7 +11,7 @@
 namespace bw {
 
 class LowPassFilter {
-  public:
+public:
     // Lowest and highest cutoffs the filter runs at (Hz); others are clamped.
     static constexpr float MinCutoff = 10.0f;
     static constexpr float MaxCutoffRatio = 0.45f; // of the sample rate
@@ -27,7 +27,7 @@ class LowPassFilter {
     // The cutoff the filter runs at now (Hz).
     float CurrentCutoff() const;
 
-  private:
+private:
     float _sampleRate = 48000.0f;
     float _logCutoff = 0.0f; // natural log of Hz
     float _logTarget = 0.0f;

@@ -23,7 +23,7 @@ struct MixerCommand {
     float Volume = 1.0f;
     const float* Samples = nullptr; // interleaved stereo; kept alive by the game side
     int64_t Frames = 0;
-    ClipStream* Stream = nullptr;   // a streamed clip's decoder instead of Samples; owned by the game side
+    ClipStream* Stream = nullptr; // a streamed clip's decoder instead of Samples; owned by the game side
 };
 
 struct MixerEvent {

@@ -15,8 +15,7 @@ constexpr int MaxParameters = 64;
 void CheckKeys(const Json& j, std::initializer_list<const char*> allowed, LoadContext& ctx) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool known = false;
-        for (const char* a : allowed)
-            known = known || it.key() == a;
+        for (const char* a : allowed) known = known || it.key() == a;
         if (!known) {
             LoadContext::Scope s(ctx, it.key());
             ctx.Fail(ErrorCode::UnknownField, "unknown key \"" + it.key() + "\"");
@@ -200,8 +199,7 @@ void ReadParameters(const Json& params, MixerDef& def, LoadContext& ctx) {
         if (j.contains("value"))
             p.Value = gain ? ReadNumber(j, "value", MinGainDb, MaxGainDb, ctx)
                            : ReadNumber(j, "value", MinCutoffHz, MaxCutoffHz, ctx);
-        else
-            p.Value = TargetValue(def, p.Targets[0]);
+        else p.Value = TargetValue(def, p.Targets[0]);
         def.Parameters.push_back(std::move(p));
     }
 }
@@ -252,10 +250,8 @@ Result<MixerDef> ParseMixerDef(const Json& doc, const std::string& relPath) {
         for (const MixerParameterDef& p : def.Parameters)
             for (const MixerTargetDef& t : p.Targets) {
                 MixerGroupDef& g = def.Groups[size_t(t.Group)];
-                if (t.Control == MixerControl::Gain)
-                    g.GainDb = p.Value;
-                else
-                    g.Effects[size_t(t.Effect)].CutoffHz = p.Value;
+                if (t.Control == MixerControl::Gain) g.GainDb = p.Value;
+                else g.Effects[size_t(t.Effect)].CutoffHz = p.Value;
             }
         return def;
     } catch (const LoadFailure& f) {

@@ -124,8 +124,7 @@ void MixerRenderer::EndVoice(Voice& v, int slot) {
 void MixerRenderer::AddScaled(Voice& v, const float* src, float* dst, int m) {
     if (!v.Gain.Gliding()) {
         const float g = v.Gain.Current;
-        for (int k = 0; k < 2 * m; ++k)
-            dst[k] += src[k] * g;
+        for (int k = 0; k < 2 * m; ++k) dst[k] += src[k] * g;
         return;
     }
     for (int k = 0; k < m; ++k) {
@@ -187,8 +186,7 @@ void MixerRenderer::MixVoice(Voice& v, int slot, float* buf, int n) {
 }
 
 void MixerRenderer::RenderBlock(float* out, int n) {
-    for (Group& g : _groups)
-        std::fill(g.Buffer.begin(), g.Buffer.begin() + 2 * n, 0.0f);
+    for (Group& g : _groups) std::fill(g.Buffer.begin(), g.Buffer.begin() + 2 * n, 0.0f);
 
     // While paused and already faded out, voices hold their place.
     const bool holding = _pause.Target == 0.0f && !_pause.Gliding();
@@ -208,24 +206,20 @@ void MixerRenderer::RenderBlock(float* out, int n) {
     for (size_t i = _groups.size(); i-- > 0;) {
         Group& g = _groups[i];
         if (g.Gain.Current == 0.0f && !g.Gain.Gliding()) {
-            for (LowPassFilter& f : g.Filters)
-                f.Settle(); // silent: nothing to carry over
+            for (LowPassFilter& f : g.Filters) f.Settle(); // silent: nothing to carry over
             continue;
         }
         float* buf = g.Buffer.data();
-        for (LowPassFilter& f : g.Filters)
-            f.ProcessStereo(buf, n);
+        for (LowPassFilter& f : g.Filters) f.ProcessStereo(buf, n);
         g.Gain.ApplyStereo(buf, n);
         float* dst = g.Parent >= 0 ? _groups[size_t(g.Parent)].Buffer.data() : out;
-        for (int k = 0; k < 2 * n; ++k)
-            dst[k] += buf[k];
+        for (int k = 0; k < 2 * n; ++k) dst[k] += buf[k];
     }
 
     _mute.ApplyStereo(out, n);
     _pause.ApplyStereo(out, n);
     _limiter.ApplyStereo(out, n);
-    for (int k = 0; k < 2 * n; ++k)
-        out[k] = std::clamp(out[k], -1.0f, 1.0f);
+    for (int k = 0; k < 2 * n; ++k) out[k] = std::clamp(out[k], -1.0f, 1.0f);
 }
 
 } // namespace bw

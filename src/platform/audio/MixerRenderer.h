@@ -21,7 +21,7 @@
 namespace bw {
 
 class MixerRenderer {
-  public:
+public:
     static constexpr int BlockFrames = 256;
     static constexpr int RampFrames = 256;
 
@@ -31,7 +31,7 @@ class MixerRenderer {
     // Renders frames of interleaved stereo float into out (audio thread only).
     void Render(float* out, int frames);
 
-  private:
+private:
     struct Group {
         int Parent = -1;
         int FirstEffect = 0; // index into the controls' effect values
@@ -59,7 +59,7 @@ class MixerRenderer {
     std::vector<Group> _groups;
     std::vector<Voice> _voices;
     bool _heard = false; // a voice has played: from then on level changes glide
-    Limiter _limiter; // the master output stays under full scale
+    Limiter _limiter;    // the master output stays under full scale
     GainRamp _mute;
     GainRamp _pause;
     std::vector<float> _streamBlock; // BlockFrames stereo frames decoded from a stream

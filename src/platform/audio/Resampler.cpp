@@ -69,8 +69,7 @@ int64_t KernelWeights(double frac, double twoFc, double halfWidth, std::vector<f
         sum += v;
     }
     const double norm = sum != 0.0 ? 1.0 / sum : 0.0;
-    for (float& x : w)
-        x = float(double(x) * norm);
+    for (float& x : w) x = float(double(x) * norm);
     return first;
 }
 

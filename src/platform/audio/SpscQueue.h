@@ -11,15 +11,15 @@
 
 namespace bw {
 
-template <class T> class SpscQueue {
+template <class T>
+class SpscQueue {
     static_assert(std::is_trivially_copyable_v<T>, "SpscQueue<T>: T must be trivially copyable");
 
-  public:
+public:
     // capacity is rounded up to a power of two.
     explicit SpscQueue(size_t capacity) {
         size_t n = 2;
-        while (n < capacity)
-            n *= 2;
+        while (n < capacity) n *= 2;
         _mask = n - 1;
         _items = std::make_unique<T[]>(n);
     }
@@ -46,7 +46,7 @@ template <class T> class SpscQueue {
 
     size_t Capacity() const { return _mask + 1; }
 
-  private:
+private:
     std::unique_ptr<T[]> _items;
     size_t _mask = 0;
     // Apart so the two threads do not fight over one cache line.

@@ -13,7 +13,7 @@
 namespace bw {
 
 class SteppedAudioDevice : public AudioDevice {
-  public:
+public:
     // startClock: the real-time clock (s) at Start, from which frames are counted.
     explicit SteppedAudioDevice(double startClock = 0.0);
 
@@ -27,7 +27,7 @@ class SteppedAudioDevice : public AudioDevice {
     // Frames rendered since the start clock.
     int64_t RenderedFrames() const { return _rendered - _startFrame; }
 
-  private:
+private:
     AudioMixer* _mixer = nullptr;
     int64_t _startFrame = 0;
     int64_t _rendered = 0; // the clock's frame rendered up to (absolute)

@@ -24,9 +24,9 @@ struct WavInfo {
     Encoding Kind = Encoding::Pcm;
     int BitsPerSample = 16; // of one sample's container: 8, 16, 24 or 32 (PCM), 32 or 64 (float)
     int Channels = 1;
-    int Rate = 48000;       // frames per second
-    size_t DataOffset = 0;  // where the first sample starts in the file's bytes
-    int64_t Frames = 0;     // whole frames the data chunk holds
+    int Rate = 48000;      // frames per second
+    size_t DataOffset = 0; // where the first sample starts in the file's bytes
+    int64_t Frames = 0;    // whole frames the data chunk holds
 
     size_t FrameBytes() const { return size_t(Channels) * size_t(BitsPerSample / 8); }
 };

@@ -52,9 +52,8 @@ private:
 
 class Assets {
 public:
-    using LoaderFn = std::function<Result<std::shared_ptr<Asset>>(Assets&, const std::string& relPath,
-                                                                  const std::filesystem::path& fullPath,
-                                                                  const Json* document)>;
+    using LoaderFn = std::function<Result<std::shared_ptr<Asset>>(
+        Assets&, const std::string& relPath, const std::filesystem::path& fullPath, const Json* document)>;
 
     explicit Assets(std::filesystem::path root);
     ~Assets();

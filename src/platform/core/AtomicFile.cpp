@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string>
 #include <fmt/format.h>
+#include <string>
 
 namespace bw {
 namespace {

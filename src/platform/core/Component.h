@@ -25,9 +25,9 @@ struct TypeInfo;
 
 // The other side of a physics contact.
 struct Contact {
-    Ref<Component> Collider;  // the other collider
-    Ref<Component> Body;      // its rigid body, empty when it has none
-    Ref<GameObject> Object;   // the object carrying the other collider
+    Ref<Component> Collider; // the other collider
+    Ref<Component> Body;     // its rigid body, empty when it has none
+    Ref<GameObject> Object;  // the object carrying the other collider
 };
 
 class Component : public Object {

@@ -112,7 +112,8 @@ void Engine::Frame() {
         _input.BeginFrame(_time.RealClock);
         if (focused && _userPaused) {
             bool tapped = false;
-            for (int i = 0; i < _input.TouchCount(); ++i) tapped = tapped || _input.GetTouch(i).Phase == TouchPhase::Began;
+            for (int i = 0; i < _input.TouchCount(); ++i)
+                tapped = tapped || _input.GetTouch(i).Phase == TouchPhase::Began;
             if (tapped || _input.GetKeyDown(_resumeKey)) {
                 // The press that resumes is not also a throw or a second pause.
                 _userPaused = false;
@@ -548,9 +549,10 @@ double Seconds() { return std::chrono::duration<double>(std::chrono::steady_cloc
 
 bool Engine::PrepareLoad(SceneOp& op, bool budgeted, double started) {
     if (!op.Preload)
-        op.Preload = std::make_shared<ScenePreload>(_assets, "scenes/" + op.Name + ".json", [this](const std::shared_ptr<Asset>& a) {
-            ForEachSystem([&](System& s) { s.OnAssetPreloaded(*this, *a); });
-        });
+        op.Preload = std::make_shared<ScenePreload>(
+            _assets, "scenes/" + op.Name + ".json", [this](const std::shared_ptr<Asset>& a) {
+                ForEachSystem([&](System& s) { s.OnAssetPreloaded(*this, *a); });
+            });
     // At least one piece a frame, so a load always moves on.
     do {
         op.Preload->Step();
@@ -559,7 +561,8 @@ bool Engine::PrepareLoad(SceneOp& op, bool budgeted, double started) {
     a.IsReady = op.Preload->Done();
     // The known work grows as files are read: the share shown never goes back.
     a.Progress = a.IsReady ? 1.0f
-                           : std::max(a.Progress, float(op.Preload->Finished()) / float(std::max<size_t>(op.Preload->Known(), 1)));
+                           : std::max(a.Progress,
+                                      float(op.Preload->Finished()) / float(std::max<size_t>(op.Preload->Known(), 1)));
     return a.IsReady && a.AllowSceneActivation;
 }
 

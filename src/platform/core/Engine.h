@@ -20,9 +20,9 @@
 
 #include "platform/core/Accessibility.h"
 #include "platform/core/Assets.h"
-#include "platform/core/Log.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Guarded.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Result.h"
 #include "platform/core/Scene.h"
@@ -44,22 +44,22 @@ struct AsyncOperation {
     std::string SceneName;
     bool IsDone = false;
     bool Failed = false;
-    bool IsReady = false;              // a load's assets are all in the cache: it waits only for activation
-    float Progress = 0;                // 0 to 1: share of the load's known work done
-    bool AllowSceneActivation = true;  // false holds a prepared load until it is set true
+    bool IsReady = false;             // a load's assets are all in the cache: it waits only for activation
+    float Progress = 0;               // 0 to 1: share of the load's known work done
+    bool AllowSceneActivation = true; // false holds a prepared load until it is set true
 };
 
 // Where a simulation begins: every single-mode scene load empties the world and starts
 // one, reseeding the random generator. A replay restores these values exactly.
 struct SimulationStart {
-    uint64_t Seed = 0;          // the random generator's seed from here on
-    double GameClock = 0;       // Time at the start (s)
+    uint64_t Seed = 0;    // the random generator's seed from here on
+    double GameClock = 0; // Time at the start (s)
     double RealClock = 0;
     int64_t FrameCount = 0;
     float TimeScale = 1;
     float FixedDeltaTime = 0.02f;
     int TargetFrameRate = -1;
-    double GameSegment = 0;     // the scheduler's clocks (s); they follow GameClock and RealClock
+    double GameSegment = 0; // the scheduler's clocks (s); they follow GameClock and RealClock
     double RealSegment = 0;
     bool operator==(const SimulationStart&) const = default;
 };
@@ -158,7 +158,9 @@ public:
     }
     // Plain services by type (the store, the games service, ...), owned by the engine.
     template <class T>
-    void Provide(std::shared_ptr<T> service) { _services[typeid(T)] = std::move(service); }
+    void Provide(std::shared_ptr<T> service) {
+        _services[typeid(T)] = std::move(service);
+    }
     template <class T>
     T* Find() const {
         auto it = _services.find(typeid(T));
@@ -229,7 +231,7 @@ private:
     Time _time;
     Random _random;
     Accessibility _accessibility;
-    Random _seeds;                 // draws the seed of each new simulation
+    Random _seeds; // draws the seed of each new simulation
     SimulationStart _simulation;
     std::optional<SimulationStart> _plannedStart;
     double _lastRealDelta = 0;

@@ -17,10 +17,10 @@ enum class BindingArgKind { None, Int, Float, String, Bool };
 using BindingArg = std::variant<std::monostate, int, float, std::string, bool>;
 
 struct EventBinding {
-    Ref<GameObject> Target;      // object carrying the component
-    std::string ComponentType;   // registered type name
-    std::string Method;          // registered method name
-    BindingArg Arg;              // argument, matching the method's kind
+    Ref<GameObject> Target;    // object carrying the component
+    std::string ComponentType; // registered type name
+    std::string Method;        // registered method name
+    BindingArg Arg;            // argument, matching the method's kind
 };
 
 struct EventList {

@@ -31,7 +31,8 @@ Result<void> OpenChecked(const std::filesystem::path& file, const std::string& s
     fd.Value = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd.Value < 0) return OpenError(errno, shownAs);
     struct stat st {};
-    if (::fstat(fd.Value, &st) != 0) return MakeError(ErrorCode::Io, shownAs + ": cannot read: " + std::strerror(errno));
+    if (::fstat(fd.Value, &st) != 0)
+        return MakeError(ErrorCode::Io, shownAs + ": cannot read: " + std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return MakeError(ErrorCode::InvalidValue, shownAs + ": not a regular file");
     size = uint64_t(st.st_size);
     if (size > maxBytes)
@@ -76,7 +77,8 @@ Result<std::string> ReadRegularFile(const std::filesystem::path& file, const std
     if (got == bytes.size() && got >= maxBytes) {
         char probe = 0;
         if (::read(fd.Value, &probe, 1) == 1)
-            return MakeError(ErrorCode::InvalidValue, shownAs + ": the file grew past the limit of " + ByteSizeText(maxBytes));
+            return MakeError(ErrorCode::InvalidValue,
+                             shownAs + ": the file grew past the limit of " + ByteSizeText(maxBytes));
     }
     bytes.resize(got);
     return bytes;

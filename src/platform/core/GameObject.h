@@ -75,8 +75,8 @@ public:
     GameObject& operator=(const GameObject&) = delete;
 
     std::string Name;
-    std::string Tag;   // "" when untagged
-    int Layer = 0;     // index into the physics layer list
+    std::string Tag; // "" when untagged
+    int Layer = 0;   // index into the physics layer list
 
     Transform& GetTransform() { return _transform; }
     const Transform& GetTransform() const { return _transform; }

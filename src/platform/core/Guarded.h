@@ -24,7 +24,7 @@ void LogFailure(std::string_view context, std::exception_ptr failure);
 // Runs f; when it throws, hands the reason to report(std::string) and returns false.
 // Returns true when f returned normally.
 template <class F, class Report>
-    requires std::invocable<F&> && std::invocable<Report&, std::string>
+requires std::invocable<F&> && std::invocable<Report&, std::string>
 bool RunGuarded(F&& f, Report&& report) {
     try {
         std::forward<F>(f)();

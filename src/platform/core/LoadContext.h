@@ -37,8 +37,8 @@ class LoadContext {
 public:
     LoadContext(std::string file, Assets* assets) : File(std::move(file)), AssetStore(assets) {}
 
-    std::string File;        // path of the file, relative to the assets root
-    Assets* AssetStore;      // where asset references are loaded from
+    std::string File;                                 // path of the file, relative to the assets root
+    Assets* AssetStore;                               // where asset references are loaded from
     std::unordered_map<std::string, GameObject*> Ids; // "id" of objects in this file
 
     // The JSON pointer of the value being read, e.g. "/objects/0/components/2/Speed".

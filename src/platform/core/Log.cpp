@@ -134,7 +134,8 @@ bool CapturedContains(std::string_view text) {
 Routing CurrentRouting() {
     State& s = S();
     std::lock_guard lock(s.Mutex);
-    return Routing{.Echo = s.Echo, .EchoLevel = s.EchoLevel, .Extra = s.Extra, .Capturing = s.Capturing, .Captured = s.Lines};
+    return Routing{
+        .Echo = s.Echo, .EchoLevel = s.EchoLevel, .Extra = s.Extra, .Capturing = s.Capturing, .Captured = s.Lines};
 }
 
 void SetRouting(Routing routing) {

@@ -17,7 +17,7 @@ namespace bw {
 class Object {
 public:
     Object();
-    Object(const Object&);            // a copy is a new object with a slot of its own
+    Object(const Object&); // a copy is a new object with a slot of its own
     Object& operator=(const Object&) { return *this; }
     virtual ~Object();
 
@@ -69,7 +69,10 @@ public:
     T& operator*() const { return *operator->(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool Empty() const { return Get() == nullptr; }
-    void Reset() { _slot = 0; _gen = 0; }
+    void Reset() {
+        _slot = 0;
+        _gen = 0;
+    }
 
     bool operator==(const Ref& o) const { return _slot == o._slot && _gen == o._gen; }
     bool operator==(const T* p) const { return Get() == p; }

@@ -21,7 +21,8 @@ Result<std::vector<std::string>> ReadLayers(const Json& list, const std::string&
 }
 
 Result<std::vector<std::array<std::string, 2>>> ReadCollisions(const Json& pairs, const std::string& file) {
-    if (!pairs.is_array()) return MakeError(ErrorCode::WrongType, file + ": /collisions: expected an array of layer pairs");
+    if (!pairs.is_array())
+        return MakeError(ErrorCode::WrongType, file + ": /collisions: expected an array of layer pairs");
     std::vector<std::array<std::string, 2>> out;
     for (size_t i = 0; i < pairs.size(); ++i) {
         const Json& p = pairs[i];

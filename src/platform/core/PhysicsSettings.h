@@ -20,8 +20,9 @@ namespace bw {
 struct PhysicsSettings {
     static constexpr int MaxLayers = 32;
 
-    std::optional<std::vector<std::string>> Layers{};                   // 1 to MaxLayers names; absent: none given
-    std::optional<std::vector<std::array<std::string, 2>>> Collisions{}; // layer pairs that touch; absent: every layer touches every layer
+    std::optional<std::vector<std::string>> Layers{}; // 1 to MaxLayers names; absent: none given
+    std::optional<std::vector<std::array<std::string, 2>>>
+        Collisions{}; // layer pairs that touch; absent: every layer touches every layer
 };
 
 // Reads a parsed settings document: WrongType for a document that is not an object,
@@ -31,6 +32,7 @@ struct PhysicsSettings {
 Result<PhysicsSettings> ParsePhysicsSettings(const Json& doc, const std::string& file);
 
 // Reads and parses relPath under the assets root; nothing (and no error) when there is no such file.
-Result<std::optional<PhysicsSettings>> LoadPhysicsSettings(const Assets& assets, const std::string& relPath = "physics.json");
+Result<std::optional<PhysicsSettings>> LoadPhysicsSettings(const Assets& assets,
+                                                           const std::string& relPath = "physics.json");
 
 } // namespace bw

@@ -61,7 +61,8 @@ const TypeInfo* Registry::Find(std::type_index type) const {
     return it == _byType.end() ? nullptr : it->second;
 }
 
-void ReadFields(const TypeInfo& info, void* obj, const Json& j, LoadContext& ctx, std::initializer_list<const char*> skip) {
+void ReadFields(const TypeInfo& info, void* obj, const Json& j, LoadContext& ctx,
+                std::initializer_list<const char*> skip) {
     ctx.ExpectObject(j);
     for (auto it = j.begin(); it != j.end(); ++it) {
         bool skipped = false;
@@ -78,8 +79,8 @@ void ReadFloats(const Json& j, float* out, int count, int minCount, LoadContext&
     ctx.ExpectArray(j);
     if (int(j.size()) < minCount || int(j.size()) > count)
         ctx.Fail(ErrorCode::WrongType, "expected " + std::to_string(minCount) +
-                                           (minCount == count ? "" : " to " + std::to_string(count)) + " numbers, found " +
-                                           std::to_string(j.size()));
+                                           (minCount == count ? "" : " to " + std::to_string(count)) +
+                                           " numbers, found " + std::to_string(j.size()));
     for (size_t i = 0; i < j.size(); ++i) {
         LoadContext::Scope s(ctx, i);
         FieldTraits<float>::Read(j[i], out[i], ctx);
@@ -95,7 +96,10 @@ Vec4 ParseHexColorString(const std::string& s, bool* ok) {
         unsigned x = 0;
         for (int k = 0; k < 2; ++k) {
             char c = s[1 + i * 2 + size_t(k)];
-            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            int d = (c >= '0' && c <= '9')   ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
             if (d < 0) return Vec4(0);
             x = x * 16 + unsigned(d);
         }
@@ -108,7 +112,8 @@ Vec4 ParseHexColorString(const std::string& s, bool* ok) {
 GameObject* ResolveObjectRef(const std::string& value, LoadContext& ctx) {
     if (!value.empty() && value[0] == '#') {
         auto it = ctx.Ids.find(value.substr(1));
-        if (it == ctx.Ids.end()) ctx.Fail(ErrorCode::UnresolvedBinding, "no object with id \"" + value.substr(1) + "\" in this file");
+        if (it == ctx.Ids.end())
+            ctx.Fail(ErrorCode::UnresolvedBinding, "no object with id \"" + value.substr(1) + "\" in this file");
         return it->second;
     }
     auto t = ctx.AssetStore->Load<Template>(value);
@@ -167,7 +172,8 @@ void FieldTraits<EventList>::Read(const Json& j, EventList& v, LoadContext& ctx)
             LoadContext::Scope k(ctx, "arg");
             const Json& a = b["arg"];
             given = KindOf(a);
-            if (given == BindingArgKind::None) ctx.Fail(ErrorCode::WrongType, "an argument is an int, float, string or bool");
+            if (given == BindingArgKind::None)
+                ctx.Fail(ErrorCode::WrongType, "an argument is an int, float, string or bool");
         }
         Json arg = b.contains("arg") ? b["arg"] : Json();
         EventBinding* slot = &e;
@@ -178,12 +184,13 @@ void FieldTraits<EventList>::Read(const Json& j, EventList& v, LoadContext& ctx)
             if (!obj->GetComponentByTypeName(slot->ComponentType))
                 c.Fail(ErrorCode::UnresolvedBinding, "object \"" + obj->Name + "\" has no " + slot->ComponentType);
             const MethodInfo* m = type->FindMethod(slot->Method);
-            if (!m) c.Fail(ErrorCode::UnresolvedBinding, slot->ComponentType + " has no method \"" + slot->Method + "\"");
+            if (!m)
+                c.Fail(ErrorCode::UnresolvedBinding, slot->ComponentType + " has no method \"" + slot->Method + "\"");
             BindingArgKind want = m->Arg;
             // An int literal may feed a float parameter.
             if (!(given == want || (want == BindingArgKind::Float && given == BindingArgKind::Int)))
-                c.Fail(ErrorCode::UnresolvedBinding, slot->ComponentType + "." + slot->Method + " takes " + KindName(want) +
-                                                         ", the binding gives " + KindName(given));
+                c.Fail(ErrorCode::UnresolvedBinding, slot->ComponentType + "." + slot->Method + " takes " +
+                                                         KindName(want) + ", the binding gives " + KindName(given));
             slot->Target = obj;
             switch (want) {
             case BindingArgKind::None: slot->Arg = std::monostate{}; break;

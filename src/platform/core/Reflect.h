@@ -66,9 +66,9 @@ struct MethodInfo {
 struct TypeInfo {
     std::string Name;
     std::type_index Type = typeid(void);
-    std::vector<std::string> Bases;                  // names it also answers to
+    std::vector<std::string> Bases;                              // names it also answers to
     std::function<std::unique_ptr<Component>()> CreateComponent; // components
-    std::function<std::shared_ptr<DataAsset>()> CreateData;     // data assets
+    std::function<std::shared_ptr<DataAsset>()> CreateData;      // data assets
     std::vector<FieldInfo> Fields;
     std::vector<MethodInfo> Methods;
 
@@ -83,7 +83,9 @@ template <class T, class = void>
 struct FieldTraits; // see the specialisations below
 
 template <class T>
-concept ReflectedStruct = requires(TypeBuilder<T>& b) { T::Reflect(b); };
+concept ReflectedStruct = requires(TypeBuilder<T>& b) {
+    T::Reflect(b);
+};
 
 // Enums: provide `std::span<const EnumName<E>> EnumNames(E)` next to the enum.
 template <class E>
@@ -92,7 +94,9 @@ struct EnumName {
     E Value;
 };
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E e) { EnumNames(e); };
+concept NamedEnum = std::is_enum_v<E> && requires(E e) {
+    EnumNames(e);
+};
 
 template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
@@ -102,12 +106,16 @@ struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
             if (!j.is_number_integer() && !j.is_number_unsigned())
                 ctx.Fail(ErrorCode::WrongType, "expected an integer, found " + j.dump());
             long long x = j.get<long long>();
-            if (x < (long long)std::numeric_limits<T>::lowest() || (j.is_number_unsigned() && j.get<unsigned long long>() > (unsigned long long)std::numeric_limits<T>::max()) || (!j.is_number_unsigned() && x > (long long)std::numeric_limits<T>::max()))
+            if (x < (long long)std::numeric_limits<T>::lowest() ||
+                (j.is_number_unsigned() &&
+                 j.get<unsigned long long>() > (unsigned long long)std::numeric_limits<T>::max()) ||
+                (!j.is_number_unsigned() && x > (long long)std::numeric_limits<T>::max()))
                 ctx.Fail(ErrorCode::InvalidValue, "integer out of range: " + j.dump());
             v = T(x);
         } else {
             double d = j.get<double>();
-            if (!std::isfinite(d) || std::fabs(d) > 1e30) ctx.Fail(ErrorCode::InvalidValue, "number out of range: " + j.dump());
+            if (!std::isfinite(d) || std::fabs(d) > 1e30)
+                ctx.Fail(ErrorCode::InvalidValue, "number out of range: " + j.dump());
             v = T(d);
         }
     }
@@ -117,7 +125,8 @@ struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
 template <>
 struct FieldTraits<bool> {
     static void Read(const Json& j, bool& v, LoadContext& ctx) {
-        if (!j.is_boolean()) ctx.Fail(ErrorCode::WrongType, std::string("expected a boolean, found ") + JsonTypeName(j));
+        if (!j.is_boolean())
+            ctx.Fail(ErrorCode::WrongType, std::string("expected a boolean, found ") + JsonTypeName(j));
         v = j.get<bool>();
     }
     static void Remap(bool&, const Remapper&) {}
@@ -223,7 +232,8 @@ struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
         ctx.Defer([slot, s](LoadContext& c) {
             GameObject* obj = ResolveObjectRef(s, c);
             C* comp = obj ? obj->GetComponent<C>() : nullptr;
-            if (!comp) c.Fail(ErrorCode::UnresolvedBinding, "object \"" + s + "\" has no component of the expected type");
+            if (!comp)
+                c.Fail(ErrorCode::UnresolvedBinding, "object \"" + s + "\" has no component of the expected type");
             *slot = comp;
         });
     }
@@ -308,21 +318,21 @@ public:
     template <class F, class B>
     TypeBuilder& Field(const std::string& name, F B::*member) {
         static_assert(std::is_base_of_v<B, T>, "TypeBuilder::Field: the member must belong to T or a base of T");
-        _info.Fields.push_back(FieldInfo{
-            name,
-            [member](void* obj, const Json& j, LoadContext& ctx) {
-                FieldTraits<F>::Read(j, static_cast<T*>(obj)->*member, ctx);
-            },
-            [member](void* dst, const void* src, const Remapper& r) {
-                F& d = static_cast<T*>(dst)->*member;
-                d = static_cast<const T*>(src)->*member;
-                FieldTraits<F>::Remap(d, r);
-            }});
+        _info.Fields.push_back(FieldInfo{name,
+                                         [member](void* obj, const Json& j, LoadContext& ctx) {
+                                             FieldTraits<F>::Read(j, static_cast<T*>(obj)->*member, ctx);
+                                         },
+                                         [member](void* dst, const void* src, const Remapper& r) {
+                                             F& d = static_cast<T*>(dst)->*member;
+                                             d = static_cast<const T*>(src)->*member;
+                                             FieldTraits<F>::Remap(d, r);
+                                         }});
         return *this;
     }
 
     TypeBuilder& Method(const std::string& name, void (T::*fn)()) {
-        return Add(name, BindingArgKind::None, [fn](bw::Component& c, const BindingArg&) { (static_cast<T&>(c).*fn)(); });
+        return Add(name, BindingArgKind::None,
+                   [fn](bw::Component& c, const BindingArg&) { (static_cast<T&>(c).*fn)(); });
     }
     TypeBuilder& Method(const std::string& name, void (T::*fn)(int)) {
         return Add(name, BindingArgKind::Int,
@@ -337,9 +347,8 @@ public:
                    [fn](bw::Component& c, const BindingArg& a) { (static_cast<T&>(c).*fn)(std::get<bool>(a)); });
     }
     TypeBuilder& Method(const std::string& name, void (T::*fn)(std::string)) {
-        return Add(name, BindingArgKind::String, [fn](bw::Component& c, const BindingArg& a) {
-            (static_cast<T&>(c).*fn)(std::get<std::string>(a));
-        });
+        return Add(name, BindingArgKind::String,
+                   [fn](bw::Component& c, const BindingArg& a) { (static_cast<T&>(c).*fn)(std::get<std::string>(a)); });
     }
     // A static operation bound as if it were a method of this type.
     TypeBuilder& Method(const std::string& name, void (*fn)()) {

@@ -41,11 +41,20 @@ public:
 
     bool Ok() const { return _v.index() == 0; }
     explicit operator bool() const { return Ok(); }
-    T& Value() { assert(Ok() && "Result::Value on an error: check Ok() first"); return std::get<0>(_v); }
-    const T& Value() const { assert(Ok() && "Result::Value on an error: check Ok() first"); return std::get<0>(_v); }
+    T& Value() {
+        assert(Ok() && "Result::Value on an error: check Ok() first");
+        return std::get<0>(_v);
+    }
+    const T& Value() const {
+        assert(Ok() && "Result::Value on an error: check Ok() first");
+        return std::get<0>(_v);
+    }
     T* operator->() { return &Value(); }
     T& operator*() { return Value(); }
-    const Error& GetError() const { assert(!Ok() && "Result::GetError on a value"); return std::get<1>(_v); }
+    const Error& GetError() const {
+        assert(!Ok() && "Result::GetError on a value");
+        return std::get<1>(_v);
+    }
 
 private:
     std::variant<T, Error> _v;

@@ -9,7 +9,8 @@
 
 namespace bw {
 
-RotatingFile::RotatingFile(std::filesystem::path file, uint64_t maxBytes) : _file(std::move(file)), _maxBytes(maxBytes) {}
+RotatingFile::RotatingFile(std::filesystem::path file, uint64_t maxBytes)
+    : _file(std::move(file)), _maxBytes(maxBytes) {}
 
 RotatingFile::~RotatingFile() {
     if (_fd >= 0) ::close(_fd);

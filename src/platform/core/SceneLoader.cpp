@@ -27,8 +27,8 @@ using OI = ObjectInternals;
 
 namespace {
 
-const char* const ObjectKeys[] = {"name", "id", "tag", "layer", "active", "position", "rotation", "scale",
-                                  "template", "components", "children"};
+const char* const ObjectKeys[] = {"name",     "id",    "tag",      "layer",      "active",  "position",
+                                  "rotation", "scale", "template", "components", "children"};
 
 int ResolveLayer(const Json& j, LoadContext& ctx) {
     ctx.ExpectString(j);
@@ -309,7 +309,8 @@ Result<std::vector<std::unique_ptr<GameObject>>> BuildSceneObjects(Assets& asset
                 const std::filesystem::path p = assets.Resolve(entry);
                 std::error_code ec;
                 if (p.empty() || !std::filesystem::exists(p, ec))
-                    ctx.Fail(ErrorCode::MissingAsset, "preload entry \"" + entry + "\" is not a file or folder of the content");
+                    ctx.Fail(ErrorCode::MissingAsset,
+                             "preload entry \"" + entry + "\" is not a file or folder of the content");
             }
         }
         std::vector<std::unique_ptr<GameObject>> roots;

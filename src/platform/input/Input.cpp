@@ -12,14 +12,16 @@ namespace bw {
 namespace {
 
 constexpr std::array<std::string_view, size_t(Key::Count)> KeyNames = {
-    "Escape", "Space", "Return", "F11", "M", "Left", "Right", "Up", "Down", "Backspace", "Tab", "P",
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "N", "O", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F12"};
+    "Escape", "Space", "Return", "F11", "M",  "Left", "Right", "Up", "Down", "Backspace", "Tab", "P",  "A", "B", "C",
+    "D",      "E",     "F",      "G",   "H",  "I",    "J",     "K",  "L",    "N",         "O",   "Q",  "R", "S", "T",
+    "U",      "V",     "W",      "X",   "Y",  "Z",    "0",     "1",  "2",    "3",         "4",   "5",  "6", "7", "8",
+    "9",      "F1",    "F2",     "F3",  "F4", "F5",   "F6",    "F7", "F8",   "F9",        "F10", "F12"};
 
 } // namespace
 
-std::string_view KeyName(Key key) { return size_t(key) < KeyNames.size() ? KeyNames[size_t(key)] : std::string_view("?"); }
+std::string_view KeyName(Key key) {
+    return size_t(key) < KeyNames.size() ? KeyNames[size_t(key)] : std::string_view("?");
+}
 
 Key KeyFromName(std::string_view name) {
     for (size_t i = 0; i < KeyNames.size(); ++i) {
@@ -35,11 +37,16 @@ Key KeyFromName(std::string_view name) {
 
 bool Bindable(Key key) {
     switch (key) {
-    case Key::Left: case Key::Right: case Key::Up: case Key::Down:
-    case Key::Tab: case Key::Return: case Key::Backspace: case Key::F11: case Key::Count:
-        return false;
-    default:
-        return true;
+    case Key::Left:
+    case Key::Right:
+    case Key::Up:
+    case Key::Down:
+    case Key::Tab:
+    case Key::Return:
+    case Key::Backspace:
+    case Key::F11:
+    case Key::Count: return false;
+    default: return true;
     }
 }
 
@@ -120,7 +127,8 @@ void Input::ConsumeTouches() { _touchesConsumed = true; }
 
 void Input::BeginFrame(double realTime) {
     // Touches that ended last frame are gone; the rest become stationary.
-    std::erase_if(_touches, [](const Touch& t) { return t.Phase == TouchPhase::Ended || t.Phase == TouchPhase::Canceled; });
+    std::erase_if(_touches,
+                  [](const Touch& t) { return t.Phase == TouchPhase::Ended || t.Phase == TouchPhase::Canceled; });
     for (Touch& t : _touches) t.Phase = TouchPhase::Stationary;
     _down.fill(false);
     _text.clear();
@@ -138,7 +146,9 @@ void Input::BeginFrame(double realTime) {
     // phase this frame in a way the frame must show (began, ended) waits for the next frame.
     std::deque<Event> later;
     std::vector<int> touchedThisFrame;
-    auto seen = [&](int id) { return std::find(touchedThisFrame.begin(), touchedThisFrame.end(), id) != touchedThisFrame.end(); };
+    auto seen = [&](int id) {
+        return std::find(touchedThisFrame.begin(), touchedThisFrame.end(), id) != touchedThisFrame.end();
+    };
     while (!_queue.empty()) {
         Event e = _queue.front();
         _queue.pop_front();
@@ -148,11 +158,15 @@ void Input::BeginFrame(double realTime) {
         }
         switch (e.Kind) {
         case EventKind::Down: {
-            if (seen(e.FingerId)) { later.push_back(e); break; }
+            if (seen(e.FingerId)) {
+                later.push_back(e);
+                break;
+            }
             if (Touch* old = find(e.FingerId)) old->Phase = TouchPhase::Ended; // lost its up
             int taps = e.TapCount;
             if (taps <= 0) {
-                bool chained = realTime - _lastTapEnd <= MultiTapTime && glm::distance(e.Position, _lastTapPos) <= MultiTapDistance;
+                bool chained = realTime - _lastTapEnd <= MultiTapTime &&
+                               glm::distance(e.Position, _lastTapPos) <= MultiTapDistance;
                 taps = chained ? _lastTapCount + 1 : 1;
             }
             std::erase_if(_touches, [&](const Touch& t) { return t.FingerId == e.FingerId; });
@@ -169,7 +183,10 @@ void Input::BeginFrame(double realTime) {
         case EventKind::Up:
         case EventKind::Cancel:
             if (Touch* t = find(e.FingerId)) {
-                if (seen(e.FingerId)) { later.push_back(e); break; } // it began this frame: end it next frame
+                if (seen(e.FingerId)) {
+                    later.push_back(e);
+                    break;
+                } // it began this frame: end it next frame
                 t->Phase = e.Kind == EventKind::Up ? TouchPhase::Ended : TouchPhase::Canceled;
                 if (e.Kind == EventKind::Up) {
                     t->Position = e.Position;
@@ -188,13 +205,14 @@ void Input::BeginFrame(double realTime) {
             _held[size_t(e.K)] = true;
             break;
         case EventKind::KeyUp:
-            if (_down[size_t(e.K)]) { later.push_back(e); break; } // pressed this frame: held for it
+            if (_down[size_t(e.K)]) {
+                later.push_back(e);
+                break;
+            } // pressed this frame: held for it
             _held[size_t(e.K)] = false;
             _consumed[size_t(e.K)] = false;
             break;
-        case EventKind::Text:
-            _text += e.Text;
-            break;
+        case EventKind::Text: _text += e.Text; break;
         case EventKind::ReleaseAll:
             _held.fill(false);
             _consumed.fill(false);

@@ -29,18 +29,71 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
 struct Touch {
     int FingerId = 0;
-    Vec2 Position{0.0f};   // pixels, origin at the bottom-left of the screen
+    Vec2 Position{0.0f}; // pixels, origin at the bottom-left of the screen
     TouchPhase Phase = TouchPhase::Began;
-    int TapCount = 1;      // 1 for a single tap, 2 for the second of a quick pair, ...
-    bool FromKey = false;  // made by a key (Space, the throw key): a throw, never a press of a button
+    int TapCount = 1;     // 1 for a single tap, 2 for the second of a quick pair, ...
+    bool FromKey = false; // made by a key (Space, the throw key): a throw, never a press of a button
 };
 
 enum class Key {
-    Escape, Space, Return, F11, M, Left, Right, Up, Down, Backspace, Tab, P,
+    Escape,
+    Space,
+    Return,
+    F11,
+    M,
+    Left,
+    Right,
+    Up,
+    Down,
+    Backspace,
+    Tab,
+    P,
     // the rest of the keyboard that a player may bind the throw or back key to
-    A, B, C, D, E, F, G, H, I, J, K, L, N, O, Q, R, S, T, U, V, W, X, Y, Z,
-    Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F12,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    N,
+    O,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Num0,
+    Num1,
+    Num2,
+    Num3,
+    Num4,
+    Num5,
+    Num6,
+    Num7,
+    Num8,
+    Num9,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F12,
     Count
 };
 
@@ -68,11 +121,11 @@ enum class InputEventKind : uint8_t { Down, Move, Up, Cancel, KeyDown, KeyUp, Re
 struct InputEvent {
     InputEventKind Kind = InputEventKind::Down;
     int FingerId = 0;
-    Vec2 Position{0.0f};   // pixels, as for Touch
-    int TapCount = 0;      // Down only; 0 = counted by the input layer
-    Key K = Key::Escape;   // KeyDown, KeyUp
-    bool FromKey = false;  // Down: a touch made by a key (Space, the throw key)
-    std::string Text{};    // Text only (UTF-8)
+    Vec2 Position{0.0f};  // pixels, as for Touch
+    int TapCount = 0;     // Down only; 0 = counted by the input layer
+    Key K = Key::Escape;  // KeyDown, KeyUp
+    bool FromKey = false; // Down: a touch made by a key (Space, the throw key)
+    std::string Text{};   // Text only (UTF-8)
     bool operator==(const InputEvent&) const = default;
 };
 
@@ -110,7 +163,10 @@ public:
     Key Translate(Key physical) const;
     // From now the next physical key that goes down is kept for TakeCapturedKey
     // instead of reaching the game (a settings page waiting for a key to bind).
-    void BeginKeyCapture() { _capturing = true; _captured.reset(); }
+    void BeginKeyCapture() {
+        _capturing = true;
+        _captured.reset();
+    }
     void EndKeyCapture() { _capturing = false; }
     bool Capturing() const { return _capturing; }
     // The key captured since BeginKeyCapture, once; capture then ends.
@@ -139,7 +195,11 @@ public:
     // (events a frame defers to the next one are not repeated). What a replay records.
     const std::vector<InputEvent>& FrameEvents() const { return _fresh; }
     // Forgets the last tap, so the next touch counts as a first tap (a new simulation).
-    void ForgetTaps() { _lastTapEnd = -1e9; _lastTapCount = 0; _lastTapPos = Vec2(0.0f); }
+    void ForgetTaps() {
+        _lastTapEnd = -1e9;
+        _lastTapCount = 0;
+        _lastTapPos = Vec2(0.0f);
+    }
 
     // Frame step 1; realTime is the unscaled clock, for tap counting (s).
     void BeginFrame(double realTime);
@@ -152,13 +212,13 @@ private:
     using EventKind = InputEventKind;
     using Event = InputEvent;
     std::deque<Event> _queue;
-    std::vector<Event> _fresh;  // pushed since the last BeginFrame (FrameEvents)
-    size_t _deferred = 0;       // events at the front of _queue that the last frame put off
+    std::vector<Event> _fresh; // pushed since the last BeginFrame (FrameEvents)
+    size_t _deferred = 0;      // events at the front of _queue that the last frame put off
     std::vector<Touch> _touches;
     std::array<bool, size_t(Key::Count)> _held{};
     std::array<bool, size_t(Key::Count)> _down{};
     std::array<bool, size_t(Key::Count)> _consumed{}; // held keys a screen took: up until released
-    std::string _text;                                 // this frame's typed text
+    std::string _text;                                // this frame's typed text
     bool _touchesConsumed = false;
     KeyBindings _bindings;
     std::function<void(const KeyBindings&)> _onBindings;

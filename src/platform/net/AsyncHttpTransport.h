@@ -19,7 +19,7 @@
 namespace bw {
 
 class AsyncHttpTransport {
-  public:
+public:
     using Done = std::function<void(HttpResponse)>;
     virtual ~AsyncHttpTransport() = default;
     // Sends `request`; `done` gets its answer in a later Poll.

@@ -39,7 +39,7 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 class CurlHttpTransport final : public HttpTransport {
-  public:
+public:
     CurlHttpTransport() {
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -76,7 +76,8 @@ class CurlHttpTransport final : public HttpTransport {
             curl_easy_setopt(_curl, CURLOPT_HTTPGET, 1L);
         }
         curl_slist* headers = nullptr;
-        for (const auto& [name, value] : request.Headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        for (const auto& [name, value] : request.Headers)
+            headers = curl_slist_append(headers, (name + ": " + value).c_str());
         // An empty Expect: no 100-continue round trip before a body.
         headers = curl_slist_append(headers, "Expect:");
         curl_easy_setopt(_curl, CURLOPT_HTTPHEADER, headers);
@@ -106,7 +107,7 @@ class CurlHttpTransport final : public HttpTransport {
 
     void Abort() override { _aborted = true; }
 
-  private:
+private:
     CURL* _curl = nullptr;
     std::atomic<bool> _aborted{false};
 };

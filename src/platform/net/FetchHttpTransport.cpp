@@ -35,7 +35,7 @@ std::map<int, FetchHttpTransport*>& Live() {
 int g_nextId = 1;
 
 class FetchHttpTransport final : public AsyncHttpTransport {
-  public:
+public:
     ~FetchHttpTransport() override {
         for (auto it = Live().begin(); it != Live().end();) {
             if (it->second != this) {
@@ -73,14 +73,14 @@ class FetchHttpTransport final : public AsyncHttpTransport {
 
     void Arrived(int id, HttpResponse response) { _arrived.emplace_back(id, std::move(response)); }
 
-  private:
+private:
     std::map<int, Done> _waiting;
     std::vector<std::pair<int, HttpResponse>> _arrived;
 };
 
 // A blocking transport in a build without threads: asked at the next Poll (tests only).
 class DeferredHttpTransport final : public AsyncHttpTransport {
-  public:
+public:
     explicit DeferredHttpTransport(std::unique_ptr<HttpTransport> transport) : _transport(std::move(transport)) {}
     void Start(HttpRequest request, Done done) override { _jobs.emplace_back(std::move(request), std::move(done)); }
     void Poll() override {
@@ -93,7 +93,7 @@ class DeferredHttpTransport final : public AsyncHttpTransport {
     }
     size_t InFlight() const override { return _jobs.size(); }
 
-  private:
+private:
     std::unique_ptr<HttpTransport> _transport;
     std::vector<std::pair<HttpRequest, Done>> _jobs;
 };

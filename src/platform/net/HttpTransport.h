@@ -14,21 +14,21 @@ namespace bw {
 
 struct HttpRequest {
     std::string Method = "GET";
-    std::string Url{};                                         // absolute http:// or https:// URL
+    std::string Url{};                                          // absolute http:// or https:// URL
     std::vector<std::pair<std::string, std::string>> Headers{}; // name, value
     std::string Body{};
     double TimeoutSeconds = 10; // the whole exchange, connection included
 };
 
 struct HttpResponse {
-    int Status = 0;        // the HTTP status; 0 when no answer came
+    int Status = 0; // the HTTP status; 0 when no answer came
     std::string Body{};
-    int RetryAfter = 0;    // seconds, from a Retry-After header (0: none)
-    std::string Error{};   // why no answer came (Status 0)
+    int RetryAfter = 0;  // seconds, from a Retry-After header (0: none)
+    std::string Error{}; // why no answer came (Status 0)
 };
 
 class HttpTransport {
-  public:
+public:
     virtual ~HttpTransport() = default;
     // Sends `request` and waits for its answer. Safe to call from one thread at a time.
     virtual HttpResponse Send(const HttpRequest& request) = 0;

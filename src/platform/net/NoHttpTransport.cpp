@@ -4,8 +4,10 @@ namespace bw {
 namespace {
 
 class NoHttpTransport final : public HttpTransport {
-  public:
-    HttpResponse Send(const HttpRequest&) override { return {.Status = 0, .Error = "this build has no network client"}; }
+public:
+    HttpResponse Send(const HttpRequest&) override {
+        return {.Status = 0, .Error = "this build has no network client"};
+    }
 };
 
 } // namespace

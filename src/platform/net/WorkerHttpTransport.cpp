@@ -11,7 +11,7 @@ namespace bw {
 namespace {
 
 class WorkerHttpTransport final : public AsyncHttpTransport {
-  public:
+public:
     explicit WorkerHttpTransport(std::unique_ptr<HttpTransport> transport)
         : _transport(std::move(transport)), _worker([this] { Work(); }) {}
 
@@ -51,7 +51,7 @@ class WorkerHttpTransport final : public AsyncHttpTransport {
 
     size_t InFlight() const override { return _inFlight; }
 
-  private:
+private:
     struct Job {
         HttpRequest Request;
         Done Callback;

@@ -58,7 +58,8 @@ BulletWorld::BulletWorld(Vec3 gravity, const LayerMatrix& layers) : _layers(laye
     _dispatcher = std::make_unique<btCollisionDispatcher>(_config.get());
     _broadphase = std::make_unique<btDbvtBroadphase>();
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get());
+    _world =
+        std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(), _config.get());
     _world->setGravity(ToBt(gravity));
     _filter = std::make_unique<GroupFilter>();
     _world->getPairCache()->setOverlapFilterCallback(_filter.get());

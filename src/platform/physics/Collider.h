@@ -25,10 +25,10 @@ enum class ShapeKind { Box, Sphere, Convex };
 // What a collider's shape is made of, in the collider object's own space.
 struct ShapeDesc {
     ShapeKind Kind = ShapeKind::Box;
-    Vec3 Size{1.0f};                         // box: full edge lengths (m)
-    float Radius = 0.5f;                     // sphere (m)
-    std::shared_ptr<const HullPoints> Hull;  // convex
-    Vec3 Center{0.0f};                       // offset of the shape (m)
+    Vec3 Size{1.0f};                        // box: full edge lengths (m)
+    float Radius = 0.5f;                    // sphere (m)
+    std::shared_ptr<const HullPoints> Hull; // convex
+    Vec3 Center{0.0f};                      // offset of the shape (m)
 
     bool operator==(const ShapeDesc&) const = default;
 };

@@ -36,7 +36,9 @@ const ColliderRecord* Live(const ShapeGroups& groups, uint64_t id) {
     return (r && !Queued<Collider>(*r->Comp)) ? r : nullptr;
 }
 
-const BodyRecord* LiveBody(const ColliderRecord& r) { return (r.Body && !Queued<RigidBody>(*r.Body->Comp)) ? r.Body : nullptr; }
+const BodyRecord* LiveBody(const ColliderRecord& r) {
+    return (r.Body && !Queued<RigidBody>(*r.Body->Comp)) ? r.Body : nullptr;
+}
 
 const char* CallbackName(ContactKind kind) {
     switch (kind) {
@@ -74,7 +76,9 @@ void ContactTracker::Collect(btCollisionDispatcher& dispatcher, const ShapeGroup
     _events.clear();
     for (const Pair& p : _current) {
         bool before = std::binary_search(_previous.begin(), _previous.end(), p);
-        if (!before) _events.push_back(ContactEvent{p.A, p.B, p.Trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter});
+        if (!before)
+            _events.push_back(
+                ContactEvent{p.A, p.B, p.Trigger ? ContactKind::TriggerEnter : ContactKind::CollisionEnter});
         else if (p.Trigger) _events.push_back(ContactEvent{p.A, p.B, ContactKind::TriggerStay});
     }
     std::swap(_previous, _current);

@@ -20,7 +20,7 @@ class ShapeGroups;
 enum class ContactKind { TriggerEnter, TriggerStay, CollisionEnter };
 
 struct ContactEvent {
-    uint64_t A = 0;  // collider record ids, A < B
+    uint64_t A = 0; // collider record ids, A < B
     uint64_t B = 0;
     ContactKind Kind = ContactKind::TriggerEnter;
 };

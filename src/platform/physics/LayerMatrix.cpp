@@ -27,21 +27,24 @@ Result<LayerMatrix> LayerMatrix::FromSettings(const PhysicsSettings& settings, c
         int a = indexOf(pairs[i][0]);
         int b = indexOf(pairs[i][1]);
         if (a < 0 || b < 0)
-            return MakeError(ErrorCode::InvalidValue, file + ": /collisions/" + std::to_string(i) + ": unknown layer \"" +
-                                                          pairs[i][a < 0 ? 0 : 1] + "\" (not in \"layers\")");
+            return MakeError(ErrorCode::InvalidValue, file + ": /collisions/" + std::to_string(i) +
+                                                          ": unknown layer \"" + pairs[i][a < 0 ? 0 : 1] +
+                                                          "\" (not in \"layers\")");
         m._rows[size_t(a)] |= 1u << unsigned(b);
         m._rows[size_t(b)] |= 1u << unsigned(a);
     }
     return m;
 }
 
-Result<LayerMatrix> LayerMatrix::FromJson(const Json& doc, const std::vector<std::string>& layers, const std::string& file) {
+Result<LayerMatrix> LayerMatrix::FromJson(const Json& doc, const std::vector<std::string>& layers,
+                                          const std::string& file) {
     Result<PhysicsSettings> settings = ParsePhysicsSettings(doc, file);
     if (!settings) return settings.GetError();
     return FromSettings(settings.Value(), layers, file);
 }
 
-Result<LayerMatrix> LayerMatrix::Load(const Assets& assets, const std::vector<std::string>& layers, const std::string& relPath) {
+Result<LayerMatrix> LayerMatrix::Load(const Assets& assets, const std::vector<std::string>& layers,
+                                      const std::string& relPath) {
     Result<std::optional<PhysicsSettings>> settings = LoadPhysicsSettings(assets, relPath);
     if (!settings) return settings.GetError();
     if (!settings.Value()) return AllTouch();

@@ -27,7 +27,8 @@ public:
     static Result<LayerMatrix> FromSettings(const PhysicsSettings& settings, const std::vector<std::string>& layers,
                                             const std::string& file);
     // Parses a settings document (ParsePhysicsSettings) and reads its matrix; file names it in errors.
-    static Result<LayerMatrix> FromJson(const Json& doc, const std::vector<std::string>& layers, const std::string& file);
+    static Result<LayerMatrix> FromJson(const Json& doc, const std::vector<std::string>& layers,
+                                        const std::string& file);
     // Reads relPath under the assets root; a missing file means every layer touches.
     static Result<LayerMatrix> Load(const Assets& assets, const std::vector<std::string>& layers,
                                     const std::string& relPath = "physics.json");

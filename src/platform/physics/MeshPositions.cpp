@@ -101,8 +101,8 @@ Result<void> AppendPositions(const gltf::Model& model, int accessorIndex, const 
         !StridedFits(view.byteLength, acc.byteOffset, acc.count, stride, 3 * sizeof(float)))
         return MakeError(ErrorCode::ParseError, where + ": the position accessor runs past its buffer");
     if (out.size() + acc.count > MaxHullInputPoints)
-        return MakeError(ErrorCode::InvalidValue, where + ": more than " + std::to_string(MaxHullInputPoints) +
-                                                      " positions");
+        return MakeError(ErrorCode::InvalidValue,
+                         where + ": more than " + std::to_string(MaxHullInputPoints) + " positions");
     const size_t first = view.byteOffset + acc.byteOffset;
     out.reserve(out.size() + acc.count);
     for (size_t i = 0; i < acc.count; ++i) {
@@ -158,7 +158,8 @@ Result<std::vector<Vec3>> LoadMeshPositions(const std::filesystem::path& file, c
             if (!r) return r.GetError();
         }
     }
-    if (!found) return MakeError(ErrorCode::InvalidValue, displayPath + ": no mesh named \"" + std::string(meshName) + "\"");
+    if (!found)
+        return MakeError(ErrorCode::InvalidValue, displayPath + ": no mesh named \"" + std::string(meshName) + "\"");
     return points;
 }
 

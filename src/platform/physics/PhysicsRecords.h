@@ -34,14 +34,14 @@ struct BodyRecord {
     RigidBody* Comp = nullptr;
     GameObject* Obj = nullptr;
     bool Kinematic = false;
-    Group* Solid = nullptr;  // dynamic: the body's own group (always present)
-    int Depth = 0;           // hierarchy depth of Obj (parents are written back first)
+    Group* Solid = nullptr; // dynamic: the body's own group (always present)
+    int Depth = 0;          // hierarchy depth of Obj (parents are written back first)
     // What the world last applied, to notice changes made by game code.
     float Mass = 1;
     bool UseGravity = true;
     Vec3 Velocity{0.0f};
     Vec3 AngularVelocity{0.0f};
-    Vec3 WrittenPosition{0.0f};  // local placement after the last write-back
+    Vec3 WrittenPosition{0.0f}; // local placement after the last write-back
     Quat WrittenRotation{1, 0, 0, 0};
     uint64_t WrittenParent = 0;
 };
@@ -50,25 +50,25 @@ struct ColliderRecord {
     uint64_t Id = 0;
     Collider* Comp = nullptr;
     GameObject* Obj = nullptr;
-    BodyRecord* Body = nullptr;     // the body it moves with; null when body-less
+    BodyRecord* Body = nullptr; // the body it moves with; null when body-less
     Group* Owner = nullptr;
-    int Child = -1;                 // index in Owner's compound
+    int Child = -1; // index in Owner's compound
     std::unique_ptr<btCollisionShape> Shape;
-    ShapeDesc Desc;                 // what Shape was built from
-    Vec3 ShapeScale{1.0f};          // the world scale Shape was built for
-    Placement Rel;                  // placement in the group's (unscaled) anchor frame; Scale = world scale
-    std::vector<uint64_t> Chain;    // identities of Obj and its parents below the anchor
+    ShapeDesc Desc;              // what Shape was built from
+    Vec3 ShapeScale{1.0f};       // the world scale Shape was built for
+    Placement Rel;               // placement in the group's (unscaled) anchor frame; Scale = world scale
+    std::vector<uint64_t> Chain; // identities of Obj and its parents below the anchor
     int Layer = 0;
     bool Trigger = false;
-    bool WarnedShape = false;       // logged an unusable runtime shape once
+    bool WarnedShape = false; // logged an unusable runtime shape once
 };
 
 enum class GroupKind { Static, Kinematic, Dynamic };
 
 struct GroupKey {
-    const void* Anchor = nullptr;   // GameObject* (static, kinematic) or BodyRecord* (a dynamic body's)
+    const void* Anchor = nullptr; // GameObject* (static, kinematic) or BodyRecord* (a dynamic body's)
     bool Trigger = false;
-    int Layer = -1;                 // -1: a dynamic body's solid group (any layer)
+    int Layer = -1; // -1: a dynamic body's solid group (any layer)
     bool operator==(const GroupKey&) const = default;
 };
 
@@ -81,23 +81,23 @@ struct GroupKeyHash {
 
 struct Group {
     GroupKey Key;
-    uint64_t Serial = 0;                // creation order in its world: groups are synced in this order
+    uint64_t Serial = 0; // creation order in its world: groups are synced in this order
     GroupKind Kind = GroupKind::Static;
     GameObject* Anchor = nullptr;
-    BodyRecord* DynamicBody = nullptr;  // the dynamic body whose colliders these are
+    BodyRecord* DynamicBody = nullptr; // the dynamic body whose colliders these are
     std::unique_ptr<btCompoundShape> Shape;
     std::unique_ptr<btRigidBody> Object;
-    std::vector<ColliderRecord*> Children;     // in compound order
-    std::vector<uint64_t> AnchorChain;         // identities of the anchor's parents, to the root
-    Placement AnchorWorld;                     // anchor placement last applied
-    bool Placed = false;                       // AnchorWorld valid
-    bool InWorld = false;                      // Object is in the Bullet world
-    Vec3 Com{0.0f};                            // dynamic: centre of mass in the anchor frame
+    std::vector<ColliderRecord*> Children; // in compound order
+    std::vector<uint64_t> AnchorChain;     // identities of the anchor's parents, to the root
+    Placement AnchorWorld;                 // anchor placement last applied
+    bool Placed = false;                   // AnchorWorld valid
+    bool InWorld = false;                  // Object is in the Bullet world
+    Vec3 Com{0.0f};                        // dynamic: centre of mass in the anchor frame
     // Broadphase summary of the children.
     std::array<uint16_t, 32> LayerCount{};
     uint32_t LayerMask = 0;
     uint32_t CollideMask = 0;
-    int BodyCount = 0;                         // children with a body
+    int BodyCount = 0; // children with a body
     // Triggers of one group can overlap each other only when their layer touches
     // itself; those overlaps change only when a child moves within the group.
     bool SelfTest = false;

@@ -49,7 +49,8 @@ void FieldTraits<ConvexMesh>::Read(const Json& j, ConvexMesh& v, LoadContext& ct
         meshName = path.substr(hash + 1);
     }
     std::filesystem::path full = ctx.AssetStore ? ctx.AssetStore->Resolve(file) : std::filesystem::path();
-    if (file.empty() || full.empty()) ctx.Fail(ErrorCode::MissingAsset, "\"" + path + "\" is not a mesh path inside the assets folder");
+    if (file.empty() || full.empty())
+        ctx.Fail(ErrorCode::MissingAsset, "\"" + path + "\" is not a mesh path inside the assets folder");
     // A hull computed in this process already (the asset shelf, Assets.h) is the same hull again.
     const std::string shelfKey = full.string() + "#" + meshName;
     if (auto kept = AssetShelf::Find("hull", shelfKey)) {
@@ -59,10 +60,12 @@ void FieldTraits<ConvexMesh>::Read(const Json& j, ConvexMesh& v, LoadContext& ct
     }
     Result<std::vector<Vec3>> points = LoadMeshPositions(full, file, meshName);
     if (!points) {
-        ErrorCode code = points.GetError().Code == ErrorCode::FileNotFound ? ErrorCode::MissingAsset : points.GetError().Code;
+        ErrorCode code =
+            points.GetError().Code == ErrorCode::FileNotFound ? ErrorCode::MissingAsset : points.GetError().Code;
         ctx.Fail(code, points.GetError().Message);
     }
-    if (points.Value().empty()) ctx.Fail(ErrorCode::InvalidValue, "mesh \"" + path + "\" has no vertices to build a hull from");
+    if (points.Value().empty())
+        ctx.Fail(ErrorCode::InvalidValue, "mesh \"" + path + "\" has no vertices to build a hull from");
     v.Path = path;
     v.Hull = MakeHullPoints(points.Value());
     AssetShelf::Keep("hull", shelfKey, std::const_pointer_cast<HullPoints>(v.Hull));

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Math.h"
 #include "platform/core/CheckedValues.h"
+#include "platform/core/Math.h"
 #include "platform/core/Reflect.h"
 
 namespace bw {
@@ -34,8 +34,8 @@ struct HullPoints {
 // "meshes/target.gltf#Piece3" (the mesh named Piece3). Loaded when the file
 // that names it is loaded; copies share the points.
 struct ConvexMesh {
-    std::string Path;                        // as written in the file
-    std::shared_ptr<const HullPoints> Hull;  // never empty once loaded
+    std::string Path;                       // as written in the file
+    std::shared_ptr<const HullPoints> Hull; // never empty once loaded
 };
 
 // Whether every component is finite and greater than zero.

@@ -93,7 +93,8 @@ void PhysicsWorld::OnPhysics(Engine& engine, float dt) {
 }
 
 void PhysicsWorld::Step(float dt) {
-    assert(!_inStep && "PhysicsWorld::Step: called from inside a physics step (a contact callback); step from frame code");
+    assert(!_inStep &&
+           "PhysicsWorld::Step: called from inside a physics step (a contact callback); step from frame code");
     _inStep = true;
     _groups->SyncBeforeStep();
     if (!(dt > 0.0f)) {

@@ -30,7 +30,7 @@ class RigidBody;
 class ShapeGroups;
 
 struct PhysicsDef {
-    Vec3 Gravity{0.0f, -9.81f, 0.0f};         // m/s^2
+    Vec3 Gravity{0.0f, -9.81f, 0.0f};          // m/s^2
     std::string SettingsFile = "physics.json"; // layer matrix, under the assets root
 };
 

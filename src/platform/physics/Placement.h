@@ -13,9 +13,9 @@
 namespace bw {
 
 struct Placement {
-    Vec3 Position{0.0f};     // metres
+    Vec3 Position{0.0f}; // metres
     Quat Rotation{1, 0, 0, 0};
-    Vec3 Scale{1.0f};        // per-axis factor
+    Vec3 Scale{1.0f}; // per-axis factor
 
     bool operator==(const Placement&) const = default;
 };

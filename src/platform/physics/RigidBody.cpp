@@ -25,7 +25,8 @@ void RigidBody::OnDestroy() {
 
 bool RigidBody::CheckInWorld(const char* operation) const {
     if (_world) return true;
-    Log::Warning(Name() + ": RigidBody." + operation + " on a body outside the physics world (inactive, or no PhysicsWorld)");
+    Log::Warning(Name() + ": RigidBody." + operation +
+                 " on a body outside the physics world (inactive, or no PhysicsWorld)");
     return false;
 }
 

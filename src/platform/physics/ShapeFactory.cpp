@@ -37,8 +37,7 @@ std::unique_ptr<btCollisionShape> BuildShape(const ShapeDesc& d, Vec3 worldScale
         Vec3 half = glm::max(d.Size * 0.5f * AbsScale(worldScale), Vec3(MinExtent));
         return std::make_unique<btBoxShape>(ToBt(half));
     }
-    case ShapeKind::Sphere:
-        return std::make_unique<btSphereShape>(std::max(d.Radius * MaxAxis(worldScale), MinExtent));
+    case ShapeKind::Sphere: return std::make_unique<btSphereShape>(std::max(d.Radius * MaxAxis(worldScale), MinExtent));
     case ShapeKind::Convex: {
         auto hull = std::make_unique<btConvexHullShape>();
         Vec3 s = SignedScale(worldScale);

@@ -163,7 +163,8 @@ void ShapeGroups::SortDynamic() {
         b->Depth = 0;
         for (const GameObject* p = b->Obj->Parent(); p; p = p->Parent()) ++b->Depth;
     }
-    std::stable_sort(_dynamic.begin(), _dynamic.end(), [](const BodyRecord* a, const BodyRecord* b) { return a->Depth < b->Depth; });
+    std::stable_sort(_dynamic.begin(), _dynamic.end(),
+                     [](const BodyRecord* a, const BodyRecord* b) { return a->Depth < b->Depth; });
 }
 
 // ---------------------------------------------------------------- membership
@@ -205,7 +206,9 @@ void ShapeGroups::Park(ColliderRecord& c) {
     if (std::find(_parked.begin(), _parked.end(), &c) == _parked.end()) _parked.push_back(&c);
 }
 
-void ShapeGroups::Unpark(ColliderRecord& c) { _parked.erase(std::remove(_parked.begin(), _parked.end(), &c), _parked.end()); }
+void ShapeGroups::Unpark(ColliderRecord& c) {
+    _parked.erase(std::remove(_parked.begin(), _parked.end(), &c), _parked.end());
+}
 
 void ShapeGroups::Place(ColliderRecord& c) {
     ShapeDesc desc = c.Comp->Describe();
@@ -213,7 +216,9 @@ void ShapeGroups::Place(ColliderRecord& c) {
         // Set at run time to something Bullet cannot use: out of the world until fixed.
         Detach(c);
         Park(c);
-        if (!c.WarnedShape) Log::Warning(c.Obj->Name + ": collider size is not usable (zero, negative or not a number); it is left out of physics");
+        if (!c.WarnedShape)
+            Log::Warning(c.Obj->Name +
+                         ": collider size is not usable (zero, negative or not a number); it is left out of physics");
         c.WarnedShape = true;
         return;
     }
@@ -274,7 +279,8 @@ std::unique_ptr<Group> ShapeGroups::MakeGroup(const Resolution& r) {
     btRigidBody& body = *g->Object;
     body.setUserPointer(g.get());
     int flags = body.getCollisionFlags();
-    if (g->Kind == GroupKind::Kinematic) flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (g->Kind == GroupKind::Kinematic)
+        flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
     if (g->Key.Trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     body.setCollisionFlags(flags);
     if (g->Kind == GroupKind::Dynamic) {
@@ -371,8 +377,9 @@ void ShapeGroups::Detach(ColliderRecord& c) {
 // ---------------------------------------------------------------- overlaps inside a group
 
 void ShapeGroups::RemoveInner(Group& g, uint64_t id) {
-    g.Inner.erase(std::remove_if(g.Inner.begin(), g.Inner.end(), [id](const auto& p) { return p.first == id || p.second == id; }),
-                  g.Inner.end());
+    g.Inner.erase(
+        std::remove_if(g.Inner.begin(), g.Inner.end(), [id](const auto& p) { return p.first == id || p.second == id; }),
+        g.Inner.end());
 }
 
 void ShapeGroups::UpdateInner(Group& g, ColliderRecord& c) {

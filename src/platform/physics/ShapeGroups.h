@@ -82,8 +82,8 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<BodyRecord>> _bodies;
     std::unordered_map<const GameObject*, BodyRecord*> _bodyOf;
     std::unordered_map<GroupKey, std::unique_ptr<Group>, GroupKeyHash> _groups;
-    std::vector<BodyRecord*> _dynamic;     // dynamic bodies, parents before children
-    std::vector<ColliderRecord*> _parked;  // colliders whose runtime shape is unusable
+    std::vector<BodyRecord*> _dynamic;    // dynamic bodies, parents before children
+    std::vector<ColliderRecord*> _parked; // colliders whose runtime shape is unusable
 
     // Membership (ShapeGroups.cpp).
     Resolution Resolve(const ColliderRecord& c, int layer, bool trigger) const;
@@ -103,7 +103,8 @@ private:
     void SortDynamic();
 
     // Placement and shapes (ShapeGroupsSync.cpp).
-    bool Relative(const ColliderRecord& c, const GameObject* anchor, const Placement& anchorWorld, Placement& out) const;
+    bool Relative(const ColliderRecord& c, const GameObject* anchor, const Placement& anchorWorld,
+                  Placement& out) const;
     btTransform ChildTransform(const Group& g, const ColliderRecord& c) const;
     void Rebuild(ColliderRecord& c);
     void PlaceGroup(Group& g, const Placement& anchorWorld);

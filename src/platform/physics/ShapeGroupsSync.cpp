@@ -62,7 +62,9 @@ void ShapeGroups::PlaceDynamic(Group& g, const Placement& objectWorld) {
 void ShapeGroups::Rebuild(ColliderRecord& c) {
     ShapeDesc desc = c.Comp->Describe();
     if (!ShapeUsable(desc)) {
-        if (!c.WarnedShape) Log::Warning(c.Obj->Name + ": collider size is not usable (zero, negative or not a number); it keeps its previous shape");
+        if (!c.WarnedShape)
+            Log::Warning(c.Obj->Name +
+                         ": collider size is not usable (zero, negative or not a number); it keeps its previous shape");
         c.WarnedShape = true;
         return;
     }
@@ -93,7 +95,8 @@ void ShapeGroups::UpdateMass(Group& g) {
     float volume = 0;
     for (const ColliderRecord* c : g.Children) {
         float v = ShapeVolume(c->Desc, c->Rel.Scale);
-        Vec3 centre = c->Rel.Position + c->Rel.Rotation * (ShapeOffset(c->Desc, c->Rel.Scale) + ShapeCentroid(c->Desc, c->Rel.Scale));
+        Vec3 centre = c->Rel.Position +
+                      c->Rel.Rotation * (ShapeOffset(c->Desc, c->Rel.Scale) + ShapeCentroid(c->Desc, c->Rel.Scale));
         weighted += v * centre;
         volume += v;
     }

@@ -74,13 +74,14 @@ void Animator::SetTrigger(std::string trigger) {
                 break;
             }
     if (!chosen) {
-        Log::Warning("animator " + Name() + ": no transition for trigger \"" + trigger + "\" from state \"" +
-                     _current + "\"");
+        Log::Warning("animator " + Name() + ": no transition for trigger \"" + trigger + "\" from state \"" + _current +
+                     "\"");
         return;
     }
     const AnimatorState* to = FindState(chosen->To);
     if (!to) {
-        Log::Warning("animator " + Name() + ": trigger \"" + trigger + "\" leads to unknown state \"" + chosen->To + "\"");
+        Log::Warning("animator " + Name() + ": trigger \"" + trigger + "\" leads to unknown state \"" + chosen->To +
+                     "\"");
         return;
     }
     const Transform& t = GetTransform();
@@ -114,9 +115,11 @@ void Animator::Step(float dt) {
 void Animator::OnCreate() {
     for (const AnimatorTransition& t : Transitions) {
         if (!FindState(t.To))
-            Log::Error("animator " + Name() + ": transition \"" + t.Trigger + "\" leads to unknown state \"" + t.To + "\"");
+            Log::Error("animator " + Name() + ": transition \"" + t.Trigger + "\" leads to unknown state \"" + t.To +
+                       "\"");
         if (!t.From.empty() && !FindState(t.From))
-            Log::Error("animator " + Name() + ": transition \"" + t.Trigger + "\" starts from unknown state \"" + t.From + "\"");
+            Log::Error("animator " + Name() + ": transition \"" + t.Trigger + "\" starts from unknown state \"" +
+                       t.From + "\"");
         if (t.Duration < 0)
             Log::Warning("animator " + Name() + ": transition \"" + t.Trigger + "\" has a negative duration; it snaps");
     }

@@ -16,14 +16,15 @@ namespace bw {
 
 class Camera : public Component {
 public:
-    float FieldOfView = 60;           // vertical, degrees
-    float MinHorizontalFov = 0;       // degrees; on narrow screens the vertical angle widens to keep this much across (0: off)
-    float Near = 0.1f;                // metres
-    float Far = 100.0f;               // metres
-    float OrthographicSize = 0;       // > 0: orthographic, half the view height in metres
-    Color ClearColor{0, 0, 0, 1};     // sRGB
-    Color GradientTop{0, 0, 0, 0};    // sRGB; alpha 0 = plain clear
-    int Depth = 0;                    // priority: the highest active camera renders
+    float FieldOfView = 60; // vertical, degrees
+    float MinHorizontalFov =
+        0;              // degrees; on narrow screens the vertical angle widens to keep this much across (0: off)
+    float Near = 0.1f;  // metres
+    float Far = 100.0f; // metres
+    float OrthographicSize = 0;           // > 0: orthographic, half the view height in metres
+    Color ClearColor{0, 0, 0, 1};         // sRGB
+    Color GradientTop{0, 0, 0, 0};        // sRGB; alpha 0 = plain clear
+    int Depth = 0;                        // priority: the highest active camera renders
     std::vector<std::string> CullingMask; // layer names; empty = every layer
 
     // Bit i set: layer i is drawn (resolved from CullingMask when created).

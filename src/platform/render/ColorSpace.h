@@ -8,9 +8,7 @@
 namespace bw {
 
 // One sRGB component (0..1) in linear light.
-inline float SrgbToLinear(float c) {
-    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
-}
+inline float SrgbToLinear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 // One linear component (0..1) encoded as sRGB.
 inline float LinearToSrgb(float c) {
     c = glm::clamp(c, 0.0f, 1.0f);

@@ -7,7 +7,9 @@
 
 namespace bw {
 
-void DrawOffset::Register() { Registry::Global().Component<DrawOffset>("DrawOffset").Field("Target", &DrawOffset::Target); }
+void DrawOffset::Register() {
+    Registry::Global().Component<DrawOffset>("DrawOffset").Field("Target", &DrawOffset::Target);
+}
 
 void DrawOffset::OnCreate() {
     if (auto* rs = Engine::Get().GetSystem<RenderSystem>()) rs->Enlist(this);

@@ -22,11 +22,12 @@ namespace bw {
 class FrameCapture {
 public:
     using Wants = std::function<bool(double realTime)>;
-    using Submit = std::function<void(std::vector<uint8_t> rgba, int width, int height, bool bottomUp, double realTime)>;
+    using Submit =
+        std::function<void(std::vector<uint8_t> rgba, int width, int height, bool bottomUp, double realTime)>;
     using Buffer = std::function<std::vector<uint8_t>()>; // a used buffer to fill again (any size), or an empty one
 
-    static constexpr int Ring = 3;     // pixel-pack buffers in flight
-    static constexpr int ReadAge = 2;  // frames between a read-back and its map
+    static constexpr int Ring = 3;    // pixel-pack buffers in flight
+    static constexpr int ReadAge = 2; // frames between a read-back and its map
 
     FrameCapture();
     ~FrameCapture();

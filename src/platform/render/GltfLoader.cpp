@@ -83,8 +83,8 @@ constexpr size_t MaxIndices = size_t(3) << 22;
 
 // Where an accessor's elements start in its buffer and how far apart they are; false
 // when its view or any element it reads lies outside the view or the buffer.
-bool AccessorSpan(const tg::Model& model, const tg::Accessor& a, size_t elem, const unsigned char*& data,
-                  size_t& start, size_t& stride) {
+bool AccessorSpan(const tg::Model& model, const tg::Accessor& a, size_t elem, const unsigned char*& data, size_t& start,
+                  size_t& stride) {
     if (a.bufferView < 0 || size_t(a.bufferView) >= model.bufferViews.size()) return false;
     const tg::BufferView& view = model.bufferViews[size_t(a.bufferView)];
     if (view.buffer < 0 || size_t(view.buffer) >= model.buffers.size()) return false;
@@ -165,9 +165,7 @@ bool ReadFloats(const tg::Model& model, int index, int minComps, int maxComps, s
                 v = a.normalized ? std::max(float(x) / 32767.0f, -1.0f) : float(x);
                 break;
             }
-            default:
-                why = "accessor " + std::to_string(index) + " has an unsupported component type";
-                return false;
+            default: why = "accessor " + std::to_string(index) + " has an unsupported component type"; return false;
             }
             if (!std::isfinite(v)) {
                 why = "accessor " + std::to_string(index) + " holds a value that is not a number";
@@ -225,9 +223,11 @@ Mat4 NodeMatrix(const tg::Node& n) {
         return m;
     }
     Mat4 t(1.0f);
-    if (n.translation.size() == 3) t = glm::translate(t, Vec3(float(n.translation[0]), float(n.translation[1]), float(n.translation[2])));
+    if (n.translation.size() == 3)
+        t = glm::translate(t, Vec3(float(n.translation[0]), float(n.translation[1]), float(n.translation[2])));
     if (n.rotation.size() == 4)
-        t = t * glm::mat4_cast(glm::normalize(Quat(float(n.rotation[3]), float(n.rotation[0]), float(n.rotation[1]), float(n.rotation[2]))));
+        t = t * glm::mat4_cast(glm::normalize(
+                    Quat(float(n.rotation[3]), float(n.rotation[0]), float(n.rotation[1]), float(n.rotation[2]))));
     if (n.scale.size() == 3) t = glm::scale(t, Vec3(float(n.scale[0]), float(n.scale[1]), float(n.scale[2])));
     return t;
 }
@@ -373,18 +373,21 @@ Result<std::shared_ptr<Mesh>> LoadGltfMesh(const std::filesystem::path& file, co
         while (!err.empty() && err.back() == '\n') err.pop_back();
         // The parser quotes the token it stopped in, which can be a whole embedded buffer.
         if (err.size() > 240) err = err.substr(0, 240) + "...";
-        return MakeError(ErrorCode::ParseError, relPath + ": not a readable glTF 2.0 file: " + (err.empty() ? "unknown fault" : err));
+        return MakeError(ErrorCode::ParseError,
+                         relPath + ": not a readable glTF 2.0 file: " + (err.empty() ? "unknown fault" : err));
     }
     Builder b{model, {}, {}, {}, {}};
     try {
         if (!model.scenes.empty()) {
-            int scene = model.defaultScene >= 0 && size_t(model.defaultScene) < model.scenes.size() ? model.defaultScene : 0;
+            int scene =
+                model.defaultScene >= 0 && size_t(model.defaultScene) < model.scenes.size() ? model.defaultScene : 0;
             for (int root : model.scenes[size_t(scene)].nodes)
                 if (!b.AddNode(root, Mat4(1.0f), 0)) return MakeError(ErrorCode::ParseError, relPath + ": " + b.Why);
         } else {
             for (const tg::Mesh& m : model.meshes)
                 for (const tg::Primitive& prim : m.primitives)
-                    if (!b.AddPrimitive(prim, Mat4(1.0f))) return MakeError(ErrorCode::ParseError, relPath + ": " + b.Why);
+                    if (!b.AddPrimitive(prim, Mat4(1.0f)))
+                        return MakeError(ErrorCode::ParseError, relPath + ": " + b.Why);
         }
     } catch (const std::out_of_range&) {
         return MakeError(ErrorCode::ParseError, relPath + ": a buffer or buffer view reference is out of range");

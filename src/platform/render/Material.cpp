@@ -7,7 +7,8 @@ namespace bw {
 namespace {
 constexpr EnumName<BlendMode> kBlendNames[] = {
     {"opaque", BlendMode::Opaque}, {"alpha", BlendMode::Alpha}, {"additive", BlendMode::Additive}};
-constexpr EnumName<CullMode> kCullNames[] = {{"back", CullMode::Back}, {"front", CullMode::Front}, {"off", CullMode::Off}};
+constexpr EnumName<CullMode> kCullNames[] = {
+    {"back", CullMode::Back}, {"front", CullMode::Front}, {"off", CullMode::Off}};
 } // namespace
 
 std::span<const EnumName<BlendMode>> EnumNames(BlendMode) { return kBlendNames; }
@@ -120,8 +121,8 @@ void ReadProperty(Material& m, const std::string& key, const Json& v, LoadContex
         FieldTraits<Vec4>::Read(v, c, ctx);
         m.SetColor(key, c);
     } else {
-        ctx.Fail(ErrorCode::WrongType, std::string("expected a number, a colour or a texture path, found ") +
-                                           JsonTypeName(v));
+        ctx.Fail(ErrorCode::WrongType,
+                 std::string("expected a number, a colour or a texture path, found ") + JsonTypeName(v));
     }
 }
 
@@ -162,8 +163,8 @@ Result<std::shared_ptr<Material>> ReadMaterial(Assets& assets, const std::string
                 ctx.ExpectObject(v);
                 for (auto p = v.begin(); p != v.end(); ++p) ReadProperty(*material, p.key(), p.value(), ctx);
             } else {
-                ctx.Fail(ErrorCode::UnknownField, "unknown material field \"" + key +
-                                                      "\" (shader, blend, cull, depthWrite, queue, properties)");
+                ctx.Fail(ErrorCode::UnknownField,
+                         "unknown material field \"" + key + "\" (shader, blend, cull, depthWrite, queue, properties)");
             }
         }
     } catch (const LoadFailure& f) {

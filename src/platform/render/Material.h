@@ -41,8 +41,8 @@ enum class PropertyKind { Color, Vector, Float, Texture };
 struct MaterialProperty {
     std::string Name;
     PropertyKind Kind = PropertyKind::Float;
-    Vec4 Value{0.0f};                  // Color: sRGB RGBA; Vector: as given; Float: x
-    std::shared_ptr<Texture> Tex;      // Texture
+    Vec4 Value{0.0f};             // Color: sRGB RGBA; Vector: as given; Float: x
+    std::shared_ptr<Texture> Tex; // Texture
 };
 
 class Material : public Asset {
@@ -70,8 +70,8 @@ public:
 
     BlendMode Blend = BlendMode::Opaque; // Alpha and Additive draw after the opaque pass, far to near
     CullMode Cull = CullMode::Back;
-    bool DepthWrite = true;               // transparent materials usually turn this off
-    int Queue = 0;                        // draw order within its pass: lower first
+    bool DepthWrite = true; // transparent materials usually turn this off
+    int Queue = 0;          // draw order within its pass: lower first
 
     // Bumped on every change (renderer caching).
     uint64_t Version() const { return _version; }

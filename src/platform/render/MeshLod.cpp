@@ -49,7 +49,8 @@ std::unique_ptr<Mesh> Simplify(const Mesh& m, size_t targetTriangles, float maxE
         const uint32_t* src = shadow.data() + sm.FirstIndex;
         const size_t count = sm.IndexCount;
         const size_t target =
-            std::max(std::min(count / 3, kMinSubmeshTriangles), std::max<size_t>(1, size_t(float(count / 3) * ratio))) * 3;
+            std::max(std::min(count / 3, kMinSubmeshTriangles), std::max<size_t>(1, size_t(float(count / 3) * ratio))) *
+            3;
         tmp.resize(count);
         size_t n = meshopt_simplify(tmp.data(), src, count, &verts[0].Position.x, verts.size(), sizeof(Vertex), target,
                                     maxError, 0, nullptr);

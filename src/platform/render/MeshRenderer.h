@@ -21,7 +21,7 @@ public:
     std::shared_ptr<bw::Mesh> Mesh;
     std::shared_ptr<bw::Material> Material;
     std::vector<std::shared_ptr<bw::Material>> Materials; // per submesh, optional
-    bool Enabled = true; // false hides the renderer without deactivating the object
+    bool Enabled = true;                                  // false hides the renderer without deactivating the object
 
     // The material used for all submeshes (the shared asset, not a copy).
     std::shared_ptr<bw::Material> GetMaterial() const { return Material; }

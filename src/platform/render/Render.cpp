@@ -37,20 +37,24 @@ void RegisterRenderLoaders(Assets& assets, std::filesystem::path shaderDir) {
     };
     assets.RegisterLoader(".gltf", meshLoader);
     assets.RegisterLoader(".glb", meshLoader);
-    assets.RegisterLoader(".png", [](Assets&, const std::string& rel, const std::filesystem::path& full,
-                                     const Json*) -> Result<std::shared_ptr<Asset>> {
-        auto tex = LoadTextureFile(full, rel);
-        if (!tex) return tex.GetError();
-        return std::shared_ptr<Asset>(tex.Value());
-    });
-    assets.RegisterLoader("material", [shaderDir](Assets& a, const std::string& rel, const std::filesystem::path&,
-                                                  const Json* doc) -> Result<std::shared_ptr<Asset>> {
-        std::filesystem::path dir = shaderDir.empty() ? a.Root() / "shaders" : shaderDir;
-        auto exists = [dir](const std::string& name) { return BuiltInShader(name) || ShaderLibrary::Exists(dir, name); };
-        auto m = ReadMaterial(a, rel, *doc, exists);
-        if (!m) return m.GetError();
-        return std::shared_ptr<Asset>(m.Value());
-    });
+    assets.RegisterLoader(".png",
+                          [](Assets&, const std::string& rel, const std::filesystem::path& full,
+                             const Json*) -> Result<std::shared_ptr<Asset>> {
+                              auto tex = LoadTextureFile(full, rel);
+                              if (!tex) return tex.GetError();
+                              return std::shared_ptr<Asset>(tex.Value());
+                          });
+    assets.RegisterLoader("material",
+                          [shaderDir](Assets& a, const std::string& rel, const std::filesystem::path&,
+                                      const Json* doc) -> Result<std::shared_ptr<Asset>> {
+                              std::filesystem::path dir = shaderDir.empty() ? a.Root() / "shaders" : shaderDir;
+                              auto exists = [dir](const std::string& name) {
+                                  return BuiltInShader(name) || ShaderLibrary::Exists(dir, name);
+                              };
+                              auto m = ReadMaterial(a, rel, *doc, exists);
+                              if (!m) return m.GetError();
+                              return std::shared_ptr<Asset>(m.Value());
+                          });
 }
 
 RenderSystem& InstallRender(Engine& engine, RenderDef def) {

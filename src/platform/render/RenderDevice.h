@@ -41,8 +41,8 @@ struct RenderDeviceSetup {
 class RenderDevice {
 public:
     using CaptureWants = std::function<bool(double realTime)>;
-    using CaptureSubmit = std::function<void(std::vector<uint8_t> rgba, int width, int height, bool bottomUp,
-                                             double realTime)>;
+    using CaptureSubmit =
+        std::function<void(std::vector<uint8_t> rgba, int width, int height, bool bottomUp, double realTime)>;
     using CaptureBuffer = std::function<std::vector<uint8_t>()>;
 
     virtual ~RenderDevice() = default;
@@ -74,9 +74,8 @@ public:
     // Binds the default framebuffer (size pixels) with the UI's 2D state.
     virtual void BeginOverlay(IVec2 size) = 0;
     // A program from GLSL 3.30 sources (attribute locations: ShaderProgram.h).
-    virtual Result<std::shared_ptr<ShaderProgram>> CompileShader(const std::string& name,
-                                                                 const std::string& vertexSource,
-                                                                 const std::string& fragmentSource) = 0;
+    virtual Result<std::shared_ptr<ShaderProgram>>
+    CompileShader(const std::string& name, const std::string& vertexSource, const std::string& fragmentSource) = 0;
 
     // Whether the frame can be read back for a screenshot to file (the error names it).
     virtual Result<void> CanReadFramebuffer(const std::filesystem::path& file) const = 0;

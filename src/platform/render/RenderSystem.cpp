@@ -45,7 +45,8 @@ void Compact(std::vector<Ref<T>>& list) {
 Quat LookRotation(Vec3 forward, Vec3 up) {
     if (glm::length(forward) < 1e-6f) return Quat(1, 0, 0, 0);
     Vec3 f = glm::normalize(forward);
-    if (std::fabs(glm::dot(f, glm::normalize(up))) > 0.9999f) up = std::fabs(f.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(0, 0, 1);
+    if (std::fabs(glm::dot(f, glm::normalize(up))) > 0.9999f)
+        up = std::fabs(f.y) < 0.9f ? Vec3(0, 1, 0) : Vec3(0, 0, 1);
     // The camera looks along its -Z, so -Z maps onto forward.
     Vec3 z = -f;
     Vec3 x = glm::normalize(glm::cross(up, z));
@@ -194,8 +195,8 @@ void RenderSystem::OnRender(Engine& engine) {
     const IVec2 size = glm::max(_framebufferSize, IVec2(1));
     const float aspect = float(size.x) / float(size.y);
     const Transform& t = cam->GetTransform();
-    ViewSetup view{cam->ViewMatrix(), cam->ProjectionMatrix(aspect), t.Position(), cam->LayerMask(),
-                   !device.SrgbFramebuffer(), size.y};
+    ViewSetup view{cam->ViewMatrix(), cam->ProjectionMatrix(aspect), t.Position(),
+                   cam->LayerMask(),  !device.SrgbFramebuffer(),     size.y};
     if (!device.BeginView(view, Lighting())) return;
     CollectShifts();
     bool dead = false;
@@ -236,10 +237,11 @@ void RenderSystem::RenderView(const ViewDef& view, RenderTarget& target) {
     float nearZ = std::max(view.Near, 0.001f);
     float farZ = std::max(view.Far, nearZ + 0.01f);
     Mat4 proj = view.OrthographicSize > 0
-                    ? glm::ortho(-view.OrthographicSize * aspect, view.OrthographicSize * aspect, -view.OrthographicSize,
-                                 view.OrthographicSize, nearZ, farZ)
+                    ? glm::ortho(-view.OrthographicSize * aspect, view.OrthographicSize * aspect,
+                                 -view.OrthographicSize, view.OrthographicSize, nearZ, farZ)
                     : glm::perspective(glm::radians(glm::clamp(view.FieldOfView, 1.0f, 179.0f)), aspect, nearZ, farZ);
-    Mat4 viewM = glm::inverse(glm::translate(Mat4(1.0f), view.Position) * glm::mat4_cast(glm::normalize(view.Rotation)));
+    Mat4 viewM =
+        glm::inverse(glm::translate(Mat4(1.0f), view.Position) * glm::mat4_cast(glm::normalize(view.Rotation)));
     // Offscreen views (a 3D preview in the UI) show an object on its own: no rims around it.
     _device->BeginView({viewM, proj, view.Position, view.LayerMask, false, size.y, false}, Lighting());
     if (view.Root) {
@@ -279,15 +281,15 @@ void RenderSystem::RequestScreenshot(std::filesystem::path file, std::function<v
 Result<void> RenderSystem::SaveScreenshot(const std::filesystem::path& file) {
     if (Result<void> r = _device->CanReadFramebuffer(file); !r) return r;
     const IVec2 size = _framebufferSize;
-    if (size.x <= 0 || size.y <= 0) return MakeError(ErrorCode::Unavailable, file.string() + ": the window has no size");
+    if (size.x <= 0 || size.y <= 0)
+        return MakeError(ErrorCode::Unavailable, file.string() + ": the window has no size");
     Result<std::vector<uint8_t>> read = _device->ReadFramebuffer(size, file);
     if (!read) return read.GetError();
     const std::vector<uint8_t>& px = read.Value();
     // GL rows run bottom-up; PNG rows top-down. The window is opaque.
     const size_t row = size_t(size.x) * 4;
     std::vector<uint8_t> flipped(px.size());
-    for (int y = 0; y < size.y; ++y)
-        std::copy_n(&px[size_t(size.y - 1 - y) * row], row, &flipped[size_t(y) * row]);
+    for (int y = 0; y < size.y; ++y) std::copy_n(&px[size_t(size.y - 1 - y) * row], row, &flipped[size_t(y) * row]);
     for (size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
     return WritePngFile(file, size.x, size.y, flipped);
 }

@@ -53,17 +53,17 @@ struct RenderDef {
 
 // Counts of the last frame's main pass.
 struct RenderStats {
-    int DrawCalls = 0;   // instanced draws issued
-    int Instances = 0;   // mesh instances drawn
-    int Culled = 0;      // renderers outside the view
+    int DrawCalls = 0; // instanced draws issued
+    int Instances = 0; // mesh instances drawn
+    int Culled = 0;    // renderers outside the view
     size_t Triangles = 0;
 };
 
 class RenderSystem : public System {
 public:
     using CaptureWants = std::function<bool(double realTime)>;
-    using CaptureSubmit = std::function<void(std::vector<uint8_t> rgba, int width, int height, bool bottomUp,
-                                             double realTime)>;
+    using CaptureSubmit =
+        std::function<void(std::vector<uint8_t> rgba, int width, int height, bool bottomUp, double realTime)>;
     using CaptureBuffer = std::function<std::vector<uint8_t>()>;
 
     // Draws through engine's backend's device, or the null device when it brings none.

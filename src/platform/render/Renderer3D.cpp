@@ -138,13 +138,9 @@ void Renderer3D::ApplyMaterial(ShaderProgram& p, const Material& m) {
     for (const ShaderProgram::PropertySlot& s : p.PropertySlots()) {
         const std::string& name = s.Name;
         switch (s.GlType) {
-        case GL_FLOAT:
-            glUniform1f(s.Location, m.GetFloat(name, DefaultFloat(name)));
-            break;
+        case GL_FLOAT: glUniform1f(s.Location, m.GetFloat(name, DefaultFloat(name))); break;
         case GL_INT:
-        case GL_BOOL:
-            glUniform1i(s.Location, int(m.GetFloat(name, DefaultFloat(name))));
-            break;
+        case GL_BOOL: glUniform1i(s.Location, int(m.GetFloat(name, DefaultFloat(name)))); break;
         case GL_FLOAT_VEC3:
         case GL_FLOAT_VEC4: {
             Vec4 v = name.find("Color") != std::string::npos ? Vec4(1.0f) : Vec4(0.0f);
@@ -169,8 +165,7 @@ void Renderer3D::ApplyMaterial(ShaderProgram& p, const Material& m) {
             ++unit;
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     glActiveTexture(GL_TEXTURE0);
@@ -183,9 +178,7 @@ void Renderer3D::ApplyMaterial(ShaderProgram& p, const Material& m) {
         glCullFace(m.Cull == CullMode::Back ? GL_BACK : GL_FRONT);
     }
     switch (m.Blend) {
-    case BlendMode::Opaque:
-        glDisable(GL_BLEND);
-        break;
+    case BlendMode::Opaque: glDisable(GL_BLEND); break;
     case BlendMode::Alpha:
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

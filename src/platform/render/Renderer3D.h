@@ -82,7 +82,7 @@ private:
     ViewSetup _view;
     ViewLighting _light;
     Vec4 _planes[6];
-    float _pixelScale = 1;   // on-screen radius in pixels of a 1 m sphere at 1 m (perspective) or anywhere (ortho)
+    float _pixelScale = 1; // on-screen radius in pixels of a 1 m sphere at 1 m (perspective) or anywhere (ortho)
     bool _orthographic = false;
     float _detailScale = 1;
     std::vector<Item> _items;

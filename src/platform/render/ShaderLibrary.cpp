@@ -23,14 +23,14 @@ void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }
 )";
 
 bool PlainFileName(const std::string& s) {
-    return !s.empty() && s.find('/') == std::string::npos && s.find('\\') == std::string::npos && s != "." &&
-           s != "..";
+    return !s.empty() && s.find('/') == std::string::npos && s.find('\\') == std::string::npos && s != "." && s != "..";
 }
 
 Result<std::string> ReadWithIncludes(const std::filesystem::path& dir, const std::string& file, int depth) {
     if (depth > 8) return MakeError(ErrorCode::InvalidValue, "shaders/" + file + ": includes nest too deeply");
     if (!PlainFileName(file))
-        return MakeError(ErrorCode::InvalidValue, "shaders/" + file + ": includes name files of the shader folder only");
+        return MakeError(ErrorCode::InvalidValue,
+                         "shaders/" + file + ": includes name files of the shader folder only");
     Result<std::string> text = ReadRegularFile(dir / file, "shaders/" + file, MaxJsonFileBytes);
     if (!text) return text.GetError();
     std::istringstream in(std::move(text.Value()));

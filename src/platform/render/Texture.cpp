@@ -64,12 +64,14 @@ std::vector<uint8_t> HalfSize(const std::vector<uint8_t>& src, int w, int h, boo
         const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
         for (int x = 0; x < outW; ++x) {
             const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-            const uint8_t* p[4] = {&src[(size_t(y0) * size_t(w) + size_t(x0)) * 4], &src[(size_t(y0) * size_t(w) + size_t(x1)) * 4],
-                                   &src[(size_t(y1) * size_t(w) + size_t(x0)) * 4], &src[(size_t(y1) * size_t(w) + size_t(x1)) * 4]};
+            const uint8_t* p[4] = {
+                &src[(size_t(y0) * size_t(w) + size_t(x0)) * 4], &src[(size_t(y0) * size_t(w) + size_t(x1)) * 4],
+                &src[(size_t(y1) * size_t(w) + size_t(x0)) * 4], &src[(size_t(y1) * size_t(w) + size_t(x1)) * 4]};
             uint8_t* d = &dst[(size_t(y) * size_t(outW) + size_t(x)) * 4];
             for (int c = 0; c < 3; ++c) {
                 if (srgb) {
-                    const float l = 0.25f * (toLinear[p[0][c]] + toLinear[p[1][c]] + toLinear[p[2][c]] + toLinear[p[3][c]]);
+                    const float l =
+                        0.25f * (toLinear[p[0][c]] + toLinear[p[1][c]] + toLinear[p[2][c]] + toLinear[p[3][c]]);
                     d[c] = toSrgb[size_t(std::lround(std::clamp(l, 0.0f, 1.0f) * 4095.0f))];
                 } else {
                     d[c] = uint8_t((p[0][c] + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
@@ -117,7 +119,8 @@ unsigned Texture::GlName(bool srgb) {
                          level.data());
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, lvl);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _def.Nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        _def.Nearest ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     } else {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _def.Nearest ? GL_NEAREST : GL_LINEAR);
     }
@@ -144,8 +147,8 @@ Result<std::shared_ptr<Texture>> LoadTextureMemory(const uint8_t* data, size_t s
     }
     if (w <= 0 || h <= 0 || w > MaxTextureSide || h > MaxTextureSide) {
         stbi_image_free(pixels);
-        return MakeError(ErrorCode::InvalidValue, name + ": image size " + std::to_string(w) + " x " +
-                                                      std::to_string(h) + " is out of range");
+        return MakeError(ErrorCode::InvalidValue,
+                         name + ": image size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
     }
     std::vector<uint8_t> rgba(pixels, pixels + size_t(w) * size_t(h) * 4);
     stbi_image_free(pixels);

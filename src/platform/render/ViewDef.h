@@ -19,14 +19,14 @@ struct ViewDef {
     // Without Root: every active renderer of the loaded scenes on these layers (bit i = layer i).
     uint32_t LayerMask = 0xffffffffu;
 
-    Vec3 Position{0, 0, 5};     // camera position, world metres
-    Quat Rotation{1, 0, 0, 0};  // camera rotation; it looks along its -Z
-    float FieldOfView = 30;     // vertical, degrees
-    float OrthographicSize = 0; // > 0: orthographic, half the view height in metres
-    float Near = 0.05f;         // metres
-    float Far = 100.0f;         // metres
+    Vec3 Position{0, 0, 5};       // camera position, world metres
+    Quat Rotation{1, 0, 0, 0};    // camera rotation; it looks along its -Z
+    float FieldOfView = 30;       // vertical, degrees
+    float OrthographicSize = 0;   // > 0: orthographic, half the view height in metres
+    float Near = 0.05f;           // metres
+    float Far = 100.0f;           // metres
     Color ClearColor{0, 0, 0, 0}; // sRGB RGBA; transparent by default
-    bool Clear = true;          // false draws over what the target holds
+    bool Clear = true;            // false draws over what the target holds
 };
 
 // A rotation that looks along forward (world), with up as close to up as possible.

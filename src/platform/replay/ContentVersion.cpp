@@ -24,10 +24,11 @@ void Mix(uint64_t& h, const char* data, size_t n) {
 
 Result<std::string> ContentVersion(const std::filesystem::path& root) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(root, ec)) return MakeError(ErrorCode::FileNotFound, root.string() + ": no content folder");
+    if (!std::filesystem::is_directory(root, ec))
+        return MakeError(ErrorCode::FileNotFound, root.string() + ": no content folder");
     std::vector<std::string> files;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file(ec)) files.push_back(std::filesystem::relative(it->path(), root, ec).generic_string());
     if (ec) return MakeError(ErrorCode::Io, root.string() + ": " + ec.message());
     std::sort(files.begin(), files.end());

@@ -239,7 +239,8 @@ std::vector<uint8_t> PackFrames(const std::vector<ReplayFrame>& frames) {
     return std::move(w.Bytes);
 }
 
-Result<std::vector<ReplayFrame>> UnpackFrames(const std::vector<uint8_t>& packed, size_t frameCount, const ReplayLimits& limits) {
+Result<std::vector<ReplayFrame>> UnpackFrames(const std::vector<uint8_t>& packed, size_t frameCount,
+                                              const ReplayLimits& limits) {
     Reader r(packed.data(), packed.size(), limits.MaxTextBytes);
     std::vector<ReplayFrame> frames;
     frames.reserve(frameCount);
@@ -247,34 +248,58 @@ Result<std::vector<ReplayFrame>> UnpackFrames(const std::vector<uint8_t>& packed
     double lastTime = 1.0 / 60.0;
     while (r.Ok() && !r.AtEnd()) {
         uint8_t tag = r.U8();
-        if (tag & ~TagKnown) { r.Fail("a frame of unknown kind"); break; }
+        if (tag & ~TagKnown) {
+            r.Fail("a frame of unknown kind");
+            break;
+        }
         bool focused = !(tag & TagUnfocused);
         if (tag & TagRepeat) {
             uint64_t n = r.Var();
-            if (tag != TagRepeat && tag != (TagRepeat | TagUnfocused)) { r.Fail("a frame of unknown kind"); break; }
-            if (frames.empty() || n == 0 || n > frameCount - frames.size()) { r.Fail("more frames than the header says"); break; }
+            if (tag != TagRepeat && tag != (TagRepeat | TagUnfocused)) {
+                r.Fail("a frame of unknown kind");
+                break;
+            }
+            if (frames.empty() || n == 0 || n > frameCount - frames.size()) {
+                r.Fail("more frames than the header says");
+                break;
+            }
             frames.insert(frames.end(), size_t(n), ReplayFrame{lastTime, focused, {}});
             continue;
         }
-        if (frames.size() >= frameCount) { r.Fail("more frames than the header says"); break; }
+        if (frames.size() >= frameCount) {
+            r.Fail("more frames than the header says");
+            break;
+        }
         ReplayFrame f;
         f.Focused = focused;
         if ((tag & TagMicros) && !(tag & TagRawTime)) {
             int64_t delta = r.SVar();
-            if (delta < -3'600'000'000LL || delta > 3'600'000'000LL) { r.Fail("a frame time out of range"); break; }
+            if (delta < -3'600'000'000LL || delta > 3'600'000'000LL) {
+                r.Fail("a frame time out of range");
+                break;
+            }
             lastMicros += delta;
-            if (lastMicros < 0 || lastMicros > 3'600'000'000LL) { r.Fail("a frame time out of range"); break; }
+            if (lastMicros < 0 || lastMicros > 3'600'000'000LL) {
+                r.Fail("a frame time out of range");
+                break;
+            }
             f.RealDelta = double(lastMicros) / 1e6;
         } else if ((tag & TagRawTime) && !(tag & TagMicros)) {
             f.RealDelta = r.F64();
-            if (!std::isfinite(f.RealDelta) || f.RealDelta < 0 || f.RealDelta > 3600) { r.Fail("a frame time out of range"); break; }
+            if (!std::isfinite(f.RealDelta) || f.RealDelta < 0 || f.RealDelta > 3600) {
+                r.Fail("a frame time out of range");
+                break;
+            }
         } else {
             r.Fail("a frame without its time");
             break;
         }
         if (tag & TagEvents) {
             uint64_t n = r.Var();
-            if (n == 0 || n > limits.MaxEventsPerFrame) { r.Fail("too many input events in a frame"); break; }
+            if (n == 0 || n > limits.MaxEventsPerFrame) {
+                r.Fail("too many input events in a frame");
+                break;
+            }
             for (uint64_t k = 0; k < n && r.Ok(); ++k) f.Events.push_back(ReadEvent(r));
         }
         lastTime = f.RealDelta;
@@ -379,7 +404,8 @@ Result<Replay> DecodeReplay(const std::vector<uint8_t>& bytes, const ReplayLimit
         return MakeError(ErrorCode::Unsupported, "replay format version " + std::to_string(version) +
                                                      " is not supported (this build reads version " +
                                                      std::to_string(Replay::FormatVersion) + ")");
-    if (bytes.size() > limits.MaxFileBytes) return corrupt("larger than " + std::to_string(limits.MaxFileBytes) + " bytes");
+    if (bytes.size() > limits.MaxFileBytes)
+        return corrupt("larger than " + std::to_string(limits.MaxFileBytes) + " bytes");
     const size_t body = bytes.size() - 4;
     uint32_t stored = uint32_t(bytes[body]) | uint32_t(bytes[body + 1]) << 8 | uint32_t(bytes[body + 2]) << 16 |
                       uint32_t(bytes[body + 3]) << 24;
@@ -415,7 +441,8 @@ Result<Replay> DecodeReplay(const std::vector<uint8_t>& bytes, const ReplayLimit
     for (uint64_t i = 0; i < keys && r.Ok(); ++i) {
         std::string key = r.Str();
         int64_t value = r.SVar();
-        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) r.Fail("a stored value out of range");
+        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+            r.Fail("a stored value out of range");
         out.Store[key] = int(value);
     }
     out.PlayerName = r.Str();
@@ -424,8 +451,7 @@ Result<Replay> DecodeReplay(const std::vector<uint8_t>& bytes, const ReplayLimit
     out.Score = int32_t(score);
     out.Board = r.Str();
     uint64_t frameCount = r.Var(), packedSize = r.Var(), deflatedSize = r.Var();
-    if (frameCount > limits.MaxFrames)
-        r.Fail("longer than " + std::to_string(limits.MaxFrames) + " frames");
+    if (frameCount > limits.MaxFrames) r.Fail("longer than " + std::to_string(limits.MaxFrames) + " frames");
     if (packedSize > limits.MaxFileBytes * 16 || packedSize < frameCount / 4096) r.Fail("an impossible frame size");
     const uint8_t* deflated = r.Here();
     const bool raw = deflatedSize == 0;

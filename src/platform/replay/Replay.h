@@ -24,34 +24,34 @@
 namespace bw {
 
 struct ReplayFrame {
-    double RealDelta = 1.0 / 60.0;    // what the backend measured (s)
+    double RealDelta = 1.0 / 60.0; // what the backend measured (s)
     bool Focused = true;
-    std::vector<InputEvent> Events{};   // pushed before the frame took them in
+    std::vector<InputEvent> Events{}; // pushed before the frame took them in
     bool operator==(const ReplayFrame&) const = default;
 };
 
 struct Replay {
     static constexpr uint16_t FormatVersion = 1;
 
-    std::string ContentVersion{};             // ContentVersion() of the content it was played on
-    std::string Scene = "main";             // the scene whose load started it
+    std::string ContentVersion{}; // ContentVersion() of the content it was played on
+    std::string Scene = "main";   // the scene whose load started it
     SimulationStart Start{};
-    IVec2 ScreenSize{1080, 1920};           // pixels
-    bool GamesScreens = false;              // the games service's screens were on it (a window)
-    std::map<std::string, int> Store{};       // the key-value store at the start
-    std::string PlayerName{};                 // signed in at the start (empty: nobody)
-    int32_t Score = 0;                      // the final score, as the recording game saw it
-    std::string Board{};                      // the leaderboard of the run's target
+    IVec2 ScreenSize{1080, 1920};       // pixels
+    bool GamesScreens = false;          // the games service's screens were on it (a window)
+    std::map<std::string, int> Store{}; // the key-value store at the start
+    std::string PlayerName{};           // signed in at the start (empty: nobody)
+    int32_t Score = 0;                  // the final score, as the recording game saw it
+    std::string Board{};                // the leaderboard of the run's target
     std::vector<ReplayFrame> Frames{};
     bool operator==(const Replay&) const = default;
 };
 
 // What a replay may hold at most; bigger ones are refused as impossible.
 struct ReplayLimits {
-    size_t MaxFrames = 60 * 60 * 60;      // an hour at 60 frames a second
+    size_t MaxFrames = 60 * 60 * 60; // an hour at 60 frames a second
     size_t MaxEventsPerFrame = 256;
     size_t MaxFileBytes = 4 << 20;
-    size_t MaxTextBytes = 4096;           // a key, a name, one text event
+    size_t MaxTextBytes = 4096; // a key, a name, one text event
 };
 
 // The file's bytes.

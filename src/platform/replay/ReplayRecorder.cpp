@@ -32,7 +32,8 @@ void ReplayRecorder::OnRender(Engine& engine) {
         return;
     }
     if (_replay->Frames.size() >= _def.MaxFrames) {
-        if (!_warnedLong) Log::Warning("replay: the session is longer than a replay may be; it is not recorded further");
+        if (!_warnedLong)
+            Log::Warning("replay: the session is longer than a replay may be; it is not recorded further");
         _warnedLong = true;
         _pendingEnd.reset();
         return;

@@ -18,13 +18,13 @@
 namespace bw {
 
 struct ReplayRecorderDef {
-    std::string Scene = "main";                               // whose load starts a replay
-    std::string ContentVersion{};                               // written into each replay
-    std::function<std::map<std::string, int>()> StoreValues{};  // the store at the start (null: none)
-    std::function<std::string()> PlayerName{};                  // signed in at the start (null: nobody)
-    bool GamesScreens = false;                                // the games service's screens are installed
-    std::function<void(const Replay&)> OnRunEnd{};              // a run ended; the replay so far
-    size_t MaxFrames = ReplayLimits{}.MaxFrames;              // stops recording beyond this
+    std::string Scene = "main";                                // whose load starts a replay
+    std::string ContentVersion{};                              // written into each replay
+    std::function<std::map<std::string, int>()> StoreValues{}; // the store at the start (null: none)
+    std::function<std::string()> PlayerName{};                 // signed in at the start (null: nobody)
+    bool GamesScreens = false;                                 // the games service's screens are installed
+    std::function<void(const Replay&)> OnRunEnd{};             // a run ended; the replay so far
+    size_t MaxFrames = ReplayLimits{}.MaxFrames;               // stops recording beyond this
 };
 
 class ReplayRecorder : public System {

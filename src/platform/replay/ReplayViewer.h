@@ -8,7 +8,7 @@
 namespace bw {
 
 class ReplayViewer {
-  public:
+public:
     virtual ~ReplayViewer() = default;
     // Starts showing `replay`; false (logged) when it cannot be shown now.
     virtual bool Watch(const Replay& replay) = 0;

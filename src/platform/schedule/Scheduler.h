@@ -29,7 +29,6 @@ public:
     // engine's are, as if it had run from the start.
     static Scheduler& Of(Engine& engine);
 
-
     // The segment's clock (s).
     double Now(Segment segment) const { return _clock[int(segment)]; }
 
@@ -42,7 +41,10 @@ public:
     // Frame step 2: the clocks move on by the frame's scaled and unscaled time (s).
     void BeginFrame(float dt, float unscaledDt, int64_t frame);
     // Puts both clocks at the given times (s); a replay's start.
-    void SetClocks(double gameTime, double realTime) { _clock[0] = gameTime; _clock[1] = realTime; }
+    void SetClocks(double gameTime, double realTime) {
+        _clock[0] = gameTime;
+        _clock[1] = realTime;
+    }
     // Frame step 5: runs what is due, game-time segment first.
     void Advance();
     // Number of pending calls and sequences (for tests and leak checks).

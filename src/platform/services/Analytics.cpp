@@ -51,7 +51,8 @@ void Analytics::Record(std::string_view event, std::optional<std::string_view> l
         return;
     }
     // Once per run of failures: a disk that fills again after clearing is worth a line.
-    if (!_failing) Log::Warning("Analytics: " + written.GetError().Message + "; events are dropped until it can be written");
+    if (!_failing)
+        Log::Warning("Analytics: " + written.GetError().Message + "; events are dropped until it can be written");
     _failing = true;
 }
 

@@ -17,7 +17,7 @@
 namespace bw {
 
 class Analytics {
-  public:
+public:
     // The analytics file keeps this much, and one older file as much again.
     static constexpr uint64_t DefaultMaxBytes = uint64_t(2) << 20;
 
@@ -26,7 +26,6 @@ class Analytics {
     ~Analytics();
     Analytics(const Analytics&) = delete;
     Analytics& operator=(const Analytics&) = delete;
-
 
     // "first_interaction": the very first launch of the game.
     void FirstInteraction();
@@ -39,7 +38,7 @@ class Analytics {
 
     const std::filesystem::path& File() const { return _out.File(); }
 
-  private:
+private:
     void Record(std::string_view event, std::optional<std::string_view> level);
 
     RotatingFile _out;

@@ -36,10 +36,10 @@ const SqliteSchema& Schema() {
                 " board TEXT NOT NULL, score INTEGER NOT NULL, replay BLOB NOT NULL, queued_ms INTEGER NOT NULL) STRICT",
             },
         .Upgrades = {{
-                "CREATE TABLE online_accounts(server TEXT NOT NULL, name TEXT NOT NULL, player_id INTEGER NOT NULL,"
-                " token TEXT NOT NULL, PRIMARY KEY (server, name)) STRICT, WITHOUT ROWID",
-                "CREATE TABLE queued_runs(id INTEGER PRIMARY KEY, server TEXT NOT NULL, name TEXT NOT NULL,"
-                " board TEXT NOT NULL, score INTEGER NOT NULL, replay BLOB NOT NULL, queued_ms INTEGER NOT NULL) STRICT",
+            "CREATE TABLE online_accounts(server TEXT NOT NULL, name TEXT NOT NULL, player_id INTEGER NOT NULL,"
+            " token TEXT NOT NULL, PRIMARY KEY (server, name)) STRICT, WITHOUT ROWID",
+            "CREATE TABLE queued_runs(id INTEGER PRIMARY KEY, server TEXT NOT NULL, name TEXT NOT NULL,"
+            " board TEXT NOT NULL, score INTEGER NOT NULL, replay BLOB NOT NULL, queued_ms INTEGER NOT NULL) STRICT",
         }},
     };
     return schema;
@@ -65,11 +65,12 @@ void Restrict(const std::filesystem::path& path, mode_t mode, Found say) {
     if (::stat(path.c_str(), &st) != 0) return;
     if ((st.st_mode & 0777 & ~mode) == 0) return;
     if (::chmod(path.c_str(), (st.st_mode & mode)) != 0) {
-        Log::Warning("Games service: " + path.string() + " can be read by other users and its mode cannot be changed: " +
-                     std::strerror(errno));
+        Log::Warning("Games service: " + path.string() +
+                     " can be read by other users and its mode cannot be changed: " + std::strerror(errno));
         return;
     }
-    if (say == Found::Warning) Log::Warning("Games service: " + path.string() + " could be read by other users; made it owner-only");
+    if (say == Found::Warning)
+        Log::Warning("Games service: " + path.string() + " could be read by other users; made it owner-only");
 #else
     (void)path, (void)mode, (void)say;
 #endif
@@ -102,7 +103,8 @@ void PrepareOwnerOnly(const std::filesystem::path& file) {
 // owner-only too; the service's own doing, so quietly.
 void KeepOwnerOnly(const std::filesystem::path& file) {
     Restrict(file, FileMode, Found::Quietly);
-    for (const char* companion : {"-wal", "-shm", "-journal"}) Restrict(file.string() + companion, FileMode, Found::Quietly);
+    for (const char* companion : {"-wal", "-shm", "-journal"})
+        Restrict(file.string() + companion, FileMode, Found::Quietly);
 }
 
 } // namespace
@@ -111,7 +113,8 @@ GamesDatabase::GamesDatabase(std::filesystem::path file) : _file(std::move(file)
 
 GamesDatabase::~GamesDatabase() = default;
 
-template <class T> Result<T> GamesDatabase::Checked(Result<T> result) {
+template <class T>
+Result<T> GamesDatabase::Checked(Result<T> result) {
     if (!result.Ok() && result.GetError().Code == ErrorCode::Corrupt) _db.reset();
     return result;
 }
@@ -210,8 +213,7 @@ Result<std::vector<std::string>> GamesDatabase::Boards() {
     if (!query) return Checked<std::vector<std::string>>(query.GetError());
     std::vector<std::string> boards;
     int rc = SQLITE_OK;
-    while ((rc = query->Step()) == SQLITE_ROW)
-        boards.push_back(query->ColumnText(0));
+    while ((rc = query->Step()) == SQLITE_ROW) boards.push_back(query->ColumnText(0));
     if (rc != SQLITE_DONE) return Checked<std::vector<std::string>>(_db->ErrorFor(rc, "list the boards"));
     return boards;
 }
@@ -266,7 +268,8 @@ Result<std::optional<OnlineAccount>> GamesDatabase::FindOnlineAccount(std::strin
     return std::optional<OnlineAccount>(OnlineAccount{.Id = query->ColumnInt64(0), .Token = query->ColumnText(1)});
 }
 
-Result<void> GamesDatabase::SetOnlineAccount(std::string_view server, std::string_view name, const OnlineAccount& account) {
+Result<void> GamesDatabase::SetOnlineAccount(std::string_view server, std::string_view name,
+                                             const OnlineAccount& account) {
     return Transaction("keep an online account", [&]() -> Result<void> {
         Result<SqliteStatement> set = _db->Prepare(
             "INSERT INTO online_accounts(server, name, player_id, token) VALUES(?1, ?2, ?3, ?4)"
@@ -308,15 +311,17 @@ Result<void> GamesDatabase::QueueRun(std::string_view server, const QueuedRun& r
 
 Result<std::optional<QueuedRun>> GamesDatabase::NextQueuedRun(std::string_view server) {
     if (Result<void> open = Open(); !open) return open.GetError();
-    Result<SqliteStatement> query = _db->Prepare(
-        "SELECT id, name, board, score, replay FROM queued_runs WHERE server = ?1 ORDER BY id LIMIT 1");
+    Result<SqliteStatement> query =
+        _db->Prepare("SELECT id, name, board, score, replay FROM queued_runs WHERE server = ?1 ORDER BY id LIMIT 1");
     if (!query) return Checked<std::optional<QueuedRun>>(query.GetError());
     query->Bind(1, server);
     const int rc = query->Step();
     if (rc == SQLITE_DONE) return std::optional<QueuedRun>();
     if (rc != SQLITE_ROW) return Checked<std::optional<QueuedRun>>(_db->ErrorFor(rc, "read the queued runs"));
-    return std::optional<QueuedRun>(QueuedRun{.Id = query->ColumnInt64(0), .Name = query->ColumnText(1),
-                                              .Board = query->ColumnText(2), .Score = query->ColumnInt64(3),
+    return std::optional<QueuedRun>(QueuedRun{.Id = query->ColumnInt64(0),
+                                              .Name = query->ColumnText(1),
+                                              .Board = query->ColumnText(2),
+                                              .Score = query->ColumnInt64(3),
                                               .Replay = query->ColumnBlob(4)});
 }
 

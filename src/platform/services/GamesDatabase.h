@@ -39,7 +39,7 @@ struct QueuedRun {
 };
 
 class GamesDatabase {
-  public:
+public:
     explicit GamesDatabase(std::filesystem::path file);
     ~GamesDatabase();
     GamesDatabase(const GamesDatabase&) = delete;
@@ -78,9 +78,10 @@ class GamesDatabase {
 
     const std::filesystem::path& File() const { return _file; }
 
-  private:
+private:
     // Closes the file after damage was found, so the next Open checks it again.
-    template <class T> Result<T> Checked(Result<T> result);
+    template <class T>
+    Result<T> Checked(Result<T> result);
     // Runs `body` under the write lock; commits when it succeeds, rolls back otherwise.
     Result<void> Transaction(std::string_view what, const std::function<Result<void>()>& body);
     Result<void> EnsurePlayer(std::string_view name, int64_t atMs);

@@ -38,7 +38,7 @@
 namespace bw {
 
 class GamesService {
-  public:
+public:
     // A service keeping its file at `dataFolder`/games.db (opened on first use).
     explicit GamesService(std::filesystem::path dataFolder);
     ~GamesService();
@@ -112,7 +112,7 @@ class GamesService {
     void SetWatchRun(std::function<void(const BoardView::Entry&)> watch) { _watchRun = std::move(watch); }
     const std::function<void(const BoardView::Entry&)>& WatchRun() const { return _watchRun; }
 
-  private:
+private:
     using Done = std::function<void(bool)>;
     void Queue(std::function<void()> task);
     void Complete(Done done, bool ok);
@@ -138,9 +138,9 @@ class GamesService {
     std::unique_ptr<OnlineGames> _online;
     std::vector<PendingReport> _pendingReports;
     Connection _connection = Connection::Local;
-    bool _sending = false;                               // a registration or a run is on its way
-    std::chrono::steady_clock::time_point _retryAt{};     // no sending before this
-    std::chrono::seconds _retryDelay{0};                   // the wait after the next failure
+    bool _sending = false;                            // a registration or a run is on its way
+    std::chrono::steady_clock::time_point _retryAt{}; // no sending before this
+    std::chrono::seconds _retryDelay{0};              // the wait after the next failure
     std::function<void(const BoardView::Entry&)> _watchRun;
 
     mutable GamesDatabase _database;

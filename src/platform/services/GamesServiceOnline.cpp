@@ -110,10 +110,10 @@ void GamesService::SendQueued() {
             _sending = false;
             OnAnswer(a);
             if (a.Kind == OnlineGames::Outcome::Ok) {
-                if (Result<void> kept = _database.SetOnlineAccount(server, name, {.Id = got.Id, .Token = got.Token}); !kept)
+                if (Result<void> kept = _database.SetOnlineAccount(server, name, {.Id = got.Id, .Token = got.Token});
+                    !kept)
                     StoreFailed("keeping the online account", kept.GetError());
-                else
-                    Log::Info("Games service: " + name + " has an account on the server");
+                else Log::Info("Games service: " + name + " has an account on the server");
             } else if (a.Kind == OnlineGames::Outcome::Refused) {
                 Log::Warning("Games service: the server refused the player name \"" + name + "\" (" + a.Reason + ")");
                 _retryAt = std::chrono::steady_clock::now() + LastRetry;
@@ -140,17 +140,17 @@ void GamesService::SendQueued() {
                         case OnlineGames::Outcome::Refused:
                             // The server will never take this one (a damaged replay, an unknown board): kept out
                             // of the queue so the runs after it can go.
-                            Log::Warning("Games service: the server refused the run with score " + std::to_string(score) +
-                                         " on board \"" + board + "\" (" + a.Reason + ")");
+                            Log::Warning("Games service: the server refused the run with score " +
+                                         std::to_string(score) + " on board \"" + board + "\" (" + a.Reason + ")");
                             break;
                         case OnlineGames::Outcome::Unauthorized:
                             // The server no longer knows the token (a new server): a new account, then again.
-                            Log::Warning("Games service: the server does not know " + name + "'s account; registering again");
+                            Log::Warning("Games service: the server does not know " + name +
+                                         "'s account; registering again");
                             if (Result<void> forgot = _database.ForgetOnlineAccount(server, name); !forgot)
                                 StoreFailed("forgetting an online account", forgot.GetError());
                             return;
-                        case OnlineGames::Outcome::Offline:
-                            return;
+                        case OnlineGames::Outcome::Offline: return;
                         }
                         if (Result<void> dropped = _database.DropQueuedRun(id); !dropped)
                             StoreFailed("taking a sent run out of the queue", dropped.GetError());

@@ -10,7 +10,7 @@
 namespace bw {
 
 class LeaderboardScreen {
-  public:
+public:
     virtual ~LeaderboardScreen() = default;
     // Opens the overlay with `boards`, in board id order, on the board named
     // `current` (the first when it is empty or not among them). Called on the game thread.

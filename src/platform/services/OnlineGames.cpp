@@ -89,8 +89,7 @@ OnlineGames::Answer ClassifyAnswer(const HttpResponse& r) {
     if (!j.is_discarded() && j.is_object() && j.contains("error") && j["error"].is_object() &&
         j["error"].contains("code") && j["error"]["code"].is_string())
         a.Reason = j["error"]["code"].get<std::string>();
-    else
-        a.Reason = "http_" + std::to_string(r.Status);
+    else a.Reason = "http_" + std::to_string(r.Status);
     if (r.Status == 401) a.Kind = OnlineGames::Outcome::Unauthorized;
     else if (r.Status == 429 || r.Status == 408 || r.Status >= 500) a.Kind = OnlineGames::Outcome::Offline;
     else a.Kind = OnlineGames::Outcome::Refused;
@@ -102,7 +101,8 @@ OnlineGames::OnlineGames(OnlineGamesDef def)
     while (!_server.empty() && _server.back() == '/') _server.pop_back();
     _validServer = _server.rfind("http://", 0) == 0 || _server.rfind("https://", 0) == 0;
     if (!_validServer) Log::Warning("Games service: the server \"" + _server + "\" is not an http:// or https:// URL");
-    if (!_transport) _transport = def.Transport ? MakeWorkerTransport(std::move(def.Transport)) : MakeDefaultTransport();
+    if (!_transport)
+        _transport = def.Transport ? MakeWorkerTransport(std::move(def.Transport)) : MakeDefaultTransport();
 }
 
 OnlineGames::~OnlineGames() {
@@ -120,13 +120,12 @@ void OnlineGames::Pump() {
 void OnlineGames::Send(std::string method, const std::string& path, std::string body, const std::string& token,
                        std::function<void(HttpResponse)> done) {
     if (!_validServer) {
-        _refused.push_back([done = std::move(done)] {
-            done({.Status = 0, .Error = "the server is not an http:// or https:// URL"});
-        });
+        _refused.push_back(
+            [done = std::move(done)] { done({.Status = 0, .Error = "the server is not an http:// or https:// URL"}); });
         return;
     }
-    HttpRequest request{.Method = std::move(method), .Url = _server + path, .Body = std::move(body),
-                        .TimeoutSeconds = _timeout};
+    HttpRequest request{
+        .Method = std::move(method), .Url = _server + path, .Body = std::move(body), .TimeoutSeconds = _timeout};
     request.Headers.emplace_back("Accept", "application/json");
     if (!request.Body.empty()) request.Headers.emplace_back("Content-Type", "application/json");
     if (!token.empty()) request.Headers.emplace_back("Authorization", "Bearer " + token);
@@ -144,7 +143,8 @@ void OnlineGames::Register(std::string name, std::function<void(Answer, Account)
                 !j.contains("token") || !j["token"].is_string() || !j.contains("name") || !j["name"].is_string())
                 a = Garbled(r);
             else
-                account = {.Id = j["id"].get<int64_t>(), .Name = j["name"].get<std::string>(),
+                account = {.Id = j["id"].get<int64_t>(),
+                           .Name = j["name"].get<std::string>(),
                            .Token = j["token"].get<std::string>()};
         }
         --_pending;
@@ -179,7 +179,8 @@ void OnlineGames::FetchBoard(std::string board, int64_t player, std::function<vo
         bool WantsAround = false;
         std::function<void(Answer, BoardView)> Done{};
     };
-    auto read = std::make_shared<Read>(Read{.View = {.Board = board}, .WantsAround = player > 0, .Done = std::move(done)});
+    auto read =
+        std::make_shared<Read>(Read{.View = {.Board = board}, .WantsAround = player > 0, .Done = std::move(done)});
     auto finish = [this, read, player] {
         if (!read->Top || (read->WantsAround && !read->Around)) return;
         Answer a = ClassifyAnswer(*read->Top);
@@ -187,7 +188,8 @@ void OnlineGames::FetchBoard(std::string board, int64_t player, std::function<vo
         // 404: the player has no score on this board yet, which is no failure.
         if (a.Kind == Outcome::Ok && read->WantsAround && read->Around->Status != 404) {
             Answer b = ClassifyAnswer(*read->Around);
-            if (b.Kind == Outcome::Ok && !ReadEntries(read->Around->Body, read->View.Around)) b = Garbled(*read->Around);
+            if (b.Kind == Outcome::Ok && !ReadEntries(read->Around->Body, read->View.Around))
+                b = Garbled(*read->Around);
             if (b.Kind != Outcome::Ok) a = b;
         }
         if (a.Kind == Outcome::Ok)
@@ -205,7 +207,8 @@ void OnlineGames::FetchBoard(std::string board, int64_t player, std::function<vo
         finish();
     });
     if (read->WantsAround)
-        Send("GET", "/v1/boards/" + segment + "/around/" + std::to_string(player) + "?n=" + std::to_string(AroundNeighbours),
+        Send("GET",
+             "/v1/boards/" + segment + "/around/" + std::to_string(player) + "?n=" + std::to_string(AroundNeighbours),
              "", "", [read, finish](HttpResponse r) {
                  read->Around = std::move(r);
                  finish();

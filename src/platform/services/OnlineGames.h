@@ -21,14 +21,14 @@
 namespace bw {
 
 struct OnlineGamesDef {
-    std::string Server{};                       // base URL, "http://127.0.0.1:8787" (no trailing slash needed)
+    std::string Server{};                        // base URL, "http://127.0.0.1:8787" (no trailing slash needed)
     std::unique_ptr<AsyncHttpTransport> Async{}; // the network (null: Transport, else MakeDefaultTransport())
     std::unique_ptr<HttpTransport> Transport{};  // a blocking transport, run on a worker (tests)
-    double TimeoutSeconds = 10;                 // per request
+    double TimeoutSeconds = 10;                  // per request
 };
 
 class OnlineGames {
-  public:
+public:
     // How a request ended, as far as the caller needs to know.
     enum class Outcome {
         Ok,           // the server took it (2xx)
@@ -38,9 +38,9 @@ class OnlineGames {
     };
     struct Answer {
         Outcome Kind = Outcome::Offline;
-        int Status = 0;         // the HTTP status (0: no answer)
-        int RetryAfter = 0;     // seconds the server asked to wait (0: none)
-        std::string Reason{};   // the server's error code, or the transport's words
+        int Status = 0;       // the HTTP status (0: no answer)
+        int RetryAfter = 0;   // seconds the server asked to wait (0: none)
+        std::string Reason{}; // the server's error code, or the transport's words
     };
     struct Account {
         int64_t Id = 0;
@@ -74,7 +74,7 @@ class OnlineGames {
     // Requests made and not yet delivered.
     size_t Pending() const { return _pending; }
 
-  private:
+private:
     // Sends one request; `done` gets the answer in a later Pump (at once queued for the
     // next Pump when the server's URL is not usable).
     void Send(std::string method, const std::string& path, std::string body, const std::string& token,
@@ -84,7 +84,7 @@ class OnlineGames {
     bool _validServer = false;
     double _timeout = 10;
     size_t _pending = 0;
-    std::vector<std::function<void()>> _refused; // answers for a bad URL, delivered by the next Pump
+    std::vector<std::function<void()>> _refused;    // answers for a bad URL, delivered by the next Pump
     std::unique_ptr<AsyncHttpTransport> _transport; // last: destroyed first, with the answers it holds
 };
 

@@ -22,7 +22,7 @@ namespace {
 EM_JS(int, BrowserCharClass, (int c), {
     const s = String.fromCodePoint(c);
     // Built from a backslash code: a backslash written here would not survive the macro.
-    const p = (name) => new RegExp(String.fromCharCode(92) + "p{" + name + "}", "u");
+    const p = (name) = > new RegExp(String.fromCharCode(92) + "p{" + name + "}", "u");
     let bits = 0;
     if (p("Bidi_Control").test(s)) bits |= 1;
     if (p("Default_Ignorable_Code_Point").test(s)) bits |= 2;
@@ -79,8 +79,7 @@ bool Decode(std::string_view text, std::vector<CodePoint>& out) {
             extra = 3;
             value = lead & 0x07;
             minimum = 0x10000;
-        } else
-            return false;
+        } else return false;
         if (extra > 0 && i + size_t(extra) >= text.size()) return false; // cut off at the end
         for (int k = 1; k <= extra; ++k) {
             const auto next = uint8_t(text[i + size_t(k)]);
@@ -104,8 +103,8 @@ bool IsSpace(char32_t c) {
 // (every bidi control, the Arabic letter mark included).
 bool IsControl(char32_t c) {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0xad || c == 0x200b || c == 0x2028 || c == 0x2029 ||
-           (c >= 0x2060 && c <= 0x2064) || c == 0xfeff || (c >= 0xfff9 && c <= 0xfffb) || c == 0xfffe ||
-           c == 0xffff || IsBidiControl(c);
+           (c >= 0x2060 && c <= 0x2064) || c == 0xfeff || (c >= 0xfff9 && c <= 0xfffb) || c == 0xfffe || c == 0xffff ||
+           IsBidiControl(c);
 }
 
 // Whether a character shows on its own: not white space, not one of the characters
@@ -155,10 +154,8 @@ std::optional<std::string> ValidatePlayerName(std::string_view raw, std::string*
     if (!Decode(raw, points)) return Refuse(reason, N_("Names must be valid UTF-8 text"));
     size_t first = 0;
     size_t last = points.size();
-    while (first < last && IsSpace(points[first].Value))
-        ++first;
-    while (last > first && IsSpace(points[last - 1].Value))
-        --last;
+    while (first < last && IsSpace(points[first].Value)) ++first;
+    while (last > first && IsSpace(points[last - 1].Value)) --last;
     if (first == last) return Refuse(reason, N_("Please enter a name"));
     bool visible = false;
     for (size_t i = first; i < last; ++i) {

@@ -11,7 +11,7 @@
 namespace bw {
 
 class SignInPrompt {
-  public:
+public:
     virtual ~SignInPrompt() = default;
     // Asks for a player name. Call `answer` once, at once or in a later frame, with the text
     // as typed (the service checks it) or std::nullopt when the player cancels.

@@ -23,8 +23,8 @@ Result<std::unique_ptr<FolderLock>> FolderLock::Acquire(const std::filesystem::p
         const int err = errno;
         ::close(fd);
         if (err == EWOULDBLOCK)
-            return MakeError(ErrorCode::Unavailable, "another Bladewheel is running with this data folder (" +
-                                                         folder.string() + ")");
+            return MakeError(ErrorCode::Unavailable,
+                             "another Bladewheel is running with this data folder (" + folder.string() + ")");
         return MakeError(ErrorCode::Io, file.string() + ": cannot lock: " + std::strerror(err));
     }
     return std::unique_ptr<FolderLock>(new FolderLock(fd, file));

@@ -3,8 +3,8 @@
 #include "platform/core/Log.h"
 #include "platform/store/SqliteDatabase.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <sqlite3.h>
 
@@ -151,7 +151,8 @@ Result<std::optional<int>> KeyValueStore::Stored(std::string_view key) {
             v <= std::numeric_limits<int32_t>::max())
             value = int(v);
     }
-    Error error = rc == SQLITE_ROW || rc == SQLITE_DONE ? Error{} : _db->ErrorFor(rc, "read \"" + std::string(key) + "\"");
+    Error error =
+        rc == SQLITE_ROW || rc == SQLITE_DONE ? Error{} : _db->ErrorFor(rc, "read \"" + std::string(key) + "\"");
     _select->Reset();
     if (error.Code != ErrorCode::None) return error;
     return value;
@@ -161,7 +162,8 @@ int KeyValueStore::ReadInt(std::string_view key, int defaultValue) {
     if (!_db) return GetInt(key, defaultValue);
     Result<std::optional<int>> stored = Stored(key);
     if (!stored) {
-        if (!_saveFailing) Log::Warning("Key-value store read failed, using the value read before: " + stored.GetError().Message);
+        if (!_saveFailing)
+            Log::Warning("Key-value store read failed, using the value read before: " + stored.GetError().Message);
         return GetInt(key, defaultValue);
     }
     const auto cached = _values.find(key);

@@ -23,7 +23,7 @@ class SqliteDatabase;
 class SqliteStatement;
 
 class KeyValueStore {
-  public:
+public:
     // Opens or creates the store at `file` (its folder is created). Never returns null;
     // see the module comment for damaged files and unusable folders.
     static std::unique_ptr<KeyValueStore> Open(const std::filesystem::path& file);
@@ -67,7 +67,7 @@ class KeyValueStore {
     // Whether some value set has not been saved yet.
     bool HasUnsavedChanges() const { return !_unsaved.empty(); }
 
-  private:
+private:
     explicit KeyValueStore(std::filesystem::path path);
     Result<void> Commit();
     Result<void> CommitKeys(const std::set<std::string, std::less<>>& keys);

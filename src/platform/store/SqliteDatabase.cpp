@@ -6,9 +6,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sqlite3.h>
 #include <unistd.h>
-#include <fmt/format.h>
 
 namespace bw {
 namespace fs = std::filesystem;
@@ -146,8 +146,7 @@ Result<SqliteStatement> SqliteDatabase::Prepare(const char* sql) {
 
 Result<void> SqliteDatabase::Run(SqliteStatement& statement, std::string_view what) {
     int rc = statement.Step();
-    while (rc == SQLITE_ROW)
-        rc = statement.Step();
+    while (rc == SQLITE_ROW) rc = statement.Step();
     if (rc != SQLITE_DONE) {
         Error error = ErrorFor(rc, what);
         statement.Reset();
@@ -250,7 +249,8 @@ Result<bool> SqliteDatabase::CheckLayout(const SqliteSchema& schema) {
 
     // A later version of the game may have changed the layout: not damage, and not ours to touch.
     if (*applicationId == schema.ApplicationId && *version > schema.Version)
-        return MakeError(ErrorCode::Unavailable, _file.string() + ": written by a newer version of the game (store version " +
+        return MakeError(ErrorCode::Unavailable, _file.string() +
+                                                     ": written by a newer version of the game (store version " +
                                                      std::to_string(*version) + ", this version reads up to " +
                                                      std::to_string(schema.Version) + "); left as it is");
     Result<std::vector<std::string>> expected = ExpectedRows(schema);
@@ -411,7 +411,8 @@ Result<fs::path> SqliteDatabase::MoveAside(const fs::path& file) {
     const std::string stamp = UtcStamp();
     fs::path target;
     for (int attempt = 0; attempt < 1000 && target.empty(); ++attempt) {
-        fs::path candidate = WithSuffix(file, attempt ? fmt::format(".corrupt-{}-{}", stamp, attempt) : fmt::format(".corrupt-{}", stamp));
+        fs::path candidate = WithSuffix(file, attempt ? fmt::format(".corrupt-{}-{}", stamp, attempt)
+                                                      : fmt::format(".corrupt-{}", stamp));
         if (!AnyExists(candidate)) target = candidate;
     }
     if (target.empty()) return MakeError(ErrorCode::Io, file.string() + ": no free name to move the file aside to");

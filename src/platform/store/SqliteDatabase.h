@@ -41,7 +41,7 @@ struct OpenedDatabase {
 };
 
 class SqliteDatabase {
-  public:
+public:
     // Checks run on a just-opened file before it is accepted; a Corrupt error from it
     // treats the file as damaged.
     using Validator = std::function<Result<void>(SqliteDatabase&)>;
@@ -90,7 +90,7 @@ class SqliteDatabase {
     using CommitObserver = void (*)();
     static void SetCommitObserver(CommitObserver observer);
 
-  private:
+private:
     SqliteDatabase(sqlite3* db, std::filesystem::path file) : _db(db), _file(std::move(file)) {}
     static Result<std::unique_ptr<SqliteDatabase>> OpenChecked(const std::filesystem::path& file,
                                                                const SqliteSchema& schema, const Validator& validate);

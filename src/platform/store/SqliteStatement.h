@@ -13,7 +13,7 @@ struct sqlite3_stmt;
 namespace bw {
 
 class SqliteStatement {
-  public:
+public:
     SqliteStatement() = default;
     // Takes ownership of a statement from sqlite3_prepare_v2.
     explicit SqliteStatement(sqlite3_stmt* statement) : _statement(statement) {}
@@ -42,7 +42,7 @@ class SqliteStatement {
 
     bool Valid() const { return _statement != nullptr; }
 
-  private:
+private:
     sqlite3_stmt* _statement = nullptr;
 };
 

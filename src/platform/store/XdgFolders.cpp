@@ -79,7 +79,8 @@ std::optional<fs::path> UserPicturesFolder() {
     if (Result<fs::path> config = BaseFolder("XDG_CONFIG_HOME", ".config"))
         if (fs::path pictures = PicturesFromUserDirs(*config / "user-dirs.dirs", homePath); !pictures.empty())
             return pictures;
-    if (auto set = AbsoluteVariable("XDG_PICTURES_DIR"); set && (homePath.empty() || FolderText(*set) != FolderText(homePath)))
+    if (auto set = AbsoluteVariable("XDG_PICTURES_DIR");
+        set && (homePath.empty() || FolderText(*set) != FolderText(homePath)))
         return set;
     return std::nullopt;
 }
@@ -89,9 +90,11 @@ Result<GameFolders> DefaultGameFolders() {
     Result<fs::path> state = BaseFolder("XDG_STATE_HOME", ".local/state");
     Result<fs::path> config = BaseFolder("XDG_CONFIG_HOME", ".config");
     for (const Result<fs::path>* folder : {&data, &state, &config})
-        if (!*folder) return MakeError(ErrorCode::Unavailable, "cannot tell where to keep the game's files: " +
-                                                                   folder->GetError().Message);
-    GameFolders f{.Data = *data / "bladewheel", .State = *state / "bladewheel", .Config = *config / "bladewheel", .Pictures = {}};
+        if (!*folder)
+            return MakeError(ErrorCode::Unavailable,
+                             "cannot tell where to keep the game's files: " + folder->GetError().Message);
+    GameFolders f{
+        .Data = *data / "bladewheel", .State = *state / "bladewheel", .Config = *config / "bladewheel", .Pictures = {}};
     std::optional<fs::path> pictures = UserPicturesFolder();
     f.Pictures = pictures ? *pictures / "bladewheel" : f.Data;
     return f;

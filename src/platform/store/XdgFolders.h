@@ -30,7 +30,8 @@ Result<std::filesystem::path> HomeFolder();
 // The Pictures folder a user-dirs.dirs file names (XDG_PICTURES_DIR="$HOME/Pictures"),
 // with $HOME replaced by home; empty when the file, the line or an absolute path is
 // missing, or when it names the home folder itself ("turned off").
-std::filesystem::path PicturesFromUserDirs(const std::filesystem::path& userDirsFile, const std::filesystem::path& home);
+std::filesystem::path PicturesFromUserDirs(const std::filesystem::path& userDirsFile,
+                                           const std::filesystem::path& home);
 
 // The user's Pictures folder: the desktop's own (user-dirs.dirs in the configuration
 // folder), else $XDG_PICTURES_DIR when absolute and not the home folder; none otherwise.

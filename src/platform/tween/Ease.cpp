@@ -10,8 +10,14 @@ constexpr float Pi = 3.14159265358979f;
 float OutBounce(float t) {
     const float n = 7.5625f, d = 2.75f;
     if (t < 1 / d) return n * t * t;
-    if (t < 2 / d) { t -= 1.5f / d; return n * t * t + 0.75f; }
-    if (t < 2.5f / d) { t -= 2.25f / d; return n * t * t + 0.9375f; }
+    if (t < 2 / d) {
+        t -= 1.5f / d;
+        return n * t * t + 0.75f;
+    }
+    if (t < 2.5f / d) {
+        t -= 2.25f / d;
+        return n * t * t + 0.9375f;
+    }
     t -= 2.625f / d;
     return n * t * t + 0.984375f;
 }
@@ -65,16 +71,21 @@ float Evaluate(Ease e, float t) {
 
 std::span<const EnumName<Ease>> EnumNames(Ease) {
     static const EnumName<Ease> names[] = {
-        {"Linear", Ease::Linear},         {"InSine", Ease::InSine},         {"OutSine", Ease::OutSine},
-        {"InOutSine", Ease::InOutSine},   {"InQuad", Ease::InQuad},         {"OutQuad", Ease::OutQuad},
-        {"InOutQuad", Ease::InOutQuad},   {"InCubic", Ease::InCubic},       {"OutCubic", Ease::OutCubic},
-        {"InOutCubic", Ease::InOutCubic}, {"InQuart", Ease::InQuart},       {"OutQuart", Ease::OutQuart},
-        {"InOutQuart", Ease::InOutQuart}, {"InQuint", Ease::InQuint},       {"OutQuint", Ease::OutQuint},
-        {"InOutQuint", Ease::InOutQuint}, {"InExpo", Ease::InExpo},         {"OutExpo", Ease::OutExpo},
-        {"InOutExpo", Ease::InOutExpo},   {"InCirc", Ease::InCirc},         {"OutCirc", Ease::OutCirc},
-        {"InOutCirc", Ease::InOutCirc},   {"InBack", Ease::InBack},         {"OutBack", Ease::OutBack},
-        {"InOutBack", Ease::InOutBack},   {"InElastic", Ease::InElastic},   {"OutElastic", Ease::OutElastic},
-        {"InOutElastic", Ease::InOutElastic}, {"InBounce", Ease::InBounce}, {"OutBounce", Ease::OutBounce},
+        {"Linear", Ease::Linear},           {"InSine", Ease::InSine},
+        {"OutSine", Ease::OutSine},         {"InOutSine", Ease::InOutSine},
+        {"InQuad", Ease::InQuad},           {"OutQuad", Ease::OutQuad},
+        {"InOutQuad", Ease::InOutQuad},     {"InCubic", Ease::InCubic},
+        {"OutCubic", Ease::OutCubic},       {"InOutCubic", Ease::InOutCubic},
+        {"InQuart", Ease::InQuart},         {"OutQuart", Ease::OutQuart},
+        {"InOutQuart", Ease::InOutQuart},   {"InQuint", Ease::InQuint},
+        {"OutQuint", Ease::OutQuint},       {"InOutQuint", Ease::InOutQuint},
+        {"InExpo", Ease::InExpo},           {"OutExpo", Ease::OutExpo},
+        {"InOutExpo", Ease::InOutExpo},     {"InCirc", Ease::InCirc},
+        {"OutCirc", Ease::OutCirc},         {"InOutCirc", Ease::InOutCirc},
+        {"InBack", Ease::InBack},           {"OutBack", Ease::OutBack},
+        {"InOutBack", Ease::InOutBack},     {"InElastic", Ease::InElastic},
+        {"OutElastic", Ease::OutElastic},   {"InOutElastic", Ease::InOutElastic},
+        {"InBounce", Ease::InBounce},       {"OutBounce", Ease::OutBounce},
         {"InOutBounce", Ease::InOutBounce},
     };
     return names;

@@ -10,11 +10,16 @@ namespace bw {
 
 std::span<const EnumName<TweenProperty>> EnumNames(TweenProperty) {
     static const EnumName<TweenProperty> names[] = {
-        {"PositionX", TweenProperty::PositionX},   {"PositionY", TweenProperty::PositionY},
-        {"PositionZ", TweenProperty::PositionZ},   {"Position", TweenProperty::Position},
-        {"Scale", TweenProperty::Scale},           {"Rotation", TweenProperty::Rotation},
-        {"Color", TweenProperty::Color},           {"Alpha", TweenProperty::Alpha},
-        {"PunchScale", TweenProperty::PunchScale}, {"PunchPosition", TweenProperty::PunchPosition},
+        {"PositionX", TweenProperty::PositionX},
+        {"PositionY", TweenProperty::PositionY},
+        {"PositionZ", TweenProperty::PositionZ},
+        {"Position", TweenProperty::Position},
+        {"Scale", TweenProperty::Scale},
+        {"Rotation", TweenProperty::Rotation},
+        {"Color", TweenProperty::Color},
+        {"Alpha", TweenProperty::Alpha},
+        {"PunchScale", TweenProperty::PunchScale},
+        {"PunchPosition", TweenProperty::PunchPosition},
         {"PunchRotation", TweenProperty::PunchRotation},
     };
     return names;
@@ -92,9 +97,18 @@ void SetTweenValue(GameObject& obj, const TweenDef& def, Vec4 v) {
     };
     Vec3 pos = def.World ? t.Position() : t.LocalPosition();
     switch (def.Property) {
-    case TweenProperty::PositionX: pos.x = v.x; setPos(pos); break;
-    case TweenProperty::PositionY: pos.y = v.x; setPos(pos); break;
-    case TweenProperty::PositionZ: pos.z = v.x; setPos(pos); break;
+    case TweenProperty::PositionX:
+        pos.x = v.x;
+        setPos(pos);
+        break;
+    case TweenProperty::PositionY:
+        pos.y = v.x;
+        setPos(pos);
+        break;
+    case TweenProperty::PositionZ:
+        pos.z = v.x;
+        setPos(pos);
+        break;
     case TweenProperty::Position:
     case TweenProperty::PunchPosition: setPos(Vec3(v)); break;
     case TweenProperty::Scale:

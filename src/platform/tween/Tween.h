@@ -18,13 +18,17 @@ namespace bw {
 class GameObject;
 
 enum class TweenProperty {
-    PositionX, PositionY, PositionZ, // one axis of the position (world or local)
-    Position,                        // the whole position
-    Scale,                           // local scale
-    Rotation,                        // local Euler angles (degrees)
-    Color,                           // colour of the object's ColorTarget (text, image, ...)
-    Alpha,                           // alpha of that colour
-    PunchScale, PunchPosition, PunchRotation, // shake around the start value and come back (held still under reduced motion)
+    PositionX,
+    PositionY,
+    PositionZ, // one axis of the position (world or local)
+    Position,  // the whole position
+    Scale,     // local scale
+    Rotation,  // local Euler angles (degrees)
+    Color,     // colour of the object's ColorTarget (text, image, ...)
+    Alpha,     // alpha of that colour
+    PunchScale,
+    PunchPosition,
+    PunchRotation, // shake around the start value and come back (held still under reduced motion)
 };
 enum class LoopType { Restart, Yoyo, Incremental };
 
@@ -33,21 +37,21 @@ std::span<const EnumName<LoopType>> EnumNames(LoopType);
 
 struct TweenDef {
     TweenProperty Property = TweenProperty::Position;
-    Vec4 To{0.0f};            // end value (an axis or Alpha uses To.x); for punches, the punch
-    bool Relative = false;    // To is added to the start value
-    bool World = false;       // positions in world space rather than local
-    float Duration = 1.0f;    // seconds per loop
-    float Delay = 0.0f;       // seconds before the first loop
+    Vec4 To{0.0f};         // end value (an axis or Alpha uses To.x); for punches, the punch
+    bool Relative = false; // To is added to the start value
+    bool World = false;    // positions in world space rather than local
+    float Duration = 1.0f; // seconds per loop
+    float Delay = 0.0f;    // seconds before the first loop
     bw::Ease Ease = bw::Ease::OutQuad;
-    int Loops = 1;            // number of loops; -1 = endless
+    int Loops = 1; // number of loops; -1 = endless
     bw::LoopType LoopType = bw::LoopType::Restart;
-    std::string Id;           // for restarting every tween with this id
-    bool AutoPlay = false;    // plays by itself when its component starts
-    bool UnscaledTime = false;// runs on real time, not game time
-    int Vibrato = 10;         // punches: number of swings
-    float Elasticity = 1.0f;  // punches: 0 = no back-swing, 1 = full
-    Ref<GameObject> Target;   // object animated; empty = the tween component's own
-    EventList OnComplete;     // called once when the last loop ends
+    std::string Id;            // for restarting every tween with this id
+    bool AutoPlay = false;     // plays by itself when its component starts
+    bool UnscaledTime = false; // runs on real time, not game time
+    int Vibrato = 10;          // punches: number of swings
+    float Elasticity = 1.0f;   // punches: 0 = no back-swing, 1 = full
+    Ref<GameObject> Target;    // object animated; empty = the tween component's own
+    EventList OnComplete;      // called once when the last loop ends
 
     static void Reflect(TypeBuilder<TweenDef>& b);
 };

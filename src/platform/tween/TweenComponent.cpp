@@ -7,7 +7,9 @@
 namespace bw {
 
 void TweenComponent::Register() {
-    Registry::Global().Component<TweenComponent>("Tween").Field("Tweens", &TweenComponent::Tweens)
+    Registry::Global()
+        .Component<TweenComponent>("Tween")
+        .Field("Tweens", &TweenComponent::Tweens)
         .Method("Play", &TweenComponent::Play)
         .Method("Restart", &TweenComponent::Restart);
 }

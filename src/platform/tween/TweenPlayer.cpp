@@ -28,7 +28,9 @@ CodeTween& TweenPlayer::Start(GameObject& target, const TweenDef& def) {
 
 CodeTween& TweenPlayer::MoveAxis(GameObject& target, int axis, float end, float duration) {
     TweenDef def;
-    def.Property = axis == 0 ? TweenProperty::PositionX : axis == 1 ? TweenProperty::PositionY : TweenProperty::PositionZ;
+    def.Property = axis == 0   ? TweenProperty::PositionX
+                   : axis == 1 ? TweenProperty::PositionY
+                               : TweenProperty::PositionZ;
     def.To = Vec4(end, 0, 0, 0);
     def.World = true;
     def.Duration = duration;

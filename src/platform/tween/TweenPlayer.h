@@ -26,11 +26,24 @@ void RegisterTweenTypes();
 // A tween started from code; configure it right after starting it.
 class CodeTween {
 public:
-    CodeTween& SetEase(Ease ease) { Run.Def.Ease = ease; return *this; }
+    CodeTween& SetEase(Ease ease) {
+        Run.Def.Ease = ease;
+        return *this;
+    }
     // Loops (-1 = endless) and how each loop runs.
-    CodeTween& SetLoops(int loops, LoopType type) { Run.Def.Loops = loops; Run.Def.LoopType = type; return *this; }
-    CodeTween& SetDelay(float seconds) { Run.Def.Delay = seconds; return *this; }
-    CodeTween& OnComplete(std::function<void()> fn) { Done = std::move(fn); return *this; }
+    CodeTween& SetLoops(int loops, LoopType type) {
+        Run.Def.Loops = loops;
+        Run.Def.LoopType = type;
+        return *this;
+    }
+    CodeTween& SetDelay(float seconds) {
+        Run.Def.Delay = seconds;
+        return *this;
+    }
+    CodeTween& OnComplete(std::function<void()> fn) {
+        Done = std::move(fn);
+        return *this;
+    }
 
     Ref<GameObject> Target;
     TweenRun Run;

@@ -21,7 +21,8 @@ Graphic* Button::Target() const {
 }
 
 void Button::ApplyTint() {
-    if (Graphic* target = Target()) target->SetTint(!Interactable ? DisabledColor : Pressed() ? PressedColor : NormalColor);
+    if (Graphic* target = Target())
+        target->SetTint(!Interactable ? DisabledColor : Pressed() ? PressedColor : NormalColor);
 }
 
 void Button::OnCreate() { ApplyTint(); }

@@ -19,13 +19,13 @@ class Graphic;
 class Button : public Component {
 public:
     EventList OnClick;
-    EventList OnLeft;                                     // Left / Right while focused (a carousel row); empty: focus moves
+    EventList OnLeft; // Left / Right while focused (a carousel row); empty: focus moves
     EventList OnRight;
     bool Interactable = true;
-    bool Focusable = true;                                // keyboard and controller focus can land here
-    bool DefaultFocus = false;                            // where focus lands when its screen appears
-    Ref<Graphic> TargetGraphic;                           // empty: the Graphic on this object
-    Color NormalColor{1.0f};                              // tints (sRGB, multiplied into the graphic's colour)
+    bool Focusable = true;      // keyboard and controller focus can land here
+    bool DefaultFocus = false;  // where focus lands when its screen appears
+    Ref<Graphic> TargetGraphic; // empty: the Graphic on this object
+    Color NormalColor{1.0f};    // tints (sRGB, multiplied into the graphic's colour)
     Color PressedColor{0.78f, 0.78f, 0.78f, 1.0f};
     Color DisabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 

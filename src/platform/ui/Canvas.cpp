@@ -7,15 +7,15 @@
 namespace bw {
 
 std::span<const EnumName<CanvasRenderMode>> EnumNames(CanvasRenderMode) {
-    static constexpr std::array<EnumName<CanvasRenderMode>, 2> names{{
-        {"Screen", CanvasRenderMode::Screen}, {"World", CanvasRenderMode::World}}};
+    static constexpr std::array<EnumName<CanvasRenderMode>, 2> names{
+        {{"Screen", CanvasRenderMode::Screen}, {"World", CanvasRenderMode::World}}};
     return names;
 }
 
 std::span<const EnumName<CanvasScaleMode>> EnumNames(CanvasScaleMode) {
-    static constexpr std::array<EnumName<CanvasScaleMode>, 3> names{{
-        {"Expand", CanvasScaleMode::Expand}, {"MatchWidth", CanvasScaleMode::MatchWidth},
-        {"MatchHeight", CanvasScaleMode::MatchHeight}}};
+    static constexpr std::array<EnumName<CanvasScaleMode>, 3> names{{{"Expand", CanvasScaleMode::Expand},
+                                                                     {"MatchWidth", CanvasScaleMode::MatchWidth},
+                                                                     {"MatchHeight", CanvasScaleMode::MatchHeight}}};
     return names;
 }
 
@@ -61,9 +61,7 @@ float Canvas::Scale() const { return ScaleFor(Engine::Get().ScreenSize()); }
 
 UiRect Canvas::Rect() const { return RectFor(Engine::Get().ScreenSize()); }
 
-Mat4 Canvas::WorldMatrix() const {
-    return glm::scale(GetTransform().WorldMatrix(), Vec3(1.0f / float(UnitsPerMeter)));
-}
+Mat4 Canvas::WorldMatrix() const { return glm::scale(GetTransform().WorldMatrix(), Vec3(1.0f / float(UnitsPerMeter))); }
 
 void Canvas::Register() {
     Registry::Global()

@@ -28,10 +28,10 @@ std::span<const EnumName<CanvasScaleMode>> EnumNames(CanvasScaleMode);
 class Canvas : public Component {
 public:
     CanvasRenderMode RenderMode = CanvasRenderMode::Screen;
-    int SortOrder = 0;                                // higher draws later (on top) and is tapped first
+    int SortOrder = 0;                                  // higher draws later (on top) and is tapped first
     PositiveVec2 ReferenceSize{Vec2(1080.0f, 1920.0f)}; // layout size (canvas units)
     CanvasScaleMode ScaleMode = CanvasScaleMode::Expand;
-    PositiveFloat UnitsPerMeter{100.0f};              // world canvases: canvas units per world unit
+    PositiveFloat UnitsPerMeter{100.0f}; // world canvases: canvas units per world unit
 
     // Screen pixels per canvas unit at a screen size (pixels); 1 for world canvases.
     float ScaleFor(IVec2 screen) const;

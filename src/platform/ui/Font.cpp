@@ -63,8 +63,8 @@ Result<std::shared_ptr<Font>> Font::FromBytes(std::vector<uint8_t> bytes, const 
 #if BW_HAVE_HARFBUZZ
     // HarfBuzz reads the same bytes (the font keeps them) and checks every
     // table it uses itself; its positions come in font units.
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font->_bytes.data()),
-                                     unsigned(font->_bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font->_bytes.data()), unsigned(font->_bytes.size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
     hb_blob_destroy(blob);
     font->_face->Shaping = hb_font_create(face);
@@ -147,12 +147,13 @@ std::vector<uint8_t> Font::RenderSdf(int glyphIndex) const {
 }
 
 void RegisterFontLoader(Assets& assets) {
-    assets.RegisterLoader(".ttf", [](Assets&, const std::string& relPath, const std::filesystem::path& fullPath,
-                                     const Json*) -> Result<std::shared_ptr<Asset>> {
-        auto font = Font::Load(fullPath, relPath);
-        if (!font) return font.GetError();
-        return std::shared_ptr<Asset>(font.Value());
-    });
+    assets.RegisterLoader(".ttf",
+                          [](Assets&, const std::string& relPath, const std::filesystem::path& fullPath,
+                             const Json*) -> Result<std::shared_ptr<Asset>> {
+                              auto font = Font::Load(fullPath, relPath);
+                              if (!font) return font.GetError();
+                              return std::shared_ptr<Asset>(font.Value());
+                          });
     // Fonts the content names but does not ship come from the system.
     assets.RegisterLocator(".ttf", FindSystemFont);
 }

@@ -31,10 +31,10 @@ public:
     static constexpr float SdfValuePerPixel = 16.0f; // bitmap value change per pixel of distance
 
     struct Glyph {
-        float Advance = 0.0f;   // pen advance (em)
-        Vec2 BoxMin{0.0f};      // bitmap box relative to the pen on the baseline, y up (em)
+        float Advance = 0.0f; // pen advance (em)
+        Vec2 BoxMin{0.0f};    // bitmap box relative to the pen on the baseline, y up (em)
         Vec2 BoxMax{0.0f};
-        int BitmapWidth = 0;    // distance-field bitmap size (px); 0 for blank glyphs
+        int BitmapWidth = 0; // distance-field bitmap size (px); 0 for blank glyphs
         int BitmapHeight = 0;
         bool HasBitmap() const { return BitmapWidth > 0 && BitmapHeight > 0; }
     };

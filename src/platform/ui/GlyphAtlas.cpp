@@ -51,8 +51,8 @@ const GlyphAtlas::Slot* GlyphAtlas::Find(const Font& font, int glyphIndex) {
     if (g.HasBitmap()) {
         std::vector<uint8_t> sdf = font.RenderSdf(glyphIndex);
         for (int y = 0; y < slot.Height; ++y)
-            std::memcpy(&_pixels[size_t(slot.Y + y) * size_t(_width) + size_t(slot.X)], &sdf[size_t(y) * size_t(slot.Width)],
-                        size_t(slot.Width));
+            std::memcpy(&_pixels[size_t(slot.Y + y) * size_t(_width) + size_t(slot.X)],
+                        &sdf[size_t(y) * size_t(slot.Width)], size_t(slot.Width));
         if (_dirtyEnd == _dirtyFirst) {
             _dirtyFirst = slot.Y;
             _dirtyEnd = slot.Y + slot.Height;

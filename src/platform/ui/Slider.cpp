@@ -9,9 +9,10 @@
 namespace bw {
 
 std::span<const EnumName<SliderDirection>> EnumNames(SliderDirection) {
-    static constexpr std::array<EnumName<SliderDirection>, 4> names{{
-        {"LeftToRight", SliderDirection::LeftToRight}, {"RightToLeft", SliderDirection::RightToLeft},
-        {"BottomToTop", SliderDirection::BottomToTop}, {"TopToBottom", SliderDirection::TopToBottom}}};
+    static constexpr std::array<EnumName<SliderDirection>, 4> names{{{"LeftToRight", SliderDirection::LeftToRight},
+                                                                     {"RightToLeft", SliderDirection::RightToLeft},
+                                                                     {"BottomToTop", SliderDirection::BottomToTop},
+                                                                     {"TopToBottom", SliderDirection::TopToBottom}}};
     return names;
 }
 
@@ -28,10 +29,22 @@ void Slider::UpdateFill() {
     if (!fill) return;
     Vec2 lo = fill->AnchorMin(), hi = fill->AnchorMax();
     switch (Direction) {
-    case SliderDirection::LeftToRight: lo.x = 0.0f; hi.x = _value; break;
-    case SliderDirection::RightToLeft: lo.x = 1.0f - _value; hi.x = 1.0f; break;
-    case SliderDirection::BottomToTop: lo.y = 0.0f; hi.y = _value; break;
-    case SliderDirection::TopToBottom: lo.y = 1.0f - _value; hi.y = 1.0f; break;
+    case SliderDirection::LeftToRight:
+        lo.x = 0.0f;
+        hi.x = _value;
+        break;
+    case SliderDirection::RightToLeft:
+        lo.x = 1.0f - _value;
+        hi.x = 1.0f;
+        break;
+    case SliderDirection::BottomToTop:
+        lo.y = 0.0f;
+        hi.y = _value;
+        break;
+    case SliderDirection::TopToBottom:
+        lo.y = 1.0f - _value;
+        hi.y = 1.0f;
+        break;
     }
     fill->SetAnchorMin(lo);
     fill->SetAnchorMax(hi);

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <memory>
 
-
 #if BW_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
@@ -91,7 +90,8 @@ Result<std::filesystem::path> FindSystemFont(const std::string& relPath) {
 bool HasSystemFonts() { return false; }
 
 Result<std::filesystem::path> FindSystemFont(const std::string& relPath) {
-    return NotFound(relPath, "font file not found in the assets folder (this build does not search the system's fonts)");
+    return NotFound(relPath,
+                    "font file not found in the assets folder (this build does not search the system's fonts)");
 }
 
 #endif

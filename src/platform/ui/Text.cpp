@@ -21,8 +21,8 @@ void Text::OnCreate() {
     if (Font || _fallback) return;
     auto font = Engine::Get().GetAssets().Load<bw::Font>(DefaultFontPath);
     if (!font) {
-        Log::Warning("Text on " + Name() + ": no font and the default font is unavailable (" +
-                     font.GetError().Message + "); it draws nothing");
+        Log::Warning("Text on " + Name() + ": no font and the default font is unavailable (" + font.GetError().Message +
+                     "); it draws nothing");
         return;
     }
     _fallback = font.Value();
@@ -67,8 +67,12 @@ const TextLayoutResult& Text::Layout(Vec2 size) const {
     const bool rtl = Translation::RightToLeft();
     TextAlignX alignX = AlignX;
     if (rtl && alignX != TextAlignX::Center) alignX = alignX == TextAlignX::Left ? TextAlignX::Right : TextAlignX::Left;
-    TextStyle style{.Size = float(FontSize) * scale, .LineSpacing = LineSpacing, .AlignX = alignX, .AlignY = AlignY,
-                    .Wrap = Wrap, .RightToLeft = rtl};
+    TextStyle style{.Size = float(FontSize) * scale,
+                    .LineSpacing = LineSpacing,
+                    .AlignX = alignX,
+                    .AlignY = AlignY,
+                    .Wrap = Wrap,
+                    .RightToLeft = rtl};
     if (_cache.FontUsed == font && _cache.Box == size && _cache.AutoShrink == AutoShrink &&
         SameStyle(_cache.Style, style) && _cache.Text == GetText())
         return _cache.Result;

@@ -39,18 +39,18 @@ class Text : public Graphic {
 public:
     static constexpr const char* DefaultFontPath = "fonts/DejaVuSans.ttf";
 
-    std::shared_ptr<bw::Font> Font;               // null: the default font
-    PositiveFloat FontSize{48.0f};                // canvas units per em
+    std::shared_ptr<bw::Font> Font; // null: the default font
+    PositiveFloat FontSize{48.0f};  // canvas units per em
     TextAlignX AlignX = TextAlignX::Center;
     TextAlignY AlignY = TextAlignY::Middle;
-    bool Wrap = true;                             // break lines at the rectangle's width
-    PositiveFloat LineSpacing{1.0f};              // multiplies the font's line height
-    bool AutoShrink = false;                      // shrink to fit the rectangle
+    bool Wrap = true;                               // break lines at the rectangle's width
+    PositiveFloat LineSpacing{1.0f};                // multiplies the font's line height
+    bool AutoShrink = false;                        // shrink to fit the rectangle
     bw::Color OutlineColor{0.0f, 0.0f, 0.0f, 0.0f}; // sRGB; alpha 0 = no outline
-    NonNegativeFloat OutlineWidth{0.0f};          // canvas units (at most a sixth of the size shows)
+    NonNegativeFloat OutlineWidth{0.0f};            // canvas units (at most a sixth of the size shows)
     bw::Color ShadowColor{0.0f, 0.0f, 0.0f, 0.0f};  // sRGB; alpha 0 = no shadow
-    Vec2 ShadowOffset{4.0f, -4.0f};               // canvas units
-    bool Translate = true;                        // a scene's text is shown translated
+    Vec2 ShadowOffset{4.0f, -4.0f};                 // canvas units
+    bool Translate = true;                          // a scene's text is shown translated
 
     Text() { RaycastTarget = false; }
 
@@ -82,10 +82,10 @@ public:
 
 private:
     std::string _text;
-    std::vector<TextArg> _args;     // a message's arguments
-    bool _literal = false;          // set by SetText: shown as it is
-    mutable std::string _shown;     // _text in the language of _shownFor
-    mutable uint32_t _shownFor = 0; // Translation::Generation() of _shown; 0 = stale
+    std::vector<TextArg> _args;          // a message's arguments
+    bool _literal = false;               // set by SetText: shown as it is
+    mutable std::string _shown;          // _text in the language of _shownFor
+    mutable uint32_t _shownFor = 0;      // Translation::Generation() of _shown; 0 = stale
     std::shared_ptr<bw::Font> _fallback; // the default font, when Font is null
 
     struct Cache {

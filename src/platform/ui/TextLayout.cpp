@@ -9,14 +9,14 @@
 namespace bw {
 
 std::span<const EnumName<TextAlignX>> EnumNames(TextAlignX) {
-    static constexpr std::array<EnumName<TextAlignX>, 3> names{{
-        {"Left", TextAlignX::Left}, {"Center", TextAlignX::Center}, {"Right", TextAlignX::Right}}};
+    static constexpr std::array<EnumName<TextAlignX>, 3> names{
+        {{"Left", TextAlignX::Left}, {"Center", TextAlignX::Center}, {"Right", TextAlignX::Right}}};
     return names;
 }
 
 std::span<const EnumName<TextAlignY>> EnumNames(TextAlignY) {
-    static constexpr std::array<EnumName<TextAlignY>, 3> names{{
-        {"Top", TextAlignY::Top}, {"Middle", TextAlignY::Middle}, {"Bottom", TextAlignY::Bottom}}};
+    static constexpr std::array<EnumName<TextAlignY>, 3> names{
+        {{"Top", TextAlignY::Top}, {"Middle", TextAlignY::Middle}, {"Bottom", TextAlignY::Bottom}}};
     return names;
 }
 

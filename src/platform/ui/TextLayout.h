@@ -27,12 +27,12 @@ std::span<const EnumName<TextAlignY>> EnumNames(TextAlignY);
 std::u32string DecodeUtf8(std::string_view text);
 
 struct TextStyle {
-    float Size = 48.0f;         // font size: pixels per em (canvas units)
-    float LineSpacing = 1.0f;   // multiplies the font's line height
+    float Size = 48.0f;       // font size: pixels per em (canvas units)
+    float LineSpacing = 1.0f; // multiplies the font's line height
     TextAlignX AlignX = TextAlignX::Center;
     TextAlignY AlignY = TextAlignY::Middle;
-    bool Wrap = true;           // break lines to the rectangle's width
-    bool RightToLeft = false;   // direction of a paragraph its characters leave open
+    bool Wrap = true;         // break lines to the rectangle's width
+    bool RightToLeft = false; // direction of a paragraph its characters leave open
 };
 
 struct PlacedGlyph {

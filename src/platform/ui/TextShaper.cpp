@@ -16,8 +16,8 @@ namespace bw {
 
 bool IsInvisibleCharacter(char32_t c) {
     return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
-           (c >= 0x2028 && c <= 0x202F) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || c == 0x3000 ||
-           c == 0x061C || (c >= 0xFE00 && c <= 0xFE0F);
+           (c >= 0x2028 && c <= 0x202F) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || c == 0x3000 || c == 0x061C ||
+           (c >= 0xFE00 && c <= 0xFE0F);
 }
 
 bool HasComplexShaping() {

@@ -33,11 +33,11 @@ struct ShapedRun {
 };
 
 struct ShapedParagraph {
-    std::vector<ShapedRun> Runs;       // in logical order
-    std::vector<float> Advances;       // per character: the advance of the cluster it starts (em), else 0
-    std::vector<uint8_t> Levels;       // per character
-    bool RightToLeft = false;          // the paragraph's resolved direction
-    int MissingGlyphs = 0;             // visible characters the font has no glyph for
+    std::vector<ShapedRun> Runs; // in logical order
+    std::vector<float> Advances; // per character: the advance of the cluster it starts (em), else 0
+    std::vector<uint8_t> Levels; // per character
+    bool RightToLeft = false;    // the paragraph's resolved direction
+    int MissingGlyphs = 0;       // visible characters the font has no glyph for
 };
 
 // Shapes a paragraph. rightToLeft is the direction of a paragraph whose

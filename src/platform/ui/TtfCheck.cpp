@@ -30,7 +30,9 @@ private:
 
 using Fault = std::optional<std::string>;
 
-uint32_t Tag(const char* t) { return uint32_t(t[0]) << 24 | uint32_t(t[1]) << 16 | uint32_t(t[2]) << 8 | uint32_t(t[3]); }
+uint32_t Tag(const char* t) {
+    return uint32_t(t[0]) << 24 | uint32_t(t[1]) << 16 | uint32_t(t[2]) << 8 | uint32_t(t[3]);
+}
 
 // Format 4: the binary search of stb_truetype reads the segment arrays as the
 // header's search fields direct, and a glyph-id array through idRangeOffset.
@@ -56,18 +58,22 @@ Fault CheckCmapSubtable(const Reader& r, uint64_t at) {
     if (!r.Has(at, 4)) return "a character map subtable lies outside the file";
     uint16_t format = r.U16(at);
     switch (format) {
-    case 0: return r.Has(at, std::max<uint64_t>(r.U16(at + 2), 6)) ? Fault() : Fault("a character map subtable is cut short");
+    case 0:
+        return r.Has(at, std::max<uint64_t>(r.U16(at + 2), 6)) ? Fault()
+                                                               : Fault("a character map subtable is cut short");
     case 4: {
         uint64_t length = r.U16(at + 2);
         if (!r.Has(at, length)) return "a character map subtable is cut short";
         return CheckCmapFormat4(r, at, length);
     }
     case 6:
-        if (!r.Has(at, 10) || !r.Has(at + 10, uint64_t(r.U16(at + 8)) * 2)) return "a character map subtable is cut short";
+        if (!r.Has(at, 10) || !r.Has(at + 10, uint64_t(r.U16(at + 8)) * 2))
+            return "a character map subtable is cut short";
         return std::nullopt;
     case 12:
     case 13:
-        if (!r.Has(at, 16) || !r.Has(at + 16, uint64_t(r.U32(at + 12)) * 12)) return "a character map group list is cut short";
+        if (!r.Has(at, 16) || !r.Has(at + 16, uint64_t(r.U32(at + 12)) * 12))
+            return "a character map group list is cut short";
         return std::nullopt;
     default: return "character map format " + std::to_string(format) + " is not supported";
     }
@@ -126,7 +132,8 @@ Fault CheckSimpleGlyph(const Reader& r, uint64_t at, uint64_t length, int contou
 
 // A composite outline: component records fit, use offsets stb_truetype reads
 // (x/y values, not point matching) and name existing glyphs.
-Fault CheckCompositeGlyph(const Reader& r, uint64_t at, uint64_t length, uint32_t numGlyphs, std::vector<uint32_t>& parts) {
+Fault CheckCompositeGlyph(const Reader& r, uint64_t at, uint64_t length, uint32_t numGlyphs,
+                          std::vector<uint32_t>& parts) {
     uint64_t p = 10;
     for (bool more = true; more;) {
         if (p + 4 > length) return "cut short";
@@ -212,7 +219,8 @@ Result<TtfFacts> CheckTrueTypeFont(std::span<const uint8_t> data, const std::str
     if (!r.Has(0, 12)) return bad("the file is too short");
     uint32_t version = r.U32(0);
     if (version == Tag("OTTO")) return bad("CFF outlines are not supported (use a TrueType font)");
-    if (version != 0x00010000 && version != Tag("true")) return bad("unknown font signature (collections are not supported)");
+    if (version != 0x00010000 && version != Tag("true"))
+        return bad("unknown font signature (collections are not supported)");
     uint16_t numTables = r.U16(4);
     if (numTables == 0 || !r.Has(12, uint64_t(numTables) * 16)) return bad("the table directory is cut short");
 

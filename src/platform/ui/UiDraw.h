@@ -16,7 +16,7 @@ class Texture;
 struct UiDrawContext {
     UiMesh& Mesh;
     GlyphAtlas& Atlas;
-    UiPlacement Place;                        // the element's rectangle and its map to canvas units
+    UiPlacement Place;                             // the element's rectangle and its map to canvas units
     std::function<unsigned(Texture&)> TextureName; // GL name of a texture asset (uploads on first use)
 };
 

@@ -86,7 +86,8 @@ std::vector<Candidate>::iterator Follow(std::vector<Candidate>& all, Canvas* sco
     if (scope != held.Get() || current == all.end() || !moved) {
         if (scope != held.Get() || current == all.end()) moved = false;
         held = scope;
-        auto preferred = std::find_if(all.begin(), all.end(), [](const Candidate& c) { return c.Target->DefaultFocus; });
+        auto preferred =
+            std::find_if(all.begin(), all.end(), [](const Candidate& c) { return c.Target->DefaultFocus; });
         current = preferred != all.end() ? preferred : all.begin();
         focused = current->Target;
     }
@@ -150,7 +151,8 @@ void UiFocus::Update(Engine& engine, const UiTree& tree) {
         return;
     }
     Button* next = nullptr;
-    if (input.GetKeyDown(Key::Tab)) next = std::next(current) == all.end() ? all.front().Target : std::next(current)->Target;
+    if (input.GetKeyDown(Key::Tab))
+        next = std::next(current) == all.end() ? all.front().Target : std::next(current)->Target;
     else if (input.GetKeyDown(Key::Up)) next = Nearest(all, *current, {0.0f, 1.0f});
     else if (input.GetKeyDown(Key::Down)) next = Nearest(all, *current, {0.0f, -1.0f});
     else if (input.GetKeyDown(Key::Left)) next = Nearest(all, *current, {-1.0f, 0.0f});

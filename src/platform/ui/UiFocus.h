@@ -45,7 +45,7 @@ public:
 private:
     Ref<Button> _focused;
     Ref<Canvas> _scope;
-    bool _moved = false; // the player moved the focus on this screen
+    bool _moved = false;     // the player moved the focus on this screen
     float _scanClock = 0.0f; // real seconds the focus has rested on its button (scanning)
 };
 

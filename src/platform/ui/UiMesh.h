@@ -18,9 +18,9 @@ namespace bw {
 struct UiVertex {
     Vec2 Position{0.0f}; // canvas units
     Vec2 Uv{0.0f};
-    Vec4 Color{1.0f};    // linear RGBA
-    Vec2 Local{0.0f};    // rectangles: position relative to the centre (element units)
-    Vec4 Shape{0.0f};    // rectangles: half width, half height, radius, mode; glyphs: edge in w
+    Vec4 Color{1.0f}; // linear RGBA
+    Vec2 Local{0.0f}; // rectangles: position relative to the centre (element units)
+    Vec4 Shape{0.0f}; // rectangles: half width, half height, radius, mode; glyphs: edge in w
 };
 
 // What a quad samples. Mode values in Shape.w: Solid and Textured for

@@ -16,16 +16,19 @@ class RenderTarget;
 
 class UiModelEntry : public Component {
 public:
-    Ref<GameObject> Target;             // the shown object
+    Ref<GameObject> Target;                // the shown object
     Vec3 CameraPosition{0.0f, 0.0f, 5.0f}; // world metres, set when framed
     Quat CameraRotation{1, 0, 0, 0};
-    float FieldOfView = 30.0f;          // vertical, degrees
-    float Near = 0.05f;                 // metres
-    float Far = 100.0f;                 // metres
+    float FieldOfView = 30.0f; // vertical, degrees
+    float Near = 0.05f;        // metres
+    float Far = 100.0f;        // metres
 
     // The offscreen image (made on first use; drawn only with a GL context).
     RenderTarget& Output();
-    const std::shared_ptr<RenderTarget>& SharedOutput() { Output(); return _output; }
+    const std::shared_ptr<RenderTarget>& SharedOutput() {
+        Output();
+        return _output;
+    }
 
     void OnUpdate() override;
 

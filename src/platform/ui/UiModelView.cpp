@@ -65,7 +65,8 @@ GameObject* UiModelView::Shown() const {
 
 UiModelEntry* UiModelView::EntryFor(GameObject& target) {
     if (GameObject* parent = target.Parent())
-        if (auto* existing = parent->GetComponent<UiModelEntry>(); existing && existing->Target == &target) return existing;
+        if (auto* existing = parent->GetComponent<UiModelEntry>(); existing && existing->Target == &target)
+            return existing;
     if (!target.InLoadedScene()) {
         Log::Warning("UiModelView on " + Name() + ": " + target.Name + " is not in a loaded scene; nothing shown");
         return nullptr;

@@ -31,11 +31,11 @@ public:
     // Distance between entries (metres), so shown objects never overlap.
     static constexpr float EntrySpacing = 100.0f;
 
-    Vec3 ViewAngles{0.0f};             // camera direction as Euler angles (degrees); 0: looking along -Z
-    PositiveFloat FieldOfView{30.0f};  // vertical, degrees (below 180)
-    NonNegativeFloat Padding{0.1f};    // space left around the object, as a fraction of its size
+    Vec3 ViewAngles{0.0f};                        // camera direction as Euler angles (degrees); 0: looking along -Z
+    PositiveFloat FieldOfView{30.0f};             // vertical, degrees (below 180)
+    NonNegativeFloat Padding{0.1f};               // space left around the object, as a fraction of its size
     bw::Color ClearColor{0.0f, 0.0f, 0.0f, 0.0f}; // sRGB; transparent shows the UI behind
-    RenderScale Resolution{1.0f};      // offscreen pixels per screen pixel (0 to 2; larger is clamped)
+    RenderScale Resolution{1.0f};                 // offscreen pixels per screen pixel (0 to 2; larger is clamped)
 
     // Shows target (null shows nothing). Moves it under its entry, made on first use.
     void Show(GameObject* target);

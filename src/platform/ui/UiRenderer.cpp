@@ -1,6 +1,5 @@
 #include "platform/ui/UiRenderer.h"
 
-
 #include "platform/render/Gl.h"
 
 #include "platform/core/FileRead.h"

@@ -46,7 +46,8 @@ void UiSystem::OnPump(Engine& engine) {
     std::vector<Finger> still;
     for (int i = 0; i < input.TouchCount(); ++i) {
         const Touch& t = input.GetTouch(i);
-        auto known = std::find_if(_fingers.begin(), _fingers.end(), [&](const Finger& f) { return f.Id == t.FingerId; });
+        auto known =
+            std::find_if(_fingers.begin(), _fingers.end(), [&](const Finger& f) { return f.Id == t.FingerId; });
         Finger finger = known != _fingers.end() ? *known : Finger{t.FingerId, {}, t.Position};
         finger.Position = t.Position;
         switch (t.Phase) {
@@ -105,7 +106,8 @@ bool UiSystem::EnsureRenderer(Engine& engine) {
     if (_rendererFailed && _glGen == GlContext::Generation()) return false;
     _renderer.reset();
     _glGen = GlContext::Generation();
-    auto r = UiRenderer::Create(*_render, _def.ShaderDir.empty() ? engine.GetAssets().Root() / "shaders" : _def.ShaderDir);
+    auto r =
+        UiRenderer::Create(*_render, _def.ShaderDir.empty() ? engine.GetAssets().Root() / "shaders" : _def.ShaderDir);
     if (!r) {
         Log::Error("UI: " + r.GetError().Message + "; the user interface is not drawn");
         _rendererFailed = true;
@@ -145,7 +147,8 @@ void UiSystem::FillMeshes(Engine& engine) {
         mesh.Clear();
         for (const UiElement& e : _tree.Canvases()[i].Elements) {
             for (Graphic* g : e.Object->GetComponents<Graphic>()) {
-                UiDrawContext ctx{mesh, _atlas, e.Place, gl ? std::function<unsigned(Texture&)>(textureName) : noTexture};
+                UiDrawContext ctx{mesh, _atlas, e.Place,
+                                  gl ? std::function<unsigned(Texture&)>(textureName) : noTexture};
                 engine.Guard(*g, "UI draw", [&] { g->Append(ctx); });
             }
         }

@@ -24,8 +24,8 @@ struct UiElement {
 
 struct UiCanvasSnapshot {
     Canvas* Root = nullptr;
-    float Scale = 1.0f;                // screen pixels per canvas unit (screen canvases)
-    std::vector<UiElement> Elements;   // the canvas's own object first
+    float Scale = 1.0f;              // screen pixels per canvas unit (screen canvases)
+    std::vector<UiElement> Elements; // the canvas's own object first
 };
 
 struct UiHit {

@@ -20,7 +20,8 @@ struct FieldTraits<PositiveVec2> {
     static void Read(const Json& j, PositiveVec2& v, LoadContext& ctx) {
         Vec2 f{0.0f};
         FieldTraits<Vec2>::Read(j, f, ctx);
-        if (!(f.x > 0.0f && f.y > 0.0f)) ctx.Fail(ErrorCode::InvalidValue, "expected two numbers above 0, found " + j.dump());
+        if (!(f.x > 0.0f && f.y > 0.0f))
+            ctx.Fail(ErrorCode::InvalidValue, "expected two numbers above 0, found " + j.dump());
         v.Value = f;
     }
     static void Remap(PositiveVec2&, const Remapper&) {}
@@ -42,7 +43,8 @@ struct FieldTraits<RenderScale> {
         float f = 0;
         FieldTraits<float>::Read(j, f, ctx);
         if (!(f > 0.0f && f <= RenderScale::Max))
-            ctx.Fail(ErrorCode::InvalidValue, "expected offscreen pixels per screen pixel above 0 and at most 2, found " + j.dump());
+            ctx.Fail(ErrorCode::InvalidValue,
+                     "expected offscreen pixels per screen pixel above 0 and at most 2, found " + j.dump());
         v.Value = f;
     }
     static void Remap(RenderScale&, const Remapper&) {}

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "content/AssetManager.h"
-#include "platform/tween/TweenPlayer.h"
 #include "platform/render/Material.h"
 #include "platform/render/Render.h"
+#include "platform/tween/TweenPlayer.h"
 #include "support/EngineFixture.h"
 
 using bladewheel::AssetManager;
@@ -26,7 +26,8 @@ protected:
     void SetUp() override {
         EngineFixture::SetUp();
         AssetManager::Reset();
-        WriteAsset("scenes/catalogue.json", R"({ "objects": [ { "name": "Catalogue", "components": [ { "type": "AssetManager" } ] } ] })");
+        WriteAsset("scenes/catalogue.json",
+                   R"({ "objects": [ { "name": "Catalogue", "components": [ { "type": "AssetManager" } ] } ] })");
     }
     void TearDown() override {
         EngineFixture::TearDown();
@@ -45,7 +46,8 @@ protected:
         return E();
     }
     void Knife(const std::string& file, const std::string& name, const std::string& tag = "Knife") {
-        WriteAsset("resources/Knives/" + file, R"({ "template": { "name": ")" + name + R"(", "tag": ")" + tag + R"(" } })");
+        WriteAsset("resources/Knives/" + file,
+                   R"({ "template": { "name": ")" + name + R"(", "tag": ")" + tag + R"(" } })");
     }
     void Target(const std::string& file, const std::string& name) {
         WriteAsset("resources/Targets/" + file, R"({ "template": { "name": ")" + name + R"(", "tag": "Target" } })");
@@ -75,7 +77,8 @@ TEST_F(CatalogueTest, KnivesSortByCollationWhateverTheLocale) {
     const std::vector<std::string> expected{"knife1", "Knife10", "Knife2"};
     ScopedEnv lcAll("LC_ALL", nullptr);
     ScopedEnv lcCollate("LC_COLLATE", nullptr);
-    for (const char* lang : {static_cast<const char*>(nullptr), "C", "POSIX", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}) {
+    for (const char* lang :
+         {static_cast<const char*>(nullptr), "C", "POSIX", "C.UTF-8", "en_US.UTF-8", "de_DE.UTF-8"}) {
         SCOPED_TRACE(lang ? lang : "LANG unset");
         ScopedEnv env("LANG", lang);
         AssetManager::Reset();
@@ -112,7 +115,12 @@ TEST_F(CatalogueTest, CollationWeighsCaseAndAccentsBelowLettersAndKeepsEqualName
         ManyEqualNames(),
         {"case below letters, digits not numeric", {"Knife2", "Knife10", "knife1"}, {2, 1, 0}},
         {"lower case first at a tie of letters", {"Axe", "axe"}, {1, 0}},
-        {"accents below letters", {"Fork", "\xC3\x89" "clair", "Eclair"}, {2, 1, 0}},
+        {"accents below letters",
+         {"Fork",
+          "\xC3\x89"
+          "clair",
+          "Eclair"},
+         {2, 1, 0}},
         {"equal names keep their order", {"Twin", "Axe", "Twin", "Twin"}, {1, 0, 2, 3}},
         {"empty name first", {"B", ""}, {1, 0}},
         {"nothing", {}, {}},
@@ -232,7 +240,8 @@ TEST_F(CatalogueTest, ABrokenFileInAResourceFolderIsAFatalContentFault) {
     const BrokenCase cases[] = {
         {"not JSON", "resources/Targets/Bad.json", "{ \"template\": ", bw::ErrorCode::ParseError},
         {"unknown component", "resources/Knives/Bad.json",
-         R"({ "template": { "name": "Bad", "components": [ { "type": "NoSuchThing" } ] } })", bw::ErrorCode::UnknownComponent},
+         R"({ "template": { "name": "Bad", "components": [ { "type": "NoSuchThing" } ] } })",
+         bw::ErrorCode::UnknownComponent},
         {"material with an unknown shader", "resources/WheelMaterials/Bad.json",
          R"({ "material": { "shader": "no_such_shader" } })", bw::ErrorCode::MissingAsset},
     };
@@ -250,7 +259,8 @@ TEST_F(CatalogueTest, ABrokenFileInAResourceFolderIsAFatalContentFault) {
         (void)E().LoadSceneNow("catalogue");
         ASSERT_NE(E().Fatal(), nullptr);
         EXPECT_EQ(E().Fatal()->Code, c.Code) << E().Fatal()->Message;
-        EXPECT_NE(E().Fatal()->Message.find("Bad.json"), std::string::npos) << "names the file: " << E().Fatal()->Message;
+        EXPECT_NE(E().Fatal()->Message.find("Bad.json"), std::string::npos)
+            << "names the file: " << E().Fatal()->Message;
         EXPECT_TRUE(E().QuitRequested());
     }
 }

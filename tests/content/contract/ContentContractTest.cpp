@@ -51,7 +51,11 @@ protected:
     // An object of a loaded scene by name, active or not.
     GameObject* Any(const std::string& name) {
         GameObject* found = nullptr;
-        E().ForEachObject([&](GameObject& o) { if (!found && o.Name == name) found = &o; }, false);
+        E().ForEachObject(
+            [&](GameObject& o) {
+                if (!found && o.Name == name) found = &o;
+            },
+            false);
         return found;
     }
     template <class T>
@@ -233,8 +237,10 @@ TEST_F(Contract, PopupsCarryTheirModeAndMarkers) {
     const PopupCase cases[] = {{"settings", PopupMenuScripts::SettingsMode, {"SoundDisabled", "MusicDisabled"}},
                                {"notice", PopupMenuScripts::NoticeMode, {"NoGiftsText"}},
                                // the second settings page: closed and backed out of as a popup, no content of its own
-                               {"moresettings", 0, {"MotionValue", "ContrastValue", "ColoursValue", "TextSizeValue",
-                                                    "OneSwitchValue", "ThrowKeyValue", "BackKeyValue"}}};
+                               {"moresettings",
+                                0,
+                                {"MotionValue", "ContrastValue", "ColoursValue", "TextSizeValue", "OneSwitchValue",
+                                 "ThrowKeyValue", "BackKeyValue"}}};
     LoadMain();
     for (const PopupCase& c : cases) {
         SCOPED_TRACE(c.Scene);
@@ -260,14 +266,16 @@ TEST_F(Contract, OnlyTheMusicPlaysByItself) {
         ASSERT_TRUE(Load(scene, scene == std::string("splash") ? LoadMode::Single : LoadMode::Additive));
     }
     int music = 0;
-    E().ForEachObject([&](GameObject& o) {
-        for (AudioSource* s : o.GetComponents<AudioSource>()) {
-            if (!s->Clip || !s->PlayOnCreate) continue;
-            EXPECT_EQ(Output(s), "Music") << o.Name << " plays its clip at every load of its scene";
-            EXPECT_TRUE(s->Loop) << o.Name;
-            ++music;
-        }
-    }, false);
+    E().ForEachObject(
+        [&](GameObject& o) {
+            for (AudioSource* s : o.GetComponents<AudioSource>()) {
+                if (!s->Clip || !s->PlayOnCreate) continue;
+                EXPECT_EQ(Output(s), "Music") << o.Name << " plays its clip at every load of its scene";
+                EXPECT_TRUE(s->Loop) << o.Name;
+                ++music;
+            }
+        },
+        false);
     EXPECT_EQ(music, 1) << "the music on \"MusicMan\"";
 }
 

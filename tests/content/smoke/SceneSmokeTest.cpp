@@ -15,7 +15,8 @@ TEST_P(SceneSmoke, RunsWithoutWarnings) {
     std::string scene = GetParam();
     if (scene == "splash") {
         E().LoadScene("splash", LoadMode::Single);
-        ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded("menu"); }, 400)) << "the splash hands over to main and menu";
+        ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded("menu"); }, 400))
+            << "the splash hands over to main and menu";
     } else {
         E().LoadScene("main", LoadMode::Single);
         ASSERT_TRUE(StepUntil([&] { return E().IsSceneLoaded("menu"); }, 20));
@@ -24,8 +25,7 @@ TEST_P(SceneSmoke, RunsWithoutWarnings) {
     Step(240);
     EXPECT_EQ(E().Fatal(), nullptr);
     EXPECT_FALSE(E().QuitRequested());
-    for (const Log::Line& l : Log::Captured())
-        EXPECT_EQ(l.Lvl, Log::Level::Info) << l.Text;
+    for (const Log::Line& l : Log::Captured()) EXPECT_EQ(l.Lvl, Log::Level::Info) << l.Text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Content, SceneSmoke,

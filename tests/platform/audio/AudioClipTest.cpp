@@ -18,7 +18,7 @@ namespace {
 using namespace bw::testing;
 
 class AudioClipTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { RegisterAudioLoaders(_assets); }
     Result<std::shared_ptr<AudioClip>> LoadFile(const std::string& rel, const std::string& bytes) {
         _dir.Write(rel, bytes);
@@ -105,8 +105,7 @@ TEST(Resampler, DownsamplingRemovesWhatTheNewRateCannotHold) {
     // 30 kHz at 96 kHz would fold back to 18 kHz at 48 kHz.
     std::vector<float> mono = Sine(30000.0, 96000, 96000, 0.5f);
     std::vector<float> stereo;
-    for (float f : mono)
-        stereo.insert(stereo.end(), {f, f});
+    for (float f : mono) stereo.insert(stereo.end(), {f, f});
     std::vector<float> out = ResampleStereo(stereo.data(), 96000, 96000, 48000);
     EXPECT_LT(LevelDb(out, 2000, 46000), -80.0);
 }
@@ -166,7 +165,7 @@ TEST_F(AudioClipTest, DamagedFilesAreRefusedNamingTheFile) {
 // Long clips stream: the clip keeps the file's bytes, and a voice decodes
 // what it plays in blocks, looping back to the start without a seam.
 class StreamedClipTest : public AudioClipTest {
-  protected:
+protected:
     static constexpr int Rate = 48000;
     static constexpr int64_t Frames = int64_t(AudioClip::StreamSeconds * Rate) + 4321; // just past the threshold
     // Left and right of a recognisable signal: a ramp of 1/4096 per frame with a sine on the right.
@@ -187,7 +186,8 @@ class StreamedClipTest : public AudioClipTest {
         std::vector<float> out;
         if (!stream) return out;
         std::vector<float> block(2 * 777);
-        for (int got; (got = stream->Read(block.data(), 777)) > 0;) out.insert(out.end(), block.begin(), block.begin() + 2 * got);
+        for (int got; (got = stream->Read(block.data(), 777)) > 0;)
+            out.insert(out.end(), block.begin(), block.begin() + 2 * got);
         return out;
     }
 };

@@ -19,7 +19,7 @@ using namespace bw::testing;
 
 // An output that renders one block of the mixer on each Advance, as a sound card's thread would.
 class FakeDevice : public AudioDevice {
-  public:
+public:
     explicit FakeDevice(bool opens) : _opens(opens) {}
     bool Start(AudioMixer& mixer, int bufferFrames) override {
         ++Starts;
@@ -45,21 +45,21 @@ class FakeDevice : public AudioDevice {
     int Stops = 0;
     std::vector<float> Pulled;
 
-  private:
+private:
     bool _opens;
 };
 
 class DeviceBackend : public HeadlessBackend {
-  public:
+public:
     explicit DeviceBackend(FakeDevice& device) : _device(device) {}
     AudioDevice* GetAudioDevice() override { return &_device; }
 
-  private:
+private:
     FakeDevice& _device;
 };
 
 class AudioDeviceTest : public ::testing::Test {
-  protected:
+protected:
     LogCapture _log;
     std::unique_ptr<Engine> MakeEngine(FakeDevice* device) {
         std::unique_ptr<Backend> backend;

@@ -23,13 +23,12 @@ constexpr int ClipFrames = 1000;
 // A ramp clip: sample i is 0.4 * i / ClipFrames, so sums and ends show exactly.
 std::vector<float> RampSamples() {
     std::vector<float> s(ClipFrames);
-    for (int i = 0; i < ClipFrames; ++i)
-        s[size_t(i)] = 0.4f * float(i) / ClipFrames;
+    for (int i = 0; i < ClipFrames; ++i) s[size_t(i)] = 0.4f * float(i) / ClipFrames;
     return s;
 }
 
 class AudioSourceTest : public EngineFixture {
-  protected:
+protected:
     void RegisterTypes() override {
         RegisterTweenTypes();
         RegisterAudioTypes();

@@ -28,10 +28,8 @@ std::string WavBytes(const std::vector<float>& interleaved, int channels, int ra
     std::string data;
     for (float f : interleaved) {
         float c = std::clamp(f, -1.0f, 1.0f);
-        if (format == WavFormat::U8)
-            data += char(uint8_t(std::lround(c * 127.0f) + 128));
-        else if (format == WavFormat::S16)
-            Put16(data, uint16_t(int16_t(std::lround(c * 32767.0f))));
+        if (format == WavFormat::U8) data += char(uint8_t(std::lround(c * 127.0f) + 128));
+        else if (format == WavFormat::S16) Put16(data, uint16_t(int16_t(std::lround(c * 32767.0f))));
         else {
             uint32_t bits = 0;
             std::memcpy(&bits, &c, 4);
@@ -79,8 +77,7 @@ std::vector<float> RenderSeconds(AudioMixer& mixer, double seconds) {
 double LevelDb(const std::vector<float>& stereo, int64_t fromFrame, int64_t toFrame) {
     if (toFrame < 0) toFrame = int64_t(stereo.size() / 2);
     double sum = 0.0;
-    for (int64_t i = 2 * fromFrame; i < 2 * toFrame; ++i)
-        sum += double(stereo[size_t(i)]) * stereo[size_t(i)];
+    for (int64_t i = 2 * fromFrame; i < 2 * toFrame; ++i) sum += double(stereo[size_t(i)]) * stereo[size_t(i)];
     double rms = std::sqrt(sum / double(std::max<int64_t>(1, 2 * (toFrame - fromFrame))));
     return rms > 0.0 ? 20.0 * std::log10(rms) : -400.0;
 }

@@ -21,7 +21,7 @@ constexpr float Amplitude = 0.5f;
 const double SineLevelDb = 20.0 * std::log10(Amplitude / std::sqrt(2.0)); // RMS of the test sine
 
 class GameMixerTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { Fresh(); }
     // A new mixer from the game's file.
     void Fresh() {
@@ -56,8 +56,7 @@ TEST_F(GameMixerTest, StartsAtTheFileValues) {
         EXPECT_EQ(v, c.Value);
     }
     EXPECT_EQ(_mixer->Master().Name(), "Master");
-    for (const char* g : {"Music", "SFX", "UI"})
-        EXPECT_EQ(Group(g).Parent(), &_mixer->Master()) << g;
+    for (const char* g : {"Music", "SFX", "UI"}) EXPECT_EQ(Group(g).Parent(), &_mixer->Master()) << g;
 }
 
 TEST_F(GameMixerTest, LowPassOnMusicShapesTheTone) {
@@ -101,10 +100,8 @@ TEST_F(GameMixerTest, LevelParametersSilenceTheirGroupsOnly) {
         ASSERT_TRUE(_mixer->SetFloat(c.Parameter, -100.0f));
         RenderSeconds(*_mixer, 0.02); // the level glides for about 5 ms
         std::vector<float> off = RenderSeconds(*_mixer, 0.5);
-        if (c.Silenced)
-            EXPECT_TRUE(Silent(off)) << "level " << LevelDb(off) << " dB";
-        else
-            EXPECT_NEAR(LevelDb(off), SineLevelDb, 0.1);
+        if (c.Silenced) EXPECT_TRUE(Silent(off)) << "level " << LevelDb(off) << " dB";
+        else EXPECT_NEAR(LevelDb(off), SineLevelDb, 0.1);
 
         ASSERT_TRUE(_mixer->SetFloat(c.Parameter, 0.0f));
         RenderSeconds(*_mixer, 0.02);
@@ -250,10 +247,8 @@ TEST(MixerVoices, ExtraVoicesAreDroppedWithOneLine) {
         AudioMixer mixer(DefaultMixerDef(), 4);
         auto clip = SineClip(440.0, 0.1f, 0.1);
         std::vector<VoiceId> voices;
-        for (int i = 0; i < 4; ++i)
-            voices.push_back(mixer.Play(clip, mixer.Master(), 1.0f, false));
-        for (VoiceId v : voices)
-            EXPECT_TRUE(v.Valid());
+        for (int i = 0; i < 4; ++i) voices.push_back(mixer.Play(clip, mixer.Master(), 1.0f, false));
+        for (VoiceId v : voices) EXPECT_TRUE(v.Valid());
         EXPECT_FALSE(mixer.Play(clip, mixer.Master(), 1.0f, false).Valid());
         EXPECT_FALSE(mixer.Play(clip, mixer.Master(), 1.0f, false).Valid());
         EXPECT_EQ(Log::CapturedProblems(), 1);

@@ -109,8 +109,9 @@ TEST(WavReader, EverySampleFormatDecodesToTheSameWaveform) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const uint16_t tag = c.Encoding == Kind::Float ? 3 : 1;
-        const std::vector<unsigned char> file = Bytes(Riff(Chunk("fmt ", Format(tag, c.Channels, 22050, c.Bits, c.Extensible)) +
-                                                           c.Before + Chunk("data", Samples(kWave, c.Encoding, c.Bits))));
+        const std::vector<unsigned char> file =
+            Bytes(Riff(Chunk("fmt ", Format(tag, c.Channels, 22050, c.Bits, c.Extensible)) + c.Before +
+                       Chunk("data", Samples(kWave, c.Encoding, c.Bits))));
         Result<WavInfo> info = ReadWavInfo(file, "audio/t.wav");
         ASSERT_TRUE(info.Ok()) << info.GetError().Message;
         EXPECT_EQ(info->Channels, c.Channels);

@@ -10,9 +10,9 @@ namespace bw {
 namespace {
 
 struct FakeClock {
-    uint64_t Now = 1'000'000;   // microseconds
-    uint64_t Overshoot = 300;   // how much longer than asked every sleep takes
-    uint64_t SpunReads = 0;     // clock reads since the last sleep
+    uint64_t Now = 1'000'000; // microseconds
+    uint64_t Overshoot = 300; // how much longer than asked every sleep takes
+    uint64_t SpunReads = 0;   // clock reads since the last sleep
     std::vector<uint32_t> Sleeps;
 };
 
@@ -24,7 +24,8 @@ protected:
                           ++_clock.SpunReads;
                           return _clock.Now += 10;
                       },
-                      1'000'000, [this](uint32_t us) {
+                      1'000'000,
+                      [this](uint32_t us) {
                           _clock.Sleeps.push_back(us);
                           _clock.Now += us + _clock.Overshoot;
                           _clock.SpunReads = 0;

@@ -6,10 +6,10 @@
 
 #include "X11WindowFacts.h"
 
-#include "platform/tween/TweenPlayer.h"
+#include "platform/render/GlTestSupport.h"
 #include "platform/render/Render.h"
 #include "platform/render/RenderSystem.h"
-#include "platform/render/GlTestSupport.h"
+#include "platform/tween/TweenPlayer.h"
 
 namespace bw::testing {
 namespace {

@@ -143,7 +143,8 @@ TEST_F(SdlInputTest, BackKeysAreEscape) {
     SDL_Event b{};
     b.type = SDL_CONTROLLERBUTTONDOWN;
     b.cbutton.button = SDL_CONTROLLER_BUTTON_B;
-    const SDL_Event downs[] = {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_AC_BACK), b};
+    const SDL_Event downs[] = {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_AC_BACK),
+                               b};
     for (const SDL_Event& d : downs) {
         Push(d);
         Frame();
@@ -173,8 +174,8 @@ TEST_F(SdlInputTest, TheLeftStickTippedIsAnArrowHeld) {
         const char* Name;
         SDL_GameControllerAxis Axis;
         int Value;
-        Key Down;   // the arrow that goes down now (Key::Count: none)
-        Key Held;   // the arrow held afterwards (Key::Count: none)
+        Key Down; // the arrow that goes down now (Key::Count: none)
+        Key Held; // the arrow held afterwards (Key::Count: none)
     } steps[] = {
         {"a small tip is nothing", SDL_CONTROLLER_AXIS_LEFTX, 12000, Key::Count, Key::Count},
         {"past half way right", SDL_CONTROLLER_AXIS_LEFTX, 30000, Key::Right, Key::Right},
@@ -221,8 +222,7 @@ TEST_F(SdlInputTest, BoundKeysActAsThrowAndBackAndTheirOldKeysGoQuiet) {
         Push(KeyEvent(SDL_KEYDOWN, c.Code));
         Frame();
         EXPECT_EQ(_input.TouchCount(), c.Taps ? 1 : 0);
-        for (Key k : {Key::Space, Key::Escape, Key::Q})
-            EXPECT_EQ(_input.GetKeyDown(k), k == c.ActsAs) << KeyName(k);
+        for (Key k : {Key::Space, Key::Escape, Key::Q}) EXPECT_EQ(_input.GetKeyDown(k), k == c.ActsAs) << KeyName(k);
         Push(KeyEvent(SDL_KEYUP, c.Code));
         Frame();
         Frame();
@@ -253,8 +253,9 @@ TEST(KeyBindings, RefusedWhenBothAreOneKeyOrAFocusKey) {
     Input input;
     int told = 0;
     input.SetBindingsListener([&](const KeyBindings&) { ++told; });
-    for (KeyBindings bad : {KeyBindings{.Throw = Key::A, .Back = Key::A}, KeyBindings{.Throw = Key::Return, .Back = Key::Escape},
-                            KeyBindings{.Throw = Key::Space, .Back = Key::Tab}})
+    for (KeyBindings bad :
+         {KeyBindings{.Throw = Key::A, .Back = Key::A}, KeyBindings{.Throw = Key::Return, .Back = Key::Escape},
+          KeyBindings{.Throw = Key::Space, .Back = Key::Tab}})
         EXPECT_FALSE(input.SetBindings(bad));
     EXPECT_EQ(input.Bindings(), KeyBindings{});
     EXPECT_EQ(told, 0);

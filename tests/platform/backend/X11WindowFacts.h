@@ -12,8 +12,8 @@ struct SDL_Window;
 namespace bw::testing {
 
 struct X11WindowFacts {
-    std::string Class;           // WM_CLASS's class part
-    std::vector<uint32_t> Icon;  // _NET_WM_ICON: width, height, then ARGB pixels
+    std::string Class;          // WM_CLASS's class part
+    std::vector<uint32_t> Icon; // _NET_WM_ICON: width, height, then ARGB pixels
 };
 
 // The facts of an X11 window; empty when the window is not on X11.

@@ -58,7 +58,10 @@ class GuardedCallbacks : public ProbeFixture, public ::testing::WithParamInterfa
 protected:
     void RegisterTypes() override {
         ProbeFixture::RegisterTypes();
-        Registry::Global().Component<Thrower>("Thrower").Field("Standard", &Thrower::Standard).Method("Fail", &Thrower::Fail);
+        Registry::Global()
+            .Component<Thrower>("Thrower")
+            .Field("Standard", &Thrower::Standard)
+            .Method("Fail", &Thrower::Fail);
     }
     bool Standard() const { return GetParam(); }
     // One error was logged, naming `call`, and the engine went on to the next frame.
@@ -95,7 +98,8 @@ TEST_P(GuardedCallbacks, TweenCompletion) {
 
 TEST_P(GuardedCallbacks, EventBinding) {
     WriteAsset("scenes/s.json", std::string(R"({"objects": [{"name": "A", "id": "a", "components": [
-        {"type": "Thrower", "Standard": )") + (Standard() ? "true" : "false") + R"(},
+        {"type": "Thrower", "Standard": )") +
+                                    (Standard() ? "true" : "false") + R"(},
         {"type": "Linker", "OnFire": [{"target": "#a", "component": "Thrower", "method": "Fail"}]}]}]})");
     Load("s");
     E().Find("A")->GetComponent<Linker>()->OnFire.Invoke();

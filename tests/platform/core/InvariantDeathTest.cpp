@@ -50,7 +50,8 @@ TEST_F(EngineInvariantsDeathTest, ObjectsNeedASceneToLiveIn) {
 }
 
 TEST_F(EngineInvariantsDeathTest, TheHierarchyStaysATree) {
-    WriteAsset("scenes/s.json", R"({"objects": [{"name": "A", "children": [{"name": "B", "children": [{"name": "C"}]}]}]})");
+    WriteAsset("scenes/s.json",
+               R"({"objects": [{"name": "A", "children": [{"name": "B", "children": [{"name": "C"}]}]}]})");
     Load("s");
     Transform& a = E().Find("A")->GetTransform();
     Transform& c = E().Find("C")->GetTransform();

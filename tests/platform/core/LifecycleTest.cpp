@@ -2,9 +2,9 @@
 // destruction timing, scene loads and unloads, template copies.
 #include <gtest/gtest.h>
 
+#include "Probe.h"
 #include "platform/tween/TweenPlayer.h"
 #include "support/EngineFixture.h"
-#include "Probe.h"
 
 namespace bw::testing {
 namespace {
@@ -17,7 +17,8 @@ protected:
             {"name": "A", "components": [{"type": "Probe", "Label": "a"}],
              "children": [{"name": "A1", "components": [{"type": "Probe", "Label": "a1"}]}]},
             {"name": "Hidden", "active": false, "components": [{"type": "Probe", "Label": "h"}]}]})");
-        WriteAsset("scenes/b.json", R"({"objects": [{"name": "B", "tag": "T", "components": [{"type": "Probe", "Label": "b"}]}]})");
+        WriteAsset("scenes/b.json",
+                   R"({"objects": [{"name": "B", "tag": "T", "components": [{"type": "Probe", "Label": "b"}]}]})");
         WriteAsset("resources/Things/knife.json", R"({"template": {"name": "Knife", "id": "root", "tag": "Knife",
             "components": [{"type": "Linker", "Other": "#tip", "OtherProbe": "#tip", "Many": ["#root", "#tip"],
                             "OnFire": [{"target": "#tip", "component": "Probe", "method": "PokeInt", "arg": 7}]}],
@@ -159,7 +160,10 @@ TEST_F(Lifecycle, ReparentingKeepsWorldOrLocalPlacement) {
 
 TEST_F(Lifecycle, CallbackFailuresAreLoggedNotFatal) {
     struct Thrower : Component {
-        void OnUpdate() override { Ref<GameObject> none; (void)none->Name; }
+        void OnUpdate() override {
+            Ref<GameObject> none;
+            (void)none->Name;
+        }
     };
     Load("a");
     E().Find("A")->AddComponent<Thrower>();

@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "platform/tween/TweenPlayer.h"
-#include "platform/core/SceneLoader.h"
-#include "support/EngineFixture.h"
 #include "Probe.h"
+#include "platform/core/SceneLoader.h"
+#include "platform/tween/TweenPlayer.h"
+#include "support/EngineFixture.h"
 
 namespace bw::testing {
 namespace {
@@ -52,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                 ErrorCode::InvalidValue, "/Tint"},
         BadCase{"MissingAsset", R"({"objects": [{"name": "A", "template": "resources/T/none.json"}]})",
                 ErrorCode::MissingAsset, "/objects/0/template"},
-        BadCase{"PathEscape", R"({"objects": [{"name": "A", "template": "../../etc/passwd"}]})", ErrorCode::MissingAsset,
-                "/objects/0/template"},
+        BadCase{"PathEscape", R"({"objects": [{"name": "A", "template": "../../etc/passwd"}]})",
+                ErrorCode::MissingAsset, "/objects/0/template"},
         BadCase{"BrokenTemplate", R"({"objects": [{"name": "A", "template": "resources/T/broken.json"}]})",
                 ErrorCode::MissingAsset, "broken.json"},
         BadCase{"UnknownId", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "Other": "#ghost"}]}]})",
@@ -175,7 +175,8 @@ TEST_F(Throwing, AFailureWhileASceneComesUpIsFatalAndNamesItsFile) {
     }
     // Later, in a frame's update, a failure is one logged line and the frame goes on.
     ResetEngine();
-    WriteAsset("scenes/boom.json", R"({"objects": [{"name": "Bomb", "components": [{"type": "Thrower", "When": "update"}]}]})");
+    WriteAsset("scenes/boom.json",
+               R"({"objects": [{"name": "Bomb", "components": [{"type": "Thrower", "When": "update"}]}]})");
     E().LoadScene("boom", LoadMode::Single);
     Step(3);
     EXPECT_EQ(E().Fatal(), nullptr);

@@ -28,7 +28,8 @@ TEST(PhysicsSettingsParse, RefusesWhatIsNotASettingsFileNamingThePlace) {
         {"a layer not a name", R"({"layers": ["Default", 3]})", ErrorCode::WrongType, "physics.json: /layers/1:"},
         {"no layers", R"({"layers": []})", ErrorCode::InvalidValue, "physics.json: /layers:"},
         {"too many layers", ManyLayers(33), ErrorCode::InvalidValue, "physics.json: /layers:"},
-        {"collisions not a list", R"({"layers": ["A"], "collisions": {}})", ErrorCode::WrongType, "physics.json: /collisions:"},
+        {"collisions not a list", R"({"layers": ["A"], "collisions": {}})", ErrorCode::WrongType,
+         "physics.json: /collisions:"},
         {"a pair of one", R"({"layers": ["A"], "collisions": [["A", "A"], ["A"]]})", ErrorCode::WrongType,
          "physics.json: /collisions/1:"},
     };

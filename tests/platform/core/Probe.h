@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/tween/TweenPlayer.h"
 #include "support/EngineFixture.h"
 
 namespace bw::testing {
@@ -41,11 +41,21 @@ public:
 };
 
 inline void RegisterProbeTypes() {
-    Registry::Global().Component<Probe>("Probe").Field("Label", &Probe::Label).Field("Value", &Probe::Value)
-        .Method("Poke", &Probe::Poke).Method("PokeInt", &Probe::PokeInt);
-    Registry::Global().Component<Linker>("Linker").Field("Other", &Linker::Other).Field("OtherProbe", &Linker::OtherProbe)
-        .Field("Many", &Linker::Many).Field("OnFire", &Linker::OnFire).Field("Speed", &Linker::Speed)
-        .Field("Offset", &Linker::Offset).Field("Tint", &Linker::Tint);
+    Registry::Global()
+        .Component<Probe>("Probe")
+        .Field("Label", &Probe::Label)
+        .Field("Value", &Probe::Value)
+        .Method("Poke", &Probe::Poke)
+        .Method("PokeInt", &Probe::PokeInt);
+    Registry::Global()
+        .Component<Linker>("Linker")
+        .Field("Other", &Linker::Other)
+        .Field("OtherProbe", &Linker::OtherProbe)
+        .Field("Many", &Linker::Many)
+        .Field("OnFire", &Linker::OnFire)
+        .Field("Speed", &Linker::Speed)
+        .Field("Offset", &Linker::Offset)
+        .Field("Tint", &Linker::Tint);
 }
 
 // A headless engine with the core types and the probes registered, journal emptied.

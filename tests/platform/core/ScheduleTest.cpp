@@ -1,10 +1,10 @@
 // Delayed calls and step sequences, frame by frame at a fixed dt.
 #include <gtest/gtest.h>
 
-#include "platform/tween/TweenPlayer.h"
-#include "platform/schedule/Scheduler.h"
-#include "support/EngineFixture.h"
 #include "Probe.h"
+#include "platform/schedule/Scheduler.h"
+#include "platform/tween/TweenPlayer.h"
+#include "support/EngineFixture.h"
 
 namespace bw::testing {
 namespace {

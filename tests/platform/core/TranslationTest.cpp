@@ -56,11 +56,24 @@ TEST(TranslationTest, LocaleValuesNameTheShippedLanguage) {
         const char* Language;
     };
     const Case cases[] = {
-        {"de_DE.UTF-8", "de"}, {"de", "de"},         {"DE_at", "de"},      {"pt_BR.UTF-8", "pt_BR"},
-        {"pt_PT", "pt_BR"},    {"pt", "pt_BR"},      {"fr_CA@euro", "fr"}, {"ar_EG.UTF-8", "ar"},
-        {"es-MX", "es"},       {"en_GB.UTF-8", "en"}, {"ru_RU.KOI8-R", "ru"}, {"pl_PL", "pl"},
-        {"C", ""},             {"POSIX", ""},        {"C.UTF-8", ""},      {"ja_JP.UTF-8", ""},
-        {"", ""},              {"_DE", ""},
+        {"de_DE.UTF-8", "de"},
+        {"de", "de"},
+        {"DE_at", "de"},
+        {"pt_BR.UTF-8", "pt_BR"},
+        {"pt_PT", "pt_BR"},
+        {"pt", "pt_BR"},
+        {"fr_CA@euro", "fr"},
+        {"ar_EG.UTF-8", "ar"},
+        {"es-MX", "es"},
+        {"en_GB.UTF-8", "en"},
+        {"ru_RU.KOI8-R", "ru"},
+        {"pl_PL", "pl"},
+        {"C", ""},
+        {"POSIX", ""},
+        {"C.UTF-8", ""},
+        {"ja_JP.UTF-8", ""},
+        {"", ""},
+        {"_DE", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(LanguageOfLocale(c.Locale), c.Language) << c.Locale;
 }
@@ -108,7 +121,7 @@ TEST(TranslationTest, CataloguesOfBothByteOrdersAreRead) {
         {"", "Content-Type: text/plain; charset=UTF-8\n"}, // the header is not a message
         {"PLAY", "SPIELEN"},
         {"BEST {0}", "REKORD {0}"},
-        {"Untranslated", ""},                      // an empty translation falls back to the source
+        {"Untranslated", ""}, // an empty translation falls back to the source
         {std::string("knife\0knives", 12), std::string("Messer\0Messer", 13)}, // a plural entry
     };
     for (bool big : {false, true}) {
@@ -211,7 +224,8 @@ TEST_F(TranslationFiles, UsingALanguageLoadsItsCatalogueAndFailuresLeaveEnglish)
         const char* Code;
         ErrorCode Code_;
     };
-    const Case cases[] = {{"fr", ErrorCode::ParseError}, {"ru", ErrorCode::FileNotFound}, {"xx", ErrorCode::InvalidValue}};
+    const Case cases[] = {
+        {"fr", ErrorCode::ParseError}, {"ru", ErrorCode::FileNotFound}, {"xx", ErrorCode::InvalidValue}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Code);
         ASSERT_TRUE(Translation::Use("de", Assets()).Ok());
@@ -259,7 +273,8 @@ std::vector<std::string> TemplateTexts() {
 std::set<std::string> Places(const std::string& s) {
     std::set<std::string> out;
     for (size_t i = s.find('{'); i != std::string::npos; i = s.find('{', i + 1))
-        if (size_t close = s.find('}', i); close != std::string::npos && close - i <= 3) out.insert(s.substr(i, close - i + 1));
+        if (size_t close = s.find('}', i); close != std::string::npos && close - i <= 3)
+            out.insert(s.substr(i, close - i + 1));
     return out;
 }
 

@@ -1,10 +1,10 @@
 // Tweens checked frame by frame at a fixed dt.
 #include <gtest/gtest.h>
 
-#include "platform/tween/TweenPlayer.h"
-#include "platform/tween/TweenComponent.h"
-#include "support/EngineFixture.h"
 #include "Probe.h"
+#include "platform/tween/TweenComponent.h"
+#include "platform/tween/TweenPlayer.h"
+#include "support/EngineFixture.h"
 
 namespace bw::testing {
 namespace {

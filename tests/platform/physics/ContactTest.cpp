@@ -20,9 +20,11 @@ protected:
     void WriteCrossing(const std::string& moverComponents, const std::string& boxComponents,
                        const std::string& moverLayer = "Default", const std::string& boxLayer = "Default") {
         WriteAsset("scenes/s.json", R"({"objects": [
-            {"name": "Box", "layer": ")" + boxLayer + R"(", "components": [)" + boxComponents + R"(]},
-            {"name": "Mover", "layer": ")" + moverLayer + R"(", "position": [-3, 0, 0], "components": [)" +
-                                       moverComponents + R"(]}]})");
+            {"name": "Box", "layer": ")" +
+                                        boxLayer + R"(", "components": [)" + boxComponents + R"(]},
+            {"name": "Mover", "layer": ")" +
+                                        moverLayer + R"(", "position": [-3, 0, 0], "components": [)" + moverComponents +
+                                        R"(]}]})");
     }
     // Moves the mover to x = -3 + 0.3 k before frame k (one physics step per frame);
     // it overlaps the box for k = 8..12.
@@ -63,10 +65,14 @@ TEST_F(Contacts_, PairsWithoutABodyNeverReport) {
         const char* Mover;
         const char* Box;
     } cases[] = {
-        {"two body-less triggers", R"({"type": "BoxCollider", "Size": 0.5, "IsTrigger": true}, {"type": "ContactProbe"})",
+        {"two body-less triggers",
+         R"({"type": "BoxCollider", "Size": 0.5, "IsTrigger": true}, {"type": "ContactProbe"})",
          R"({"type": "BoxCollider", "Size": 1, "IsTrigger": true}, {"type": "ContactProbe"})"},
-        {"body-less trigger, body-less solid", R"({"type": "BoxCollider", "Size": 0.5, "IsTrigger": true}, {"type": "ContactProbe"})", kBox},
-        {"kinematic solid, static solid", R"({"type": "RigidBody", "IsKinematic": true}, {"type": "BoxCollider", "Size": 0.5}, {"type": "ContactProbe"})", kBox},
+        {"body-less trigger, body-less solid",
+         R"({"type": "BoxCollider", "Size": 0.5, "IsTrigger": true}, {"type": "ContactProbe"})", kBox},
+        {"kinematic solid, static solid",
+         R"({"type": "RigidBody", "IsKinematic": true}, {"type": "BoxCollider", "Size": 0.5}, {"type": "ContactProbe"})",
+         kBox},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -85,7 +91,8 @@ TEST_F(Contacts_, OnlyLayerPairsOfTheMatrixTouch) {
         const char* Box;
         bool Touch;
     } cases[] = {
-        {"A", "A", true}, {"Default", "A", true}, {"A", "Default", true}, {"B", "B", false}, {"A", "B", false}, {"B", "Default", false},
+        {"A", "A", true},  {"Default", "A", true}, {"A", "Default", true},
+        {"B", "B", false}, {"A", "B", false},      {"B", "Default", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Mover) + " vs " + c.Box);
@@ -139,9 +146,11 @@ TEST_F(Contacts_, DestroyingEitherSideInsideACallbackIsSafe) {
     struct Case {
         const char* Name;
         bool Immediate;
-        bool Other;  // destroy the other object rather than the receiver
-    } cases[] = {{"own object at once", true, false}, {"other object at once", true, true},
-                 {"own object deferred", false, false}, {"other object deferred", false, true}};
+        bool Other; // destroy the other object rather than the receiver
+    } cases[] = {{"own object at once", true, false},
+                 {"other object at once", true, true},
+                 {"own object deferred", false, false},
+                 {"other object deferred", false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ResetEngine();

@@ -76,13 +76,16 @@ TEST_F(Loading, MeshPositionsReadEveryPrimitiveAndRefuseBuffersOutsideTheirFolde
     ASSERT_TRUE(cube.Ok()) << cube.GetError().Message;
     EXPECT_EQ(cube.Value(), BoxCorners({0.5f, 0.5f, 0.5f}));
     WriteAsset("outside.bin", std::string(96, '\0'));
-    WriteAsset("meshes/sneaky.gltf", R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 96, "uri": "../outside.bin"}],
+    WriteAsset("meshes/sneaky.gltf",
+               R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 96, "uri": "../outside.bin"}],
         "bufferViews": [{"buffer": 0, "byteLength": 96}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 8, "type": "VEC3"}],
         "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}]})");
     auto sneaky = LoadMeshPositions(_assets.Path() / "meshes/sneaky.gltf", "meshes/sneaky.gltf");
     ASSERT_FALSE(sneaky.Ok());
     EXPECT_EQ(sneaky.GetError().Code, ErrorCode::ParseError);
-    WriteAsset("meshes/short.gltf", R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 12, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
+    WriteAsset(
+        "meshes/short.gltf",
+        R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": 12, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}],
         "bufferViews": [{"buffer": 0, "byteLength": 12}], "accessors": [{"bufferView": 0, "componentType": 5126, "count": 8, "type": "VEC3"}],
         "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}]})");
     auto shortBuffer = LoadMeshPositions(_assets.Path() / "meshes/short.gltf", "meshes/short.gltf");
@@ -108,7 +111,8 @@ TEST_F(Loading, TheLayerMatrixNamesKnownLayersInPairs) {
         EXPECT_EQ(m.GetError().Code, c.Code);
         EXPECT_EQ(m.GetError().Message.rfind("physics.json: /collisions", 0), 0u) << m.GetError().Message;
     }
-    auto m = LayerMatrix::FromJson(Json::parse(R"({"collisions": [["Knife", "StuckKnife"], ["Default", "Default"]]})"), layers, "physics.json");
+    auto m = LayerMatrix::FromJson(Json::parse(R"({"collisions": [["Knife", "StuckKnife"], ["Default", "Default"]]})"),
+                                   layers, "physics.json");
     ASSERT_TRUE(m.Ok());
     EXPECT_TRUE(m.Value().Touch(1, 2));
     EXPECT_TRUE(m.Value().Touch(2, 1));

@@ -19,9 +19,10 @@ protected:
     void WritePieces(const std::vector<Vec3>& at) {
         std::string objects;
         for (size_t i = 0; i < at.size(); ++i) {
-            objects += std::string(i ? "," : "") + R"({"name": "P)" + std::to_string(i) + R"(", "position": [)" +
-                       std::to_string(at[i].x) + "," + std::to_string(at[i].y) + "," + std::to_string(at[i].z) +
-                       R"(], "components": [{"type": "RigidBody", "UseGravity": false}, {"type": "SphereCollider", "Radius": 0.1}]})";
+            objects +=
+                std::string(i ? "," : "") + R"({"name": "P)" + std::to_string(i) + R"(", "position": [)" +
+                std::to_string(at[i].x) + "," + std::to_string(at[i].y) + "," + std::to_string(at[i].z) +
+                R"(], "components": [{"type": "RigidBody", "UseGravity": false}, {"type": "SphereCollider", "Radius": 0.1}]})";
         }
         WriteAsset("scenes/pieces.json", R"({"objects": [)" + objects + "]}");
     }
@@ -35,16 +36,17 @@ TEST_F(Motion, ADroppedBodyFallsTheSameOverHalfAsManyStepsOfTwiceTheLength) {
         int Frames;
         int64_t Steps;
     } cases[] = {
-        {0.02f, 0.02, 1.0f, 25, 25},   // 0.5 s in 25 steps
-        {0.01f, 0.01, 1.0f, 50, 50},   // 0.5 s in 50 finer steps
-        {0.01f, 0.02, 1.0f, 25, 50},   // two steps a frame
-        {0.02f, 0.02, 0.5f, 50, 25},   // half speed: twice the frames for the same fall
+        {0.02f, 0.02, 1.0f, 25, 25},     // 0.5 s in 25 steps
+        {0.01f, 0.01, 1.0f, 50, 50},     // 0.5 s in 50 finer steps
+        {0.01f, 0.02, 1.0f, 25, 50},     // two steps a frame
+        {0.02f, 0.02, 0.5f, 50, 25},     // half speed: twice the frames for the same fall
         {0.02f, 1.0 / 60, 1.0f, 30, 25}, // frames that do not divide the step
     };
     const float t = 0.5f;
     const float exact = 10.0f - 0.5f * 9.81f * t * t;
     for (const Case& c : cases) {
-        SCOPED_TRACE("fixed " + std::to_string(c.Fixed) + " frame " + std::to_string(c.Frame) + " scale " + std::to_string(c.TimeScale));
+        SCOPED_TRACE("fixed " + std::to_string(c.Fixed) + " frame " + std::to_string(c.Frame) + " scale " +
+                     std::to_string(c.TimeScale));
         ResetEngine();
         WriteDrop();
         LoadWith("drop", c.Frame, c.Fixed);
@@ -73,7 +75,8 @@ TEST_F(Motion, AnExplosionPushesAwayFromItsCentreWeakerWithDistanceAndNotBeyondI
     WritePieces({{1, 0, 0}, {0, -2, 0}, {0, 0, 3}, {5, 0, 0}, {-2, 0, 0}});
     LoadWith("pieces");
     const float force = 10, radius = 4;
-    for (int i = 0; i < 5; ++i) Get<RigidBody>("P" + std::to_string(i))->AddExplosionForce(force, Vec3(0.0f), radius, 0.0f);
+    for (int i = 0; i < 5; ++i)
+        Get<RigidBody>("P" + std::to_string(i))->AddExplosionForce(force, Vec3(0.0f), radius, 0.0f);
     auto v = [this](int i) { return Get<RigidBody>("P" + std::to_string(i))->Velocity; };
     // Linear fall-off: 10 * (1 - d / 4) N s on 1 kg.
     EXPECT_NEAR(glm::length(v(0)), 7.5f, 1e-3f);
@@ -103,9 +106,9 @@ TEST_F(Motion, TheUpwardModifierLiftsWhatTheExplosionPushes) {
 TEST_F(Motion, ATorqueImpulseSpinsUpToTheMaximumAngularSpeed) {
     struct Case {
         const char* Name;
-        float Impulse;   // about z (N m s); a 0.1 m sphere of 1 kg has I = 0.004 kg m^2
-        float Cap;       // SetMaxAngularVelocity, 0 for the default 7 rad/s
-        float Expected;  // rad/s after a step
+        float Impulse;  // about z (N m s); a 0.1 m sphere of 1 kg has I = 0.004 kg m^2
+        float Cap;      // SetMaxAngularVelocity, 0 for the default 7 rad/s
+        float Expected; // rad/s after a step
     } cases[] = {
         {"below the default cap", 0.02f, 0, 5.0f},
         {"capped at 7 rad/s", 0.4f, 0, 7.0f},

@@ -30,11 +30,15 @@ std::string GltfWithPositions(const std::vector<Vec3>& points, const std::string
     std::string uri = "data:application/octet-stream;base64," + Base64(bytes.data(), bytes.size());
     size_t len = bytes.size();
     return R"({"asset": {"version": "2.0"},
-      "buffers": [{"byteLength": )" + std::to_string(len) + R"(, "uri": ")" + uri + R"("}],
-      "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": )" + std::to_string(len) + R"(}],
-      "accessors": [{"bufferView": 0, "componentType": 5126, "count": )" + std::to_string(points.size()) +
+      "buffers": [{"byteLength": )" +
+           std::to_string(len) + R"(, "uri": ")" + uri + R"("}],
+      "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": )" +
+           std::to_string(len) + R"(}],
+      "accessors": [{"bufferView": 0, "componentType": 5126, "count": )" +
+           std::to_string(points.size()) +
            R"(, "type": "VEC3"}],
-      "meshes": [{"name": ")" + name + R"(", "primitives": [{"attributes": {"POSITION": 0}}]}]})";
+      "meshes": [{"name": ")" +
+           name + R"(", "primitives": [{"attributes": {"POSITION": 0}}]}]})";
 }
 
 std::vector<Vec3> BoxCorners(Vec3 h) {

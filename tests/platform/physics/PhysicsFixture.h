@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Physics.h"
+#include "platform/tween/TweenPlayer.h"
 #include "support/EngineFixture.h"
 
 namespace bw::testing {
 
 struct ContactLog {
-    std::string Kind;       // "enter", "stay" or "collision"
-    std::string Receiver;   // the object whose probe heard it
-    std::string Other;      // the other collider's object
+    std::string Kind;     // "enter", "stay" or "collision"
+    std::string Receiver; // the object whose probe heard it
+    std::string Other;    // the other collider's object
     bool OtherHasBody = false;
-    int64_t Step = 0;       // physics step count when it was heard
+    int64_t Step = 0; // physics step count when it was heard
 };
 
 inline std::vector<ContactLog>& Contacts() {

@@ -1,9 +1,9 @@
 // Headless: the camera rig's animator blends between its poses on triggers,
 // on scaled game time, frame by frame at the fixed test step.
-#include "platform/tween/TweenPlayer.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Render.h"
+#include "platform/tween/TweenPlayer.h"
 #include "support/EngineFixture.h"
 
 namespace bw::testing {

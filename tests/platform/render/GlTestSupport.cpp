@@ -4,8 +4,8 @@
 #include <dlfcn.h>
 
 #include "platform/backend/sdl/VirtualDisplay.h"
-#include "platform/tween/TweenPlayer.h"
 #include "platform/render/Render.h"
+#include "platform/tween/TweenPlayer.h"
 
 // Mesa, X11 and SDL keep a few allocations for the life of the process; they
 // are not ours to free.
@@ -46,7 +46,8 @@ void GlEngineTest::SetUp() {
     _window = window.Value().get();
     RegisterTweenTypes();
     RegisterRenderTypes();
-    _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = _assets.Path(), .DataDir = {}}, std::move(window.Value()));
+    _engine =
+        std::make_unique<Engine>(EngineDef{.AssetsRoot = _assets.Path(), .DataDir = {}}, std::move(window.Value()));
     _render = &InstallRender(*_engine, {.ShaderDir = std::filesystem::path(BW_SOURCE_ASSETS) / "shaders"});
 }
 
@@ -80,9 +81,9 @@ Frame GlEngineTest::Grab() {
 ::testing::AssertionResult ColorNear(const std::array<int, 4>& got, std::array<int, 3> want, int tol) {
     for (int i = 0; i < 3; ++i)
         if (std::abs(got[size_t(i)] - want[size_t(i)]) > tol)
-            return ::testing::AssertionFailure() << "pixel (" << got[0] << ", " << got[1] << ", " << got[2]
-                                                 << ") is not near (" << want[0] << ", " << want[1] << ", " << want[2]
-                                                 << ")";
+            return ::testing::AssertionFailure()
+                   << "pixel (" << got[0] << ", " << got[1] << ", " << got[2] << ") is not near (" << want[0] << ", "
+                   << want[1] << ", " << want[2] << ")";
     return ::testing::AssertionSuccess();
 }
 

@@ -34,7 +34,8 @@ std::string GltfFrom(const Mesh& mesh, const GltfOptions& o) {
     Json views = Json::array(), accessors = Json::array(), attrs = Json::object();
     auto add = [&](size_t start, int componentType, size_t count, const char* type) {
         views.push_back({{"buffer", 0}, {"byteOffset", start}, {"byteLength", buf.size() - start}});
-        accessors.push_back({{"bufferView", views.size() - 1}, {"componentType", componentType}, {"count", count}, {"type", type}});
+        accessors.push_back(
+            {{"bufferView", views.size() - 1}, {"componentType", componentType}, {"count", count}, {"type", type}});
         return int(accessors.size() - 1);
     };
     const auto& v = mesh.Vertices();

@@ -4,7 +4,6 @@
 #include <stb_image_write.h>
 
 #include "GltfTestFiles.h"
-#include "platform/tween/TweenPlayer.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
@@ -12,6 +11,7 @@
 #include "platform/render/MeshShapes.h"
 #include "platform/render/Render.h"
 #include "platform/render/Texture.h"
+#include "platform/tween/TweenPlayer.h"
 #include "support/EngineFixture.h"
 
 namespace bw::testing {
@@ -106,26 +106,47 @@ TEST_F(RenderContentTest, BadGltfFilesFailWithAParseError) {
     WriteAsset("../outside.bin", "abcd");
     const Case cases[] = {
         {"not json", [] { return std::string("{ this is not"); }},
-         {"no position", [&] { Json j = good; j["meshes"][0]["primitives"][0]["attributes"].erase("POSITION"); return j.dump(); }},
-         {"index past the vertices", [&] {
-              Json j = good;
-              // indices of a second, hand-made buffer: 0, 1, 9
-              std::string bytes(12, '\0');
-              uint32_t idx[3] = {0, 1, 9};
-              std::memcpy(bytes.data(), idx, 12);
-              j["buffers"].push_back({{"byteLength", 12}, {"uri", "data:application/octet-stream;base64," + Base64(bytes)}});
-              j["bufferViews"].push_back({{"buffer", 1}, {"byteOffset", 0}, {"byteLength", 12}});
-              j["accessors"].push_back({{"bufferView", j["bufferViews"].size() - 1}, {"componentType", 5125}, {"count", 3}, {"type", "SCALAR"}});
-              j["meshes"][0]["primitives"][0]["indices"] = j["accessors"].size() - 1;
-              return j.dump();
-          }},
-         {"accessor past its buffer", [&] { Json j = good; j["accessors"][0]["count"] = 4000; return j.dump(); }},
-         {"buffer outside the folder", [&] {
-              Json j = good;
-              j["buffers"][0]["uri"] = "../../outside.bin";
-              return j.dump();
-          }},
-         {"no triangles", [&] { Json j = good; j["meshes"][0]["primitives"][0]["mode"] = 1; return j.dump(); }},
+        {"no position",
+         [&] {
+             Json j = good;
+             j["meshes"][0]["primitives"][0]["attributes"].erase("POSITION");
+             return j.dump();
+         }},
+        {"index past the vertices",
+         [&] {
+             Json j = good;
+             // indices of a second, hand-made buffer: 0, 1, 9
+             std::string bytes(12, '\0');
+             uint32_t idx[3] = {0, 1, 9};
+             std::memcpy(bytes.data(), idx, 12);
+             j["buffers"].push_back(
+                 {{"byteLength", 12}, {"uri", "data:application/octet-stream;base64," + Base64(bytes)}});
+             j["bufferViews"].push_back({{"buffer", 1}, {"byteOffset", 0}, {"byteLength", 12}});
+             j["accessors"].push_back({{"bufferView", j["bufferViews"].size() - 1},
+                                       {"componentType", 5125},
+                                       {"count", 3},
+                                       {"type", "SCALAR"}});
+             j["meshes"][0]["primitives"][0]["indices"] = j["accessors"].size() - 1;
+             return j.dump();
+         }},
+        {"accessor past its buffer",
+         [&] {
+             Json j = good;
+             j["accessors"][0]["count"] = 4000;
+             return j.dump();
+         }},
+        {"buffer outside the folder",
+         [&] {
+             Json j = good;
+             j["buffers"][0]["uri"] = "../../outside.bin";
+             return j.dump();
+         }},
+        {"no triangles",
+         [&] {
+             Json j = good;
+             j["meshes"][0]["primitives"][0]["mode"] = 1;
+             return j.dump();
+         }},
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -11,14 +11,14 @@
 #include "GltfTestFiles.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/MeshShapes.h"
-#include "platform/render/Mesh.h"
 #include "platform/render/RenderTarget.h"
-#include "platform/render/Texture.h"
-#include "platform/render/ViewDef.h"
 #include "platform/render/ShaderLibrary.h"
 #include "platform/render/ShaderProgram.h"
+#include "platform/render/Texture.h"
+#include "platform/render/ViewDef.h"
 
 namespace bw::testing {
 namespace {
@@ -262,12 +262,16 @@ TEST_F(RenderGlTest, FrameCaptureHandsFramesOverLaterInOrder) {
     WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + " ] }");
     ASSERT_NE(Load("s"), nullptr);
     std::vector<double> asked, got;
-    Render().SetFrameCapture([&](double t) { asked.push_back(t); return true; },
-                             [&](std::vector<uint8_t> rgba, int w, int h, bool bottomUp, double t) {
-                                 EXPECT_EQ(rgba.size(), size_t(w) * size_t(h) * 4);
-                                 EXPECT_TRUE(bottomUp);
-                                 got.push_back(t);
-                             });
+    Render().SetFrameCapture(
+        [&](double t) {
+            asked.push_back(t);
+            return true;
+        },
+        [&](std::vector<uint8_t> rgba, int w, int h, bool bottomUp, double t) {
+            EXPECT_EQ(rgba.size(), size_t(w) * size_t(h) * 4);
+            EXPECT_TRUE(bottomUp);
+            got.push_back(t);
+        });
     Step();
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_TRUE(got.empty()) << "the read-back of a frame is handed over in a later frame";

@@ -12,9 +12,15 @@ namespace {
 Replay Sample(size_t frames = 3600) {
     Replay r;
     r.ContentVersion = "c1-0123456789abcdef";
-    r.Start = SimulationStart{.Seed = 0xfeedULL, .GameClock = 12.5, .RealClock = 13.25, .FrameCount = 777,
-                              .TimeScale = 1, .FixedDeltaTime = 0.02f, .TargetFrameRate = 20,
-                              .GameSegment = 12.5, .RealSegment = 13.25};
+    r.Start = SimulationStart{.Seed = 0xfeedULL,
+                              .GameClock = 12.5,
+                              .RealClock = 13.25,
+                              .FrameCount = 777,
+                              .TimeScale = 1,
+                              .FixedDeltaTime = 0.02f,
+                              .TargetFrameRate = 20,
+                              .GameSegment = 12.5,
+                              .RealSegment = 13.25};
     r.ScreenSize = {1080, 2340};
     r.GamesScreens = true;
     r.Store = {{"Knife", 3}, {"SCORE_board_cat", 41}, {"SoundOn", 1}};
@@ -85,9 +91,19 @@ TEST(ReplayFormat, RefusesDamagedAndForeignFiles) {
         {"one byte flipped", [](auto& b) { b[b.size() / 2] ^= 0x20; }, ErrorCode::Corrupt},
         {"cut off", [](auto& b) { b.resize(b.size() - 9); }, ErrorCode::Corrupt},
         {"checksum wrong", [](auto& b) { b.back() ^= 1; }, ErrorCode::Corrupt},
-        {"bytes appended", [](auto& b) { b.insert(b.end() - 4, {1, 2, 3}); PatchChecksum(b); }, ErrorCode::Corrupt},
+        {"bytes appended",
+         [](auto& b) {
+             b.insert(b.end() - 4, {1, 2, 3});
+             PatchChecksum(b);
+         },
+         ErrorCode::Corrupt},
         {"next format version", [](auto& b) { b[4] = uint8_t(Replay::FormatVersion + 1); }, ErrorCode::Unsupported},
-        {"frames garbled, checksum fixed", [](auto& b) { b[b.size() - 20] ^= 0xff; PatchChecksum(b); }, ErrorCode::Corrupt},
+        {"frames garbled, checksum fixed",
+         [](auto& b) {
+             b[b.size() - 20] ^= 0xff;
+             PatchChecksum(b);
+         },
+         ErrorCode::Corrupt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

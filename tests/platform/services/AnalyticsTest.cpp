@@ -16,13 +16,12 @@ namespace {
 std::vector<nlohmann::json> ReadLines(const std::filesystem::path& file) {
     std::istringstream text(testing::ReadBytes(file));
     std::vector<nlohmann::json> lines;
-    for (std::string line; std::getline(text, line);)
-        lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    for (std::string line; std::getline(text, line);) lines.push_back(nlohmann::json::parse(line, nullptr, false));
     return lines;
 }
 
 class AnalyticsTest : public ::testing::Test {
-  protected:
+protected:
     testing::LogCapture _log;
     testing::TempFolder _folder;
 };

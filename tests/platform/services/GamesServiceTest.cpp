@@ -17,7 +17,7 @@ using testing::TempFolder;
 
 // A sign-in prompt that answers from a script, at once or when told to.
 class ScriptedPrompt : public SignInPrompt {
-  public:
+public:
     std::deque<std::optional<std::string>> Answers;
     bool AnswerAtOnce = true;
     int Asked = 0;
@@ -38,7 +38,7 @@ class ScriptedPrompt : public SignInPrompt {
 };
 
 class RecordingScreen : public LeaderboardScreen {
-  public:
+public:
     std::vector<std::vector<BoardView>> Shown;
     std::string Current;
     void Show(std::vector<BoardView> boards, const std::string& current) override {
@@ -60,7 +60,7 @@ struct Outcome {
 };
 
 class GamesServiceTest : public ::testing::Test {
-  protected:
+protected:
     testing::LogCapture _log;
 
     std::unique_ptr<GamesService> NewService() { return std::make_unique<GamesService>(_folder.Path()); }
@@ -226,8 +226,7 @@ TEST_F(GamesServiceTest, PromptIsAskedAgainAfterARefusal) {
     _service->SetSignInPrompt(prompt);
     Outcome signIn;
     _service->Authenticate(false, signIn.Callback());
-    for (int frame = 0; frame < 10 && signIn.Calls == 0; ++frame)
-        _service->Pump();
+    for (int frame = 0; frame < 10 && signIn.Calls == 0; ++frame) _service->Pump();
 
     EXPECT_EQ(prompt->Asked, 4);
     EXPECT_EQ(prompt->Refusals, (std::vector<std::string>{"Please enter a name", "Please enter a name",
@@ -361,8 +360,7 @@ TEST_F(GamesServiceTest, DamagedFileIsMovedAsideAndTheServiceGoesOn) {
     const std::filesystem::path file = _folder / "games.db";
     std::string bytes = testing::ReadBytes(file);
     std::mt19937 random(3);
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = char(random()); // keeps nothing readable
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(random()); // keeps nothing readable
     testing::WriteBytes(file, bytes);
     _log.Clear();
 

@@ -35,8 +35,8 @@ struct FakeServer {
         std::string Replay; // base64, as sent
     };
     std::mutex Mutex;
-    bool Down = false;                 // no answer at all
-    int RefuseNextRuns = 0;            // answer 422 malformed_replay to this many runs
+    bool Down = false;                     // no answer at all
+    int RefuseNextRuns = 0;                // answer 422 malformed_replay to this many runs
     std::map<std::string, int64_t> Tokens; // token -> player id
     std::map<int64_t, std::string> Names;
     std::vector<Run> Runs;
@@ -60,7 +60,8 @@ struct FakeServer {
             return {.Status = 201, .Body = Json{{"id", id}, {"name", Names[id]}, {"token", secret}}.dump()};
         }
         if (r.Method == "POST" && path == "/v1/runs") {
-            if (!Tokens.count(token)) return {.Status = 401, .Body = R"({"error":{"code":"unauthorized","message":"?"}})"};
+            if (!Tokens.count(token))
+                return {.Status = 401, .Body = R"({"error":{"code":"unauthorized","message":"?"}})"};
             if (RefuseNextRuns > 0) {
                 --RefuseNextRuns;
                 return {.Status = 422, .Body = R"({"error":{"code":"malformed_replay","message":"damaged"}})"};
@@ -80,22 +81,22 @@ struct FakeServer {
 };
 
 class FakeTransport : public HttpTransport {
-  public:
+public:
     explicit FakeTransport(std::shared_ptr<FakeServer> server) : _server(std::move(server)) {}
     HttpResponse Send(const HttpRequest& request) override { return _server->Answer(request); }
 
-  private:
+private:
     std::shared_ptr<FakeServer> _server;
 };
 
 class RecordingScreen : public LeaderboardScreen {
-  public:
+public:
     std::vector<std::vector<BoardView>> Shown;
     void Show(std::vector<BoardView> boards, const std::string&) override { Shown.push_back(std::move(boards)); }
 };
 
 class OnlineGamesTest : public ::testing::Test {
-  protected:
+protected:
     std::unique_ptr<GamesService> Service() { return Service(_dir.Path()); }
     std::unique_ptr<GamesService> Service(const std::filesystem::path& folder) {
         auto games = std::make_unique<GamesService>(folder);
@@ -147,10 +148,19 @@ TEST(OnlineAnswers, AreClassifiedByStatusAndTheServersErrorCode) {
     } cases[] = {
         {"no answer", {.Status = 0, .Error = "Connection refused"}, O::Offline, "Connection refused"},
         {"accepted", {.Status = 202, .Body = "{}"}, O::Ok, ""},
-        {"unknown token", {.Status = 401, .Body = R"({"error":{"code":"unauthorized"}})"}, O::Unauthorized, "unauthorized"},
-        {"rate limited", {.Status = 429, .Body = R"({"error":{"code":"rate_limited"}})", .RetryAfter = 3}, O::Offline, "rate_limited"},
+        {"unknown token",
+         {.Status = 401, .Body = R"({"error":{"code":"unauthorized"}})"},
+         O::Unauthorized,
+         "unauthorized"},
+        {"rate limited",
+         {.Status = 429, .Body = R"({"error":{"code":"rate_limited"}})", .RetryAfter = 3},
+         O::Offline,
+         "rate_limited"},
         {"store down", {.Status = 503, .Body = "<html>"}, O::Offline, "http_503"},
-        {"damaged replay", {.Status = 422, .Body = R"({"error":{"code":"malformed_replay"}})"}, O::Refused, "malformed_replay"},
+        {"damaged replay",
+         {.Status = 422, .Body = R"({"error":{"code":"malformed_replay"}})"},
+         O::Refused,
+         "malformed_replay"},
         {"a proxy's page", {.Status = 400, .Body = "<html>bad</html>"}, O::Refused, "http_400"},
     };
     for (const Case& c : cases) {
@@ -274,8 +284,8 @@ TEST_F(OnlineGamesTest, TheAccountTokensFileIsOwnerOnlyAndNoTokenIsLogged) {
         EXPECT_EQ(OthersBits(file), 0u);
     }
     for (const std::filesystem::path& path : {folder, file})
-        EXPECT_TRUE(log.Contains("Games service: " + path.string() +
-                                          " could be read by other users; made it owner-only"))
+        EXPECT_TRUE(
+            log.Contains("Games service: " + path.string() + " could be read by other users; made it owner-only"))
             << path;
     for (const char* companion : {"-wal", "-shm"})
         if (std::filesystem::exists(file.string() + companion)) {
@@ -301,8 +311,11 @@ TEST_F(OnlineGamesTest, LeaderboardsComeFromTheServerOrFromThisDeviceMarkedOffli
         std::lock_guard lock(_server->Mutex);
         _server->Top = Json::array();
         for (int i = 0; i < 10; ++i)
-            _server->Top.push_back({{"rank", i + 1}, {"player", 100 + i}, {"name", "P" + std::to_string(i)},
-                                    {"score", 500 - i}, {"run", 900 + i}});
+            _server->Top.push_back({{"rank", i + 1},
+                                    {"player", 100 + i},
+                                    {"name", "P" + std::to_string(i)},
+                                    {"score", 500 - i},
+                                    {"run", 900 + i}});
         _server->Around = Json::array({{{"rank", 14}, {"player", 7}, {"name", "Bo"}, {"score", 41}, {"run", 70}},
                                        {{"rank", 15}, {"player", 1}, {"name", "Ada"}, {"score", 40}, {"run", 1}},
                                        {{"rank", 16}, {"player", 8}, {"name", "Cy"}, {"score", 39}, {"run", 80}}});
@@ -380,16 +393,15 @@ TEST_F(OnlineGamesTest, AFirstVersionGamesFileIsUpgradedWithItsProfilesAndScores
         EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
 }
 
-
 // A network the test answers by hand: requests wait until Release, answers arrive at the
 // next Poll, as fetch's do in the browser.
 class HeldTransport : public AsyncHttpTransport {
-  public:
+public:
     struct Held {
         HttpRequest Request;
         Done Callback;
     };
-    std::vector<Held> Waiting;               // started, not answered
+    std::vector<Held> Waiting;                          // started, not answered
     std::vector<std::pair<Done, HttpResponse>> Arrived; // answered, for the next Poll
     bool* Destroyed = nullptr;
 
@@ -430,16 +442,36 @@ TEST(OnlineGamesAsync, ABoardIsDeliveredFromThePumpAfterBothItsAnswers) {
         std::string Reason;
     };
     const Case cases[] = {
-        {"both answer", {{.Status = 200, .Body = top.dump()}, {.Status = 200, .Body = around.dump()}},
-         OnlineGames::Outcome::Ok, 1, 4, ""},
-        {"no score of the player's yet", {{.Status = 200, .Body = top.dump()}, {.Status = 404, .Body = "{}"}},
-         OnlineGames::Outcome::Ok, 1, 0, ""},
-        {"no answer", {{.Status = 0, .Error = "no answer in 10 s"}, {.Status = 0, .Error = "no answer in 10 s"}},
-         OnlineGames::Outcome::Offline, 0, 0, "no answer in 10 s"},
-        {"the neighbours fail", {{.Status = 200, .Body = top.dump()}, {.Status = 503, .Body = "{}"}},
-         OnlineGames::Outcome::Offline, 1, 0, "http_503"},
-        {"a garbled top", {{.Status = 200, .Body = "<html>"}, {.Status = 200, .Body = around.dump()}},
-         OnlineGames::Outcome::Offline, 0, 0, "unexpected_reply"},
+        {"both answer",
+         {{.Status = 200, .Body = top.dump()}, {.Status = 200, .Body = around.dump()}},
+         OnlineGames::Outcome::Ok,
+         1,
+         4,
+         ""},
+        {"no score of the player's yet",
+         {{.Status = 200, .Body = top.dump()}, {.Status = 404, .Body = "{}"}},
+         OnlineGames::Outcome::Ok,
+         1,
+         0,
+         ""},
+        {"no answer",
+         {{.Status = 0, .Error = "no answer in 10 s"}, {.Status = 0, .Error = "no answer in 10 s"}},
+         OnlineGames::Outcome::Offline,
+         0,
+         0,
+         "no answer in 10 s"},
+        {"the neighbours fail",
+         {{.Status = 200, .Body = top.dump()}, {.Status = 503, .Body = "{}"}},
+         OnlineGames::Outcome::Offline,
+         1,
+         0,
+         "http_503"},
+        {"a garbled top",
+         {{.Status = 200, .Body = "<html>"}, {.Status = 200, .Body = around.dump()}},
+         OnlineGames::Outcome::Offline,
+         0,
+         0,
+         "unexpected_reply"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -500,7 +532,7 @@ TEST(OnlineGamesAsync, GoingAwayDropsWhatIsInFlightAndCallsNothing) {
 // the requests were made and only from a Poll; going away with a request stuck in the
 // transport aborts it rather than waiting for it.
 class StuckTransport : public HttpTransport {
-  public:
+public:
     StuckTransport(std::atomic<bool>& aborted, std::atomic<int>& sent) : Aborted(aborted), Sent(sent) {}
     std::atomic<bool>& Aborted;
     std::atomic<int>& Sent;
@@ -522,7 +554,8 @@ TEST(OnlineGamesAsync, TheWorkerAnswersInOrderFromPollAndAbortsWhenItGoes) {
     {
         std::unique_ptr<AsyncHttpTransport> worker = MakeWorkerTransport(std::move(owned));
         for (const char* url : {"http://a/1", "http://a/2", "http://a/3"})
-            worker->Start({.Url = url}, [&](HttpResponse r) { answers.push_back(r.Body + " " + std::to_string(r.RetryAfter)); });
+            worker->Start({.Url = url},
+                          [&](HttpResponse r) { answers.push_back(r.Body + " " + std::to_string(r.RetryAfter)); });
         EXPECT_EQ(worker->InFlight(), 3u);
         for (int i = 0; i < 500 && sent < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -16,8 +16,7 @@ struct NameCase {
 
 std::string Repeat(const std::string& piece, int times) {
     std::string result;
-    for (int i = 0; i < times; ++i)
-        result += piece;
+    for (int i = 0; i < times; ++i) result += piece;
     return result;
 }
 

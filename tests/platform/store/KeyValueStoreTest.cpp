@@ -21,7 +21,7 @@ namespace {
 using testing::TempFolder;
 
 class KeyValueStoreTest : public ::testing::Test {
-  protected:
+protected:
     int Warnings() const { return Log::CapturedProblems(); }
 
     testing::LogCapture _log;
@@ -50,8 +50,7 @@ TEST_F(KeyValueStoreTest, ValuesRoundTripAcrossReopen) {
     {
         auto store = KeyValueStore::Open(_file);
         ASSERT_FALSE(store->InMemory());
-        for (const StoredValue& v : RoundTripValues)
-            store->SetInt(v.Key, v.Value);
+        for (const StoredValue& v : RoundTripValues) store->SetInt(v.Key, v.Value);
         store->SetInt("Knife", 3);
         store->SetInt("Knife", 4); // the last write wins
         ASSERT_TRUE(store->Save().Ok());
@@ -107,15 +106,13 @@ struct DamagedCase {
 void RandomBytes(const std::filesystem::path& file) {
     std::mt19937 random(7);
     std::string bytes(10000, '\0');
-    for (char& c : bytes)
-        c = char(random());
+    for (char& c : bytes) c = char(random());
     testing::WriteBytes(file, bytes);
 }
 
 void WriteLargeStore(const std::filesystem::path& file) {
     auto store = KeyValueStore::Open(file);
-    for (int i = 0; i < 3000; ++i)
-        store->SetInt("key number " + std::to_string(i), i);
+    for (int i = 0; i < 3000; ++i) store->SetInt("key number " + std::to_string(i), i);
     ASSERT_TRUE(store->Save().Ok());
 }
 
@@ -144,8 +141,7 @@ void DamagedPage(const std::filesystem::path& file) {
     WriteLargeStore(file);
     std::string bytes = testing::ReadBytes(file);
     // Scribble over the middle of the file: b-tree pages that no longer parse.
-    for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 6000 && i < bytes.size(); ++i)
-        bytes[i] = char(0x5a);
+    for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 6000 && i < bytes.size(); ++i) bytes[i] = char(0x5a);
     testing::WriteBytes(file, bytes);
 }
 
@@ -262,10 +258,8 @@ TEST_F(KeyValueStoreTest, UnusableFolderGivesInMemoryStoreOnDefaults) {
         TempFolder root;
         const std::filesystem::path folder = root / "data";
         std::filesystem::path file = folder / "store.db";
-        if (c.FileAsFolder)
-            testing::WriteBytes(folder, "a file, not a folder");
-        else
-            std::filesystem::create_directories(folder);
+        if (c.FileAsFolder) testing::WriteBytes(folder, "a file, not a folder");
+        else std::filesystem::create_directories(folder);
         if (c.SeedStore) {
             auto seed = KeyValueStore::Open(file);
             seed->SetInt("Knife", 5);
@@ -295,7 +289,7 @@ TEST_F(KeyValueStoreTest, UnusableFolderGivesInMemoryStoreOnDefaults) {
 
 // Holds the write lock of a store file from a second connection, as another process would.
 class WriteLock {
-  public:
+public:
     explicit WriteLock(const std::filesystem::path& file) {
         sqlite3_open(file.c_str(), &_db);
         _held = sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -306,7 +300,7 @@ class WriteLock {
     }
     bool Held() const { return _held; }
 
-  private:
+private:
     sqlite3* _db = nullptr;
     bool _held = false;
 };

@@ -21,10 +21,8 @@ bool SetEffectiveDac(bool on) {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     if (syscall(SYS_capget, &header, data) != 0) return false;
-    if (on)
-        data[0].effective |= DacCapabilities & data[0].permitted;
-    else
-        data[0].effective &= ~DacCapabilities;
+    if (on) data[0].effective |= DacCapabilities & data[0].permitted;
+    else data[0].effective &= ~DacCapabilities;
     return syscall(SYS_capset, &header, data) == 0;
 }
 
@@ -85,8 +83,7 @@ std::string Snapshot(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder, ec))
         entries[entry.path().filename().string()] = entry.is_regular_file() ? ReadBytes(entry.path()) : "<folder>";
     std::string result;
-    for (const auto& [name, bytes] : entries)
-        result += name + "=" + bytes + "\n";
+    for (const auto& [name, bytes] : entries) result += name + "=" + bytes + "\n";
     return result;
 }
 
@@ -100,8 +97,7 @@ std::string IntegrityCheck(const fs::path& file) {
         if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
             sqlite3_step(check) == SQLITE_ROW)
             verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        else
-            verdict = std::string("check failed: ") + sqlite3_errmsg(db);
+        else verdict = std::string("check failed: ") + sqlite3_errmsg(db);
         sqlite3_finalize(check);
     }
     sqlite3_close_v2(db);

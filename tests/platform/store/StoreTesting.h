@@ -9,7 +9,7 @@ namespace bw::testing {
 
 // A fresh, empty folder under the system's temporary folder, removed with its contents.
 class TempFolder {
-  public:
+public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -17,7 +17,7 @@ class TempFolder {
     const std::filesystem::path& Path() const { return _path; }
     std::filesystem::path operator/(const std::string& name) const { return _path / name; }
 
-  private:
+private:
     std::filesystem::path _path;
 };
 
@@ -25,14 +25,14 @@ class TempFolder {
 // as root, without the capability that ignores file modes. Effective() says whether
 // writing there really fails (tests skip when the system cannot arrange it).
 class ReadOnlyFolder {
-  public:
+public:
     explicit ReadOnlyFolder(std::filesystem::path folder);
     ~ReadOnlyFolder();
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
     bool Effective() const { return _effective; }
 
-  private:
+private:
     std::filesystem::path _folder;
     bool _droppedCapability = false;
     bool _effective = false;

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using testing::ScopedEnv;
 
 class XdgFoldersTest : public ::testing::Test {
-  protected:
+protected:
     testing::TempFolder _root;
     std::string At(const char* rel) const { return (_root.Path() / rel).string(); }
     ScopedEnv _home{"HOME", nullptr};

@@ -86,7 +86,8 @@ TEST(FontTest, DamagedFontsFailToLoadWithAParseError) {
     };
     std::vector<Case> cases;
     cases.push_back({"empty", {}});
-    cases.push_back({"text file", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', ' ', 'f', 'o', 'n', 't', '!', '\n', 0, 0}});
+    cases.push_back(
+        {"text file", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', ' ', 'f', 'o', 'n', 't', '!', '\n', 0, 0}});
     cases.push_back({"cut after the directory", std::vector<uint8_t>(good.begin(), good.begin() + 400)});
     cases.push_back({"cut in half", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))});
     {
@@ -120,7 +121,8 @@ TEST(FontTest, RandomDamageNeverCrashes) {
     const std::vector<uint8_t> good = FontBytes();
     std::mt19937 rng(1234);
     std::vector<std::pair<size_t, size_t>> tables;
-    for (const char* t : {"cmap", "loca", "glyf", "hhea", "hmtx", "head", "maxp", "kern"}) tables.push_back(FindTable(good, t));
+    for (const char* t : {"cmap", "loca", "glyf", "hhea", "hmtx", "head", "maxp", "kern"})
+        tables.push_back(FindTable(good, t));
     const std::u32string sample = U"Ag%é";
     int loaded = 0;
     for (int round = 0; round < 120; ++round) {
@@ -156,7 +158,10 @@ TEST(FontTest, Utf8DecodesAndReplacesMalformedSequences) {
     const Case cases[] = {
         {"ascii", "Hi 3x", U"Hi 3x"},
         {"two to four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"é€😀"},
-        {"lone continuation", "a\x80" "b", U"a\uFFFDb"},
+        {"lone continuation",
+         "a\x80"
+         "b",
+         U"a\uFFFDb"},
         {"overlong slash", "\xC0\xAF", U"\uFFFD\uFFFD"},
         {"surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
         {"cut short at the end", "ok\xE2\x82", U"ok\uFFFD\uFFFD"},

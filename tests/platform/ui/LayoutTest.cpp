@@ -53,8 +53,14 @@ const ScreenCase kScreens[] = {
     // Tall: the canvas grows to 1080 x 2160, bottom things stay, top things follow the top.
     {"tall 1080x2160", {1080, 2160}, {340, 300}, {740, 500}, {240, 2010}, {840, 2110}, {50, 50}, {1030, 2110}},
     // Wide: the canvas is 3413.3 x 1920 at scale 0.5625; the button stays centred at the bottom.
-    {"wide 1920x1080", {1920, 1080}, {847.5f, 168.75f}, {1072.5f, 281.25f}, {791.25f, 995.625f}, {1128.75f, 1051.875f},
-     {28.125f, 28.125f}, {1891.875f, 1051.875f}},
+    {"wide 1920x1080",
+     {1920, 1080},
+     {847.5f, 168.75f},
+     {1072.5f, 281.25f},
+     {791.25f, 995.625f},
+     {1128.75f, 1051.875f},
+     {28.125f, 28.125f},
+     {1891.875f, 1051.875f}},
 };
 
 TEST_F(LayoutTest, AnchorsAndReferenceSizePlaceRectsOnEveryScreen) {
@@ -142,7 +148,8 @@ TEST_F(LayoutTest, BadLayoutDataFailsTheFileWithItsPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        WriteAsset("scenes/bad.json", std::string(R"({ "objects": [ { "name": "X", "components": [ )") + c.Component + "] } ] }");
+        WriteAsset("scenes/bad.json",
+                   std::string(R"({ "objects": [ { "name": "X", "components": [ )") + c.Component + "] } ] }");
         auto r = E().LoadSceneNow("bad");
         ASSERT_FALSE(r.Ok());
         EXPECT_EQ(r.GetError().Code, c.Code) << r.GetError().Message;

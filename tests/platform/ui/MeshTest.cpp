@@ -18,7 +18,8 @@ std::string Buttons(int n) {
     for (int i = 0; i < n; ++i) {
         std::string y = std::to_string(-800 + i * 160);
         out += (i ? "," : "") + std::string(R"({ "name": "B)") + std::to_string(i) + R"(", "components": [
-            { "type": "RectTransform", "SizeDelta": [600, 140], "AnchoredPosition": [0, )" + y + R"(] },
+            { "type": "RectTransform", "SizeDelta": [600, 140], "AnchoredPosition": [0, )" +
+               y + R"(] },
             { "type": "Image", "Color": "#ff8800", "CornerRadius": 40 }, { "type": "Button" } ],
           "children": [ { "name": "L", "components": [ { "type": "RectTransform", "AnchorMin": [0, 0], "AnchorMax": [1, 1],
             "SizeDelta": [0, 0] }, { "type": "Text", "Text": "OK", "FontSize": 80 } ] } ] })";
@@ -28,7 +29,8 @@ std::string Buttons(int n) {
 
 TEST_F(MeshTest, AScreenOfButtonsIsOneMeshAndOneBatch) {
     WriteAsset("scenes/m.json", R"({ "objects": [ { "name": "Canvas", "components": [ { "type": "Canvas" } ],
-        "children": [ )" + Buttons(10) + R"(,
+        "children": [ )" + Buttons(10) +
+                                    R"(,
           { "name": "Title", "components": [ { "type": "RectTransform", "SizeDelta": [1000, 200], "AnchoredPosition": [0, 800] },
             { "type": "Text", "Text": "Bladewheel", "FontSize": 120, "OutlineColor": "#000000", "OutlineWidth": 6 } ] },
           { "name": "Gone", "active": false, "components": [ { "type": "RectTransform" }, { "type": "Image" } ] },

@@ -32,8 +32,8 @@ std::vector<std::pair<float, int>> LeftToRight(const TextLayoutResult& layout) {
 }
 
 TextLayoutResult OneLine(std::u32string_view text, bool rtl, Vec2 size = {4000.0f, 200.0f}) {
-    return LayoutText(Sans(), text, TextStyle{.Size = 100.0f, .AlignX = TextAlignX::Left, .Wrap = false,
-                                              .RightToLeft = rtl}, size);
+    return LayoutText(Sans(), text,
+                      TextStyle{.Size = 100.0f, .AlignX = TextAlignX::Left, .Wrap = false, .RightToLeft = rtl}, size);
 }
 
 TEST(ShapingTest, ArabicLettersJoinAndRunFromTheRight) {

@@ -22,14 +22,13 @@ public:
         if (was) _was = was;
         const std::string dirs = fontDir.empty() ? "" : "<dir>" + fontDir + "</dir>";
         dir.Write("fonts.conf", "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>" +
-                                    dirs + "<cachedir>" + (dir.Path() / "cache").string() + "</cachedir></fontconfig>\n");
+                                    dirs + "<cachedir>" + (dir.Path() / "cache").string() +
+                                    "</cachedir></fontconfig>\n");
         setenv("FONTCONFIG_FILE", (dir.Path() / "fonts.conf").c_str(), 1);
     }
     ~ScopedFontConfig() {
-        if (_had)
-            setenv("FONTCONFIG_FILE", _was.c_str(), 1);
-        else
-            unsetenv("FONTCONFIG_FILE");
+        if (_had) setenv("FONTCONFIG_FILE", _was.c_str(), 1);
+        else unsetenv("FONTCONFIG_FILE");
     }
 
 private:

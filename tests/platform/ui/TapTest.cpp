@@ -20,9 +20,12 @@ class TapTest : public UiFixture {
 protected:
     // The log object, a canvas with the given children, and optionally a second canvas.
     void LoadScene(const std::string& children, const std::string& canvasFields = "", const std::string& more = "") {
-        WriteAsset("scenes/taps.json", R"({ "objects": [ { "name": "Log", "id": "log", "components": [ { "type": "ClickLog" } ] },
-            { "name": "Canvas", "components": [ { "type": "Canvas" )" + canvasFields + R"( } ],
-              "children": [ )" + children + R"( ] } )" + more + " ] }");
+        WriteAsset("scenes/taps.json",
+                   R"({ "objects": [ { "name": "Log", "id": "log", "components": [ { "type": "ClickLog" } ] },
+            { "name": "Canvas", "components": [ { "type": "Canvas" )" +
+                       canvasFields + R"( } ],
+              "children": [ )" +
+                       children + R"( ] } )" + more + " ] }");
         Ui();
         Load("taps");
         Step();

@@ -26,7 +26,8 @@ protected:
     void LoadUi(const std::string& children, const std::string& more = "") {
         WriteAsset("scenes/ui.json", R"({ "objects": [
             { "name": "Cam", "position": [0, 0, 5], "components": [ { "type": "Camera", "ClearColor": "#000000" } ] },
-            { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [ )" + children + " ] } " + more + " ] }");
+            { "name": "Canvas", "components": [ { "type": "Canvas" } ], "children": [ )" +
+                                         children + " ] } " + more + " ] }");
         ASSERT_NE(Load("ui"), nullptr);
     }
     // Pixels inside (or outside) a screen rect brighter than threshold in a channel.
@@ -72,18 +73,20 @@ TEST_F(UiGlTest, TextDrawsGlyphPixelsInsideItsRect) {
     Frame f = Grab();
     const UiRect rect{{60.0f, 202.5f}, {210.0f, 277.5f}};
     int lit = Count(f, rect, 0, 128);
-    EXPECT_GT(lit, 600);   // two strokes-heavy glyphs about 30 x 45 pixels each
+    EXPECT_GT(lit, 600); // two strokes-heavy glyphs about 30 x 45 pixels each
     EXPECT_LT(lit, 150 * 75 / 2);
     EXPECT_EQ(Count(f, rect, 0, 40, false), 0);
     EXPECT_EQ(Log::CapturedProblems(), 0);
 }
 
 TEST_F(UiGlTest, TheModelViewShowsItsObjectInsideTheElement) {
-    WriteAsset("materials/green.json", R"({ "material": { "shader": "unlit", "properties": { "_Color": "#00ff00" } } })");
+    WriteAsset("materials/green.json",
+               R"({ "material": { "shader": "unlit", "properties": { "_Color": "#00ff00" } } })");
     // The element covers the upper half of the screen: pixels y 240..480.
-    LoadUi(R"({ "name": "KnifeUI", "components": [ { "type": "RectTransform", "AnchorMin": [0, 0.5], "AnchorMax": [1, 1],
+    LoadUi(
+        R"({ "name": "KnifeUI", "components": [ { "type": "RectTransform", "AnchorMin": [0, 0.5], "AnchorMax": [1, 1],
                 "SizeDelta": [0, 0] }, { "type": "UiModelView", "ViewAngles": [20, 30, 0] } ] })",
-           R"(, { "name": "UIKnife_0", "tag": "Knife", "components": [ { "type": "MeshRenderer",
+        R"(, { "name": "UIKnife_0", "tag": "Knife", "components": [ { "type": "MeshRenderer",
                 "Mesh": null, "Material": "materials/green.json" } ] })");
     GameObject* knife = E().Find("UIKnife_0");
     knife->GetComponent<MeshRenderer>()->Mesh = MakeBox({0.2f, 1.5f, 0.1f});
@@ -94,7 +97,7 @@ TEST_F(UiGlTest, TheModelViewShowsItsObjectInsideTheElement) {
     Frame f = Grab();
     const UiRect element{{0.0f, 240.0f}, {270.0f, 480.0f}};
     int inside = Count(f, element, 1, 128);
-    EXPECT_GT(inside, 1500); // framed to fill a good part of the element
+    EXPECT_GT(inside, 1500);                       // framed to fill a good part of the element
     EXPECT_EQ(Count(f, element, 1, 60, false), 0); // and gone from the main view
     EXPECT_EQ(Log::CapturedProblems(), 0);
 }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/tween/TweenPlayer.h"
 #include "platform/core/Reflect.h"
+#include "platform/tween/TweenPlayer.h"
 #include "platform/ui/Ui.h"
 #include "support/EngineFixture.h"
 
@@ -64,9 +64,11 @@ private:
 // ClickLog.Hit(id) on the object with id "log".
 inline std::string ButtonJson(const std::string& name, int id, const std::string& rect, const std::string& extra = "") {
     return R"({ "name": ")" + name + R"(", "components": [
-        { "type": "RectTransform", )" + rect + R"( },
+        { "type": "RectTransform", )" +
+           rect + R"( },
         { "type": "Image", "Color": "#808080" },
-        { "type": "Button", )" + extra + R"("OnClick": [ { "target": "#log", "component": "ClickLog", "method": "Hit", "arg": )" +
+        { "type": "Button", )" +
+           extra + R"("OnClick": [ { "target": "#log", "component": "ClickLog", "method": "Hit", "arg": )" +
            std::to_string(id) + R"( } ] } ] })";
 }
 

@@ -6,13 +6,13 @@
 #include "UiTesting.h"
 
 #include "platform/core/Translation.h"
+#include "platform/tween/TweenComponent.h"
 #include "platform/tween/TweenPlayer.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
-#include "platform/tween/TweenComponent.h"
 
 namespace bw::testing {
 namespace {
@@ -21,7 +21,8 @@ class WidgetTest : public UiFixture {
 protected:
     void LoadCanvas(const std::string& children) {
         WriteAsset("scenes/w.json", R"({ "objects": [ { "name": "Canvas", "components": [ { "type": "Canvas" } ],
-            "children": [ )" + children + " ] } ] }");
+            "children": [ )" + children +
+                                        " ] } ] }");
         Ui();
         Load("w");
     }
@@ -48,8 +49,9 @@ TEST_F(WidgetTest, SliderValueIsClampedOnEveryWriteAndTheFillFollows) {
     struct Case {
         float Written, Stored;
     };
-    const Case cases[] = {{0.3f, 0.3f}, {1.0f, 1.0f}, {1.1f, 1.0f}, {0.0f, 0.0f}, {-0.2f, 0.0f},
-                          {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {1e30f, 1.0f}};
+    const Case cases[] = {{0.3f, 0.3f}, {1.0f, 1.0f},  {1.1f, 1.0f},
+                          {0.0f, 0.0f}, {-0.2f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+                          {1e30f, 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Written);
         slider->SetValue(c.Written);

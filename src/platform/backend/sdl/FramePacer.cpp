@@ -38,7 +38,8 @@ void FramePacer::Wait(int targetFps) {
         // Learn the overshoot at once; let it fade by an eighth a sleep once sleeps are punctual again.
         const uint64_t slept = Micros(_now() - t);
         const uint64_t over = slept > request ? slept - request : 0;
-        _slackUs = uint32_t(std::min<uint64_t>(std::max<uint64_t>(over, _slackUs - _slackUs / 8), MaxSlackMicroseconds));
+        _slackUs =
+            uint32_t(std::min<uint64_t>(std::max<uint64_t>(over, _slackUs - _slackUs / 8), MaxSlackMicroseconds));
     }
     while (_now() < _deadline) {
         // spin: the last stretch is shorter than a sleep can hit

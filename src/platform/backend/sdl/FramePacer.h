@@ -23,7 +23,7 @@ public:
     // How long before a deadline the sleeping stops (microseconds): the learnt overshoot and a margin.
     uint32_t SpinMicroseconds() const;
 
-    static constexpr uint32_t MarginMicroseconds = 100;   // spun on top of the overshoot
+    static constexpr uint32_t MarginMicroseconds = 100;    // spun on top of the overshoot
     static constexpr uint32_t MaxSlackMicroseconds = 2000; // overshoots beyond this are not waited out
 
 private:

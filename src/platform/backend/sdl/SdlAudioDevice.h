@@ -11,7 +11,7 @@
 namespace bw {
 
 class SdlAudioDevice : public AudioDevice {
-  public:
+public:
     SdlAudioDevice() = default;
     ~SdlAudioDevice() override { Stop(); }
     SdlAudioDevice(const SdlAudioDevice&) = delete;
@@ -23,7 +23,7 @@ class SdlAudioDevice : public AudioDevice {
     void Stop() override;
     int BufferFrames() const override { return _bufferFrames; }
 
-  private:
+private:
     uint32_t _id = 0; // SDL_AudioDeviceID; 0 while stopped
     int _bufferFrames = 0;
 };

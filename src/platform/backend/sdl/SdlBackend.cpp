@@ -57,9 +57,8 @@ IVec2 FitInside(IVec2 size, IVec2 usable) {
 }
 
 SdlBackend::SdlBackend(const SdlBackendDef& def)
-    : _def(def),
-      _pacer([] { return uint64_t(SDL_GetPerformanceCounter()); }, uint64_t(SDL_GetPerformanceFrequency()),
-             [](uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }) {}
+    : _def(def), _pacer([] { return uint64_t(SDL_GetPerformanceCounter()); }, uint64_t(SDL_GetPerformanceFrequency()),
+                        [](uint32_t us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }) {}
 
 Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def) {
     // A touch is reported once, as a finger; SDL's mouse copy of it is dropped by SdlInput.
@@ -97,7 +96,8 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def)
     const int tries[3][2] = {{1, def.MsaaSamples}, {1, 0}, {0, 0}};
     for (const auto& t : tries) {
         SetGlAttributes(t[0] != 0, t[1]);
-        b->_sdlWindow = SDL_CreateWindow(def.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+        b->_sdlWindow =
+            SDL_CreateWindow(def.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!b->_sdlWindow) continue;
         b->_context = SDL_GL_CreateContext(b->_sdlWindow);
         if (b->_context) break;
@@ -105,7 +105,8 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def)
         b->_sdlWindow = nullptr;
     }
     if (!b->_sdlWindow)
-        return MakeError(ErrorCode::Unavailable, std::string("cannot open a window with OpenGL 3.3: ") + SDL_GetError());
+        return MakeError(ErrorCode::Unavailable,
+                         std::string("cannot open a window with OpenGL 3.3: ") + SDL_GetError());
     if (SDL_GL_MakeCurrent(b->_sdlWindow, b->_context) != 0)
         return MakeError(ErrorCode::Unavailable, std::string("cannot use the OpenGL context: ") + SDL_GetError());
     if (epoxy_gl_version() < 33)
@@ -211,9 +212,7 @@ void SdlBackend::SetFullscreen(bool on) {
 
 void SdlBackend::HandleEvent(const SDL_Event& e, Engine& engine) {
     switch (e.type) {
-    case SDL_QUIT:
-        engine.Quit();
-        return;
+    case SDL_QUIT: engine.Quit(); return;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -236,9 +235,9 @@ void SdlBackend::HandleEvent(const SDL_Event& e, Engine& engine) {
         return;
     case SDL_KEYDOWN:
         if (!e.key.repeat) {
-            const bool altEnter = (e.key.keysym.scancode == SDL_SCANCODE_RETURN ||
-                                   e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
-                                  (e.key.keysym.mod & KMOD_ALT);
+            const bool altEnter =
+                (e.key.keysym.scancode == SDL_SCANCODE_RETURN || e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+                (e.key.keysym.mod & KMOD_ALT);
             if (altEnter) {
                 SetFullscreen(!_fullscreen);
                 return; // not a Return press for the game
@@ -259,8 +258,7 @@ void SdlBackend::HandleEvent(const SDL_Event& e, Engine& engine) {
             return false;
         });
         return;
-    default:
-        break;
+    default: break;
     }
     _input.Handle(e, engine.GetInput(), _drawable, _window);
 }

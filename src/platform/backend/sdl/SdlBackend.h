@@ -30,17 +30,17 @@ union SDL_Event;
 namespace bw {
 
 struct SdlBackendDef {
-    int Width = 540;                  // window size in screen points
+    int Width = 540; // window size in screen points
     int Height = 960;
-    bool Fullscreen = false;          // desktop fullscreen at start
+    bool Fullscreen = false; // desktop fullscreen at start
     std::string Title = "Bladewheel";
-    std::string AppId{};              // window class (X11 WM_CLASS) and Wayland app id; empty: SDL's default
-    bool VSync = false;               // present on the display's refresh where it offers that (else WaitForFrame paces alone)
-    int DefaultFrameRate = -1;        // frames per second while the game sets no cap: 0 = the display's refresh
-                                      // (60 when unknown), -1 = unpaced (tests, benchmarks)
-    bool Hidden = false;              // no visible window (tests, benchmarks, screenshots)
-    int MsaaSamples = 0;              // multisampling of the default framebuffer (0 = off)
-    bool FitDisplay = false;          // shrink the window (same aspect) to fit the display's usable area
+    std::string AppId{};       // window class (X11 WM_CLASS) and Wayland app id; empty: SDL's default
+    bool VSync = false;        // present on the display's refresh where it offers that (else WaitForFrame paces alone)
+    int DefaultFrameRate = -1; // frames per second while the game sets no cap: 0 = the display's refresh
+                               // (60 when unknown), -1 = unpaced (tests, benchmarks)
+    bool Hidden = false;       // no visible window (tests, benchmarks, screenshots)
+    int MsaaSamples = 0;       // multisampling of the default framebuffer (0 = off)
+    bool FitDisplay = false;   // shrink the window (same aspect) to fit the display's usable area
 };
 
 // A window size shrunk, keeping its aspect ratio, to fit a display's usable
@@ -94,15 +94,17 @@ private:
     bool _focused = true;
     bool _minimised = false;
     bool _fullscreen = false;
-    bool _selfFullscreen = false;                          // fullscreen made by covering the display (no window manager)
-    struct { int x = 0, y = 0, w = 0, h = 0; } _windowed; // the window's place before that
+    bool _selfFullscreen = false; // fullscreen made by covering the display (no window manager)
+    struct {
+        int x = 0, y = 0, w = 0, h = 0;
+    } _windowed; // the window's place before that
     bool Managed() const;
     bool _initialised = false;
     bool _textInput = false; // SDL's text input is on (a text field has focus)
     uint64_t _lastCounter = 0;
     int _defaultFps = -1;
     SdlInput _input;
-    SdlAudioDevice _audio; // closed first thing in the destructor, while SDL still runs
+    SdlAudioDevice _audio;                // closed first thing in the destructor, while SDL still runs
     std::unique_ptr<GlRenderDevice> _gpu; // made with the context, dropped before it
     FramePacer _pacer;
 

@@ -122,7 +122,8 @@ bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 wi
         if (e.button.which == SDL_TOUCH_MOUSEID) return true;
         if (e.button.button != SDL_BUTTON_LEFT) return false;
         _mouseDown = true;
-        input.PushTouchDown(0, MouseToPixels(e.button.x, e.button.y, drawable, window), std::max<int>(e.button.clicks, 1));
+        input.PushTouchDown(0, MouseToPixels(e.button.x, e.button.y, drawable, window),
+                            std::max<int>(e.button.clicks, 1));
         return true;
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
@@ -167,15 +168,14 @@ bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 wi
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: input.PushKey(Key::Right, down); return true;
         case SDL_CONTROLLER_BUTTON_START: input.PushKey(Key::P, down); return true;
         case SDL_CONTROLLER_BUTTON_B:
-        case SDL_CONTROLLER_BUTTON_BACK:
-            input.PushKey(Key::Escape, down);
-            return true;
-        default:
-            return false;
+        case SDL_CONTROLLER_BUTTON_BACK: input.PushKey(Key::Escape, down); return true;
+        default: return false;
         }
     }
     case SDL_CONTROLLERAXISMOTION: {
-        const int axis = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY ? 1 : -1;
+        const int axis = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX   ? 0
+                         : e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY ? 1
+                                                                     : -1;
         if (axis < 0) return false;
         // Two thresholds, so a stick resting near one does not chatter.
         constexpr int Press = 16384, Release = 8192; // of 32767
@@ -189,8 +189,7 @@ bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 wi
         held = wanted;
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -22,8 +22,8 @@ Result<void> VirtualDisplay::Start(int width, int height) {
     if (pipe(fds) != 0) return MakeError(ErrorCode::Unavailable, std::string("Xvfb: pipe: ") + std::strerror(errno));
     std::string fd = std::to_string(fds[1]);
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                          "-noreset", "+extension", "GLX", nullptr};
+    const char* argv[] = {"Xvfb",      "-displayfd", fd.c_str(), "-screen",    "0",   screen.c_str(),
+                          "-nolisten", "tcp",        "-noreset", "+extension", "GLX", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);

@@ -136,8 +136,9 @@ void WebBackend::Present(Engine& engine) {
 
 bool WebBackend::PrefersReducedMotion() const {
     return EM_ASM_INT({
-        return (typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches) ? 1 : 0;
-    }) != 0;
+               return (typeof matchMedia == = 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches) ? 1
+                                                                                                                    : 0;
+           }) != 0;
 }
 
 } // namespace bw

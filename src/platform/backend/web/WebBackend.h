@@ -76,7 +76,7 @@ private:
     double _lastMs = 0;      // page clock at the last FrameDelta
     double _lastFrameMs = 0; // page clock at the last frame FrameDue let through
     SdlInput _input;
-    SdlAudioDevice _audio; // closed first thing in the destructor, while SDL still runs
+    SdlAudioDevice _audio;                // closed first thing in the destructor, while SDL still runs
     std::unique_ptr<GlRenderDevice> _gpu; // made with the context, dropped before it
 };
 

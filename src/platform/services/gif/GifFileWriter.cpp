@@ -62,7 +62,8 @@ Result<std::filesystem::path> MoveIntoPlace(const std::filesystem::path& temp, c
 #ifdef RENAME_NOREPLACE
         if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
         if (errno == EEXIST) continue;
-        if (errno != EINVAL && errno != ENOSYS) return IoError(target, "cannot move the finished file into place", errno);
+        if (errno != EINVAL && errno != ENOSYS)
+            return IoError(target, "cannot move the finished file into place", errno);
 #endif
         // The file system cannot refuse to replace: check first instead.
         std::error_code ec;
@@ -85,7 +86,8 @@ Result<std::filesystem::path> GifWriteFile(const GifFileContent& content, const 
                                            const std::string& stem) {
     assert(content.Frames && !content.Frames->empty() && "GifWriteFile: nothing to write");
     assert(content.Width > 0 && content.Height > 0 && content.Fps > 0 && "GifWriteFile: bad screen size or rate");
-    if (!StemIsSafe(stem)) return MakeError(ErrorCode::InvalidValue, "GIF file name \"" + stem + "\": not a plain name");
+    if (!StemIsSafe(stem))
+        return MakeError(ErrorCode::InvalidValue, "GIF file name \"" + stem + "\": not a plain name");
     if (folder.empty()) return MakeError(ErrorCode::InvalidValue, "GIF output folder: not set");
 
     std::error_code ec;

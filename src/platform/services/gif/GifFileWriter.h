@@ -14,10 +14,10 @@
 namespace bw {
 
 struct GifFileContent {
-    int Width = 0;                                  // logical screen, pixels
-    int Height = 0;                                 // pixels
-    int Fps = 15;                                   // frames per second (delays alternate to keep the mean exact)
-    const GifEncodedFrame* First = nullptr;         // replaces Frames->front() when set (a whole first picture)
+    int Width = 0;                          // logical screen, pixels
+    int Height = 0;                         // pixels
+    int Fps = 15;                           // frames per second (delays alternate to keep the mean exact)
+    const GifEncodedFrame* First = nullptr; // replaces Frames->front() when set (a whole first picture)
     const std::deque<GifEncodedFrame>* Frames = nullptr;
 };
 

@@ -32,8 +32,19 @@ Result<void> GifOverlayFrame(const GifEncodedFrame& frame, int screenWidth, int 
                              std::vector<uint8_t>& canvas) {
     assert(canvas.size() == size_t(screenWidth) * screenHeight * 4 && "GifOverlayFrame: canvas of the wrong size");
     // A minimal file around the block: header, screen descriptor without a global table, trailer.
-    const uint8_t header[13] = {'G', 'I', 'F', '8', '9', 'a', uint8_t(screenWidth & 0xFF), uint8_t(screenWidth >> 8),
-                                uint8_t(screenHeight & 0xFF), uint8_t(screenHeight >> 8), 0x70, 0, 0};
+    const uint8_t header[13] = {'G',
+                                'I',
+                                'F',
+                                '8',
+                                '9',
+                                'a',
+                                uint8_t(screenWidth & 0xFF),
+                                uint8_t(screenWidth >> 8),
+                                uint8_t(screenHeight & 0xFF),
+                                uint8_t(screenHeight >> 8),
+                                0x70,
+                                0,
+                                0};
     std::vector<uint8_t> file(sizeof header + frame.Block.size() + 1);
     std::memcpy(file.data(), header, sizeof header);
     if (!frame.Block.empty()) std::memcpy(file.data() + sizeof header, frame.Block.data(), frame.Block.size());

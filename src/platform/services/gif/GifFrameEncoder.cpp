@@ -20,13 +20,13 @@ int AppendToVector(GifFileType* gif, const GifByteType* data, int length) {
 
 Error GiflibError(const char* what, int code) {
     const char* text = GifErrorString(code);
-    return MakeError(ErrorCode::Io, std::string("GIF encoder: ") + what + ": " + (text ? text : "unknown giflib error"));
+    return MakeError(ErrorCode::Io,
+                     std::string("GIF encoder: ") + what + ": " + (text ? text : "unknown giflib error"));
 }
 
 Error LiqError(const char* what, liq_error code) {
-    return MakeError(ErrorCode::InvalidValue,
-                     std::string("GIF encoder: ") + what + " failed (libimagequant error " + std::to_string(int(code)) +
-                         ")");
+    return MakeError(ErrorCode::InvalidValue, std::string("GIF encoder: ") + what + " failed (libimagequant error " +
+                                                  std::to_string(int(code)) + ")");
 }
 
 // libimagequant may be built with OpenMP, whose teams would take (and spin on) every core.
@@ -125,7 +125,8 @@ GifFrameEncoder::Rect GifFrameEncoder::MarkChanges(const uint8_t* rgba) {
         uint8_t* work = _work.data() + row;
         int rowMin = _width, rowMax = -1;
         for (int x = 0; x < _width; ++x, src += 4, sent += 4, work += 4) {
-            const int d = std::max({std::abs(src[0] - sent[0]), std::abs(src[1] - sent[1]), std::abs(src[2] - sent[2])});
+            const int d =
+                std::max({std::abs(src[0] - sent[0]), std::abs(src[1] - sent[1]), std::abs(src[2] - sent[2])});
             if (d > threshold) {
                 work[0] = src[0];
                 work[1] = src[1];
@@ -279,7 +280,8 @@ Result<GifEncodedFrame> GifPackFrame(const uint8_t* indices, int left, int top, 
     int closeError = 0;
     if (EGifCloseFile(gif, &closeError) == GIF_ERROR && ok) return GiflibError("finishing the frame", closeError);
     if (!ok) return GiflibError("compressing the frame", error);
-    if (bytes.size() < start + 1 || bytes.back() != 0x3B) return GiflibError("finishing the frame", E_GIF_ERR_WRITE_FAILED);
+    if (bytes.size() < start + 1 || bytes.back() != 0x3B)
+        return GiflibError("finishing the frame", E_GIF_ERR_WRITE_FAILED);
 
     GifEncodedFrame frame;
     frame.Left = left;

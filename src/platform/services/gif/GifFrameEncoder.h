@@ -25,7 +25,7 @@ struct GifEncoderSettings {
     int MaxQuality = 100;    // libimagequant target quality, 0..100
     float Dithering = 0.5f;  // error-diffusion strength, 0 (none) .. 1 (full)
     int ChangeThreshold = 2; // largest per-channel difference (0..255) still counted as unchanged
-    int Threads = 1;         // threads libimagequant may use (it may be built with OpenMP); 1 keeps the game's cores free
+    int Threads = 1; // threads libimagequant may use (it may be built with OpenMP); 1 keeps the game's cores free
 };
 
 class GifFrameEncoder {

@@ -174,7 +174,8 @@ void GifRecorder::Pump() {
 
 void GifRecorder::Drain() {
     if (!_def.Worker) {
-        while (RunOneQueued()) {}
+        while (RunOneQueued()) {
+        }
         return;
     }
     std::unique_lock lock(_mutex);
@@ -182,8 +183,7 @@ void GifRecorder::Drain() {
 }
 
 GifRecorderStats GifRecorder::Stats() const {
-    return {_heldFrames.load(), _clipBytes.load(), _peakClipBytes.load(), _encodedFrames.load(),
-            _droppedFrames.load()};
+    return {_heldFrames.load(), _clipBytes.load(), _peakClipBytes.load(), _encodedFrames.load(), _droppedFrames.load()};
 }
 
 void GifRecorder::Post(Job job) {
@@ -290,7 +290,8 @@ void GifRecorder::WriteShare(Job& job) {
     if (_clip->HasBase()) {
         // The held frames begin mid-stream: the file opens with the whole picture instead.
         Result<std::vector<uint8_t>> image = _clip->FirstImage();
-        Result<GifEncodedFrame> whole = image ? _encoder->EncodeFull(image->data()) : Result<GifEncodedFrame>(image.GetError());
+        Result<GifEncodedFrame> whole =
+            image ? _encoder->EncodeFull(image->data()) : Result<GifEncodedFrame>(image.GetError());
         if (!whole) {
             Log::Error(whole.GetError().Message);
             Finish(std::move(job.Done), whole.GetError());
@@ -305,10 +306,8 @@ void GifRecorder::WriteShare(Job& job) {
     content.First = first.get();
     content.Frames = &_clip->Frames();
     Result<std::filesystem::path> written = GifWriteFile(content, _def.OutputDir, job.Stem);
-    if (written)
-        Log::Info("GIF saved to " + written->string());
-    else
-        Log::Warning("GIF recorder: " + written.GetError().Message);
+    if (written) Log::Info("GIF saved to " + written->string());
+    else Log::Warning("GIF recorder: " + written.GetError().Message);
     Finish(std::move(job.Done), std::move(written));
 }
 

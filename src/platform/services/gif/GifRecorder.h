@@ -52,11 +52,11 @@ struct GifRecorderDef {
 
 // What the worker has done so far; read at any time.
 struct GifRecorderStats {
-    size_t HeldFrames = 0;     // frames in the clip now
-    size_t ClipBytes = 0;      // memory the clip holds now, bytes
-    size_t PeakClipBytes = 0;  // most memory the clip has held, bytes
-    size_t EncodedFrames = 0;  // frames encoded since construction
-    size_t DroppedFrames = 0;  // captured frames dropped because the worker was behind
+    size_t HeldFrames = 0;    // frames in the clip now
+    size_t ClipBytes = 0;     // memory the clip holds now, bytes
+    size_t PeakClipBytes = 0; // most memory the clip has held, bytes
+    size_t EncodedFrames = 0; // frames encoded since construction
+    size_t DroppedFrames = 0; // captured frames dropped because the worker was behind
 };
 
 using GifShareDone = std::function<void(Result<std::filesystem::path>)>;
@@ -108,15 +108,15 @@ private:
     void Finish(GifShareDone done, Result<std::filesystem::path> result);
 
     GifRecorderDef _def;
-    double _period = 0;                // seconds between capture slots
-    bool _serviceStarted = false;      // game thread
-    bool _recording = false;           // game thread
-    double _nextSlot = 0;              // game thread: unscaled time of the next capture slot, seconds
-    bool _loggedBehind = false;        // game thread
+    double _period = 0;           // seconds between capture slots
+    bool _serviceStarted = false; // game thread
+    bool _recording = false;      // game thread
+    double _nextSlot = 0;         // game thread: unscaled time of the next capture slot, seconds
+    bool _loggedBehind = false;   // game thread
 
     mutable std::mutex _mutex;
-    std::condition_variable _wake;     // the worker waits for jobs
-    std::condition_variable _idle;     // Drain waits for the worker
+    std::condition_variable _wake; // the worker waits for jobs
+    std::condition_variable _idle; // Drain waits for the worker
     std::deque<Job> _jobs;
     int _pendingFrames = 0;
     bool _busy = false;
