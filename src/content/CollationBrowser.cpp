@@ -12,14 +12,16 @@ namespace {
 
 // The page's Bladewheel.collationOrder (web/shell.js) sorts with Intl.Collator;
 // writes the order into out and returns 1, or returns 0 when it is missing.
+// clang-format off
 EM_JS(int, BrowserCollationOrder, (const char* const* names, int count, int* out), {
-    if (typeof Bladewheel == = "undefined" || !Bladewheel.collationOrder) return 0;
+    if (typeof Bladewheel === "undefined" || !Bladewheel.collationOrder) return 0;
     const list = [];
     for (let i = 0; i < count; ++i) list.push(UTF8ToString(HEAPU32[(names >> 2) + i]));
     const order = Bladewheel.collationOrder(list);
     for (let i = 0; i < count; ++i) HEAP32[(out >> 2) + i] = order[i];
     return 1;
 });
+// clang-format on
 
 } // namespace
 

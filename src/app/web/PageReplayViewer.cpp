@@ -7,9 +7,12 @@
 namespace bw::app {
 namespace {
 
+// clang-format off
 EM_JS(void, PageNotice, (const char* text), { Bladewheel.notice(UTF8ToString(text), 6); });
-EM_JS(int, PageWatch, (const uint8_t* bytes, int length),
-      { return Bladewheel.watch(HEAPU8.slice(bytes, bytes + length)) ? 1 : 0; });
+EM_JS(int, PageWatch, (const uint8_t* bytes, int length), {
+    return Bladewheel.watch(HEAPU8.slice(bytes, bytes + length)) ? 1 : 0;
+});
+// clang-format on
 
 } // namespace
 

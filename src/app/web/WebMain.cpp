@@ -74,6 +74,7 @@ const std::filesystem::path kContentVersionFile = kAssets / "content-version.txt
 // Pulls in the runtime helpers SDL's audio needs (web/library_bladewheel.js).
 extern "C" void bw_runtime_helpers();
 
+// clang-format off
 EM_JS(void, PageLog, (int level, const char* text), { Bladewheel.log(level, UTF8ToString(text)); });
 EM_JS(void, PageFlushSaves, (), { Bladewheel.flushSaves(); });
 EM_JS(int, PageTakeBack, (), { return Bladewheel.takeBack() ? 1 : 0; });
@@ -83,6 +84,7 @@ EM_JS(void, PageGameReady, (), { Bladewheel.gameReady(); });
 EM_JS(void, PageFirstFrame, (), { Bladewheel.firstFrame(); });
 EM_JS(void, PageFatal, (const char* text), { Bladewheel.fatal(UTF8ToString(text)); });
 EM_JS(void, PageWatchEnded, (int score, const char* error), { Bladewheel.watchEnded(score, UTF8ToString(error)); });
+// clang-format on
 
 void ToConsole(bw::Log::Level level, std::string_view text) {
     const std::string line(text);
@@ -187,7 +189,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
     g_app = new WebApp;
     g_app->Web = web.Value().get();
     bw::app::RegisterAllTypes();
+    // clang-format off
     const auto seed = uint64_t(emscripten_get_now() * 1000.0) ^ uint64_t(EM_ASM_DOUBLE({ return Date.now(); }));
+    // clang-format on
     bw::EngineDef engineDef{.AssetsRoot = kAssets, .DataDir = savesOk ? kSaves : std::filesystem::path(), .Seed = seed};
     // Every run is recorded (WATCH, and online the server verifies it by replaying it
     // headless), and a replay loads a scene in the frame it is ready: a load spread over
@@ -216,11 +220,24 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
     // window settings' own format (the page has no window size to remember).
     if (savesOk) {
         const std::filesystem::path file = kSaves / "window.json";
-        engine.GetInput().SetBindings(bw::app::LoadWindowSettings(file).Keys);
+        // A damaged file is one warning and the default keys; the next binding writes it afresh.
+        auto remembered = [&file] {
+            bw::Result<bw::app::WindowSettings> read = bw::app::LoadWindowSettings(file);
+            if (read) return read.Value();
+            bw::Log::Warning("key bindings ignored: " + read.GetError().Message);
+            return bw::app::WindowSettings{};
+        };
+        const bw::KeyBindings keys = remembered().Keys;
+        if (!engine.GetInput().SetBindings(keys))
+            bw::Log::Warning("key bindings ignored: throw " + std::string(bw::KeyName(keys.Throw)) + ", back " +
+                             std::string(bw::KeyName(keys.Back)) + " (two different keys, not a focus key)");
         engine.GetInput().SetBindingsListener([file](const bw::KeyBindings& keys) {
-            bw::app::WindowSettings kept = bw::app::LoadWindowSettings(file);
+            bw::Result<bw::app::WindowSettings> read = bw::app::LoadWindowSettings(file);
+            bw::app::WindowSettings kept = read ? read.Value() : bw::app::WindowSettings{};
             kept.Keys = keys;
-            if (bw::app::SaveWindowSettings(file, kept)) g_commitPending = true; // to IndexedDB after the frame
+            if (bw::Result<void> saved = bw::app::SaveWindowSettings(file, kept); saved)
+                g_commitPending = true; // to IndexedDB after the frame
+            else bw::Log::Warning("cannot keep the key bindings: " + saved.GetError().Message);
         });
     }
     const std::string contentVersion = WebContentVersion();
@@ -514,6 +531,8 @@ int main() {
     bw::Log::SetEcho(false);
     bw::Log::SetSink(&ToConsole);
     // The page mounts the saves and calls bw_web_start; the runtime stays alive for it.
+    // clang-format off
     EM_ASM({ Bladewheel.mountSaves(UTF8ToString($0)); }, kSaves.c_str());
+    // clang-format on
     return 0;
 }

@@ -19,18 +19,21 @@ namespace {
 
 #ifdef __EMSCRIPTEN__
 // The browser carries the Unicode tables, so the web build asks it instead of ICU.
+// clang-format off
 EM_JS(int, BrowserCharClass, (int c), {
     const s = String.fromCodePoint(c);
     // Built from a backslash code: a backslash written here would not survive the macro.
-    const p = (name) = > new RegExp(String.fromCharCode(92) + "p{" + name + "}", "u");
+    const p = (name) => new RegExp(String.fromCharCode(92) + "p{" + name + "}", "u");
     let bits = 0;
     if (p("Bidi_Control").test(s)) bits |= 1;
     if (p("Default_Ignorable_Code_Point").test(s)) bits |= 2;
     if (p("Mn").test(s) || p("Me").test(s) || p("Cf").test(s)) bits |= 4;
     return bits;
 });
+// clang-format on
 
 // Writes the NFC form of the UTF-8 text at text into a new heap buffer; returns it (freed by the caller).
+// clang-format off
 EM_JS(char*, BrowserNfc, (const char* text), {
     const out = UTF8ToString(text).normalize("NFC");
     const size = lengthBytesUTF8(out) + 1;
@@ -38,6 +41,7 @@ EM_JS(char*, BrowserNfc, (const char* text), {
     stringToUTF8(out, buffer, size);
     return buffer;
 });
+// clang-format on
 
 bool IsBidiControl(char32_t c) { return (BrowserCharClass(int(c)) & 1) != 0; }
 bool IsIgnorable(char32_t c) { return (BrowserCharClass(int(c)) & 2) != 0; }

@@ -97,7 +97,9 @@ void WebBackend::HandleEvent(const SDL_Event& e, Engine& engine) {
 
 void WebBackend::PollEvents(Engine& engine) {
     FollowPageSize();
+    // clang-format off
     const bool hidden = EM_ASM_INT({ return document.hidden ? 1 : 0; }) != 0;
+    // clang-format on
     if (hidden && !_hidden) _input.Reset();
     _hidden = hidden;
     if (const bool want = engine.GetInput().TextInputOn(); want != SDL_IsTextInputActive()) {
@@ -135,10 +137,11 @@ void WebBackend::Present(Engine& engine) {
 }
 
 bool WebBackend::PrefersReducedMotion() const {
+    // clang-format off
     return EM_ASM_INT({
-               return (typeof matchMedia == = 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches) ? 1
-                                                                                                                    : 0;
-           }) != 0;
+        return (typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches) ? 1 : 0;
+    }) != 0;
+    // clang-format on
 }
 
 } // namespace bw
