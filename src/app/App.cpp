@@ -88,20 +88,6 @@ std::string ReplayFileName(int64_t sessionStamp, int index) {
 
 // At exit, runs still queued for a reachable server get a few seconds to go; the rest wait in
 // games.db for the next launch.
-// The window the player left last time; the defaults, with one warning, when its file is damaged.
-WindowSettings RememberedWindow(const std::filesystem::path& file) {
-    Result<WindowSettings> read = LoadWindowSettings(file);
-    if (read) return read.Value();
-    Log::Warning("window settings ignored: " + read.GetError().Message);
-    return WindowSettings{};
-}
-
-// Keeps the window's settings for the next launch; a failure costs one warning, never the session.
-void RememberWindow(const std::filesystem::path& file, const WindowSettings& settings) {
-    if (Result<void> saved = SaveWindowSettings(file, settings); !saved)
-        Log::Warning("cannot write window settings: " + saved.GetError().Message);
-}
-
 void SendQueuedRunsBeforeExit(GamesService& games) {
     if (!games.IsOnline()) return;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -212,9 +198,7 @@ int RunGame(const Options& o) {
     if (!server.empty()) engineDef.SceneLoadBudget = 0;
     Engine engine(engineDef, std::move(backend));
     if (engine.Fatal()) return 1;
-    if (!engine.GetInput().SetBindings(remembered.Keys))
-        Log::Warning("key bindings ignored: throw " + std::string(KeyName(remembered.Keys.Throw)) + ", back " +
-                     std::string(KeyName(remembered.Keys.Back)) + " (two different keys, not a focus key)");
+    ApplyRememberedKeys(engine.GetInput(), remembered.Keys);
     if (window)
         // A key bound on the settings page is kept at once, beside the window's size.
         engine.GetInput().SetBindingsListener([&remembered, windowFile](const KeyBindings& keys) {

@@ -95,4 +95,25 @@ std::optional<WindowSettings> SettingsToRemember(const WindowSettings& remembere
     return s;
 }
 
+WindowSettings RememberedWindow(const std::filesystem::path& file) {
+    Result<WindowSettings> read = LoadWindowSettings(file);
+    if (read) return read.Value();
+    Log::Warning("window settings ignored: " + read.GetError().Message);
+    return WindowSettings{};
+}
+
+bool RememberWindow(const std::filesystem::path& file, const WindowSettings& settings) {
+    if (Result<void> saved = SaveWindowSettings(file, settings); !saved) {
+        Log::Warning("cannot write window settings: " + saved.GetError().Message);
+        return false;
+    }
+    return true;
+}
+
+void ApplyRememberedKeys(Input& input, const KeyBindings& keys) {
+    if (!input.SetBindings(keys))
+        Log::Warning("key bindings ignored: throw " + std::string(KeyName(keys.Throw)) + ", back " +
+                     std::string(KeyName(keys.Back)) + " (two different keys, not a focus key)");
+}
+
 } // namespace bw::app

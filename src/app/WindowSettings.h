@@ -30,6 +30,15 @@ Result<WindowSettings> LoadWindowSettings(const std::filesystem::path& file);
 // cannot, InvalidValue when something other than a file (a FIFO, a folder) is in the way.
 Result<void> SaveWindowSettings(const std::filesystem::path& file, const WindowSettings& settings);
 
+// The settings the player left last time; the defaults, with one warning, when the file is damaged.
+WindowSettings RememberedWindow(const std::filesystem::path& file);
+// Keeps the settings for the next launch; a failure costs one warning, never the session.
+// True when they were written.
+bool RememberWindow(const std::filesystem::path& file, const WindowSettings& settings);
+// Binds the remembered throw and back keys; keys the game cannot bind are one warning and
+// the defaults.
+void ApplyRememberedKeys(Input& input, const KeyBindings& keys);
+
 // This launch's window: the remembered one with the command line's size and fullscreen on top.
 WindowSettings LaunchWindowSettings(const WindowSettings& remembered, const Options& options);
 // What to remember at exit, from the window as the player left it (size in

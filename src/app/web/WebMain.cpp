@@ -221,23 +221,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
     if (savesOk) {
         const std::filesystem::path file = kSaves / "window.json";
         // A damaged file is one warning and the default keys; the next binding writes it afresh.
-        auto remembered = [&file] {
-            bw::Result<bw::app::WindowSettings> read = bw::app::LoadWindowSettings(file);
-            if (read) return read.Value();
-            bw::Log::Warning("key bindings ignored: " + read.GetError().Message);
-            return bw::app::WindowSettings{};
-        };
-        const bw::KeyBindings keys = remembered().Keys;
-        if (!engine.GetInput().SetBindings(keys))
-            bw::Log::Warning("key bindings ignored: throw " + std::string(bw::KeyName(keys.Throw)) + ", back " +
-                             std::string(bw::KeyName(keys.Back)) + " (two different keys, not a focus key)");
+        bw::app::ApplyRememberedKeys(engine.GetInput(), bw::app::RememberedWindow(file).Keys);
         engine.GetInput().SetBindingsListener([file](const bw::KeyBindings& keys) {
-            bw::Result<bw::app::WindowSettings> read = bw::app::LoadWindowSettings(file);
-            bw::app::WindowSettings kept = read ? read.Value() : bw::app::WindowSettings{};
+            bw::app::WindowSettings kept = bw::app::RememberedWindow(file);
             kept.Keys = keys;
-            if (bw::Result<void> saved = bw::app::SaveWindowSettings(file, kept); saved)
-                g_commitPending = true; // to IndexedDB after the frame
-            else bw::Log::Warning("cannot keep the key bindings: " + saved.GetError().Message);
+            if (bw::app::RememberWindow(file, kept)) g_commitPending = true; // to IndexedDB after the frame
         });
     }
     const std::string contentVersion = WebContentVersion();
