@@ -54,7 +54,13 @@ bool GroupsMayTouch(const Group& a, const Group& b) {
 
 BulletWorld::BulletWorld(Vec3 gravity, const LayerMatrix& layers) : _layers(layers) {
     assert(!g_layers && "only one PhysicsWorld may exist at a time: destroy the previous engine first");
-    _config = std::make_unique<btDefaultCollisionConfiguration>();
+    // Bullet's default pools hold 4,096 contact manifolds and pair algorithms (3.6 MB,
+    // mostly never touched); a burst and a knife in flight need a few dozen. Past the
+    // pool Bullet allocates from the heap, so a busier moment is slower, never wrong.
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 512;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    _config = std::make_unique<btDefaultCollisionConfiguration>(pools);
     _dispatcher = std::make_unique<btCollisionDispatcher>(_config.get());
     _broadphase = std::make_unique<btDbvtBroadphase>();
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();

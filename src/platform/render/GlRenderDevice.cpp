@@ -71,8 +71,9 @@ void GlRenderDevice::Prepare(const RenderDeviceSetup& setup) {
 }
 
 void GlRenderDevice::Preload(Asset& asset) {
+    // A texture is not warmed: it is decoded and uploaded when first shown, in the colour
+    // space its material samples it in, so a target or a wheel never shown costs nothing.
     if (auto* mesh = dynamic_cast<Mesh*>(&asset)) mesh->Upload();
-    else if (auto* texture = dynamic_cast<Texture*>(&asset)) texture->GlName();
     else if (auto* material = dynamic_cast<Material*>(&asset); material && _shaders)
         _shaders->Get(material->Shader(), !_srgbFramebuffer);
 }

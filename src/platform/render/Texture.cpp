@@ -6,11 +6,13 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include "platform/render/Gl.h"
 #include <stb_image.h>
 
 #include "platform/core/FileRead.h"
+#include "platform/core/Log.h"
 #include "platform/render/ColorSpace.h"
 #include "platform/render/GlContext.h"
 
@@ -22,13 +24,83 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba, TextureDef de
 
 Texture::~Texture() { FreeGpu(); }
 
+std::shared_ptr<Texture> Texture::FromFile(std::filesystem::path file, std::string relPath, int width, int height,
+                                           TextureDef def) {
+    assert(width > 0 && height > 0 && "Texture::FromFile: pass the size the file's header gives");
+    std::shared_ptr<Texture> t(new Texture());
+    t->_width = width;
+    t->_height = height;
+    t->_def = def;
+    t->_file = std::move(file);
+    t->_name = std::move(relPath);
+    return t;
+}
+
 void Texture::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
     assert(width > 0 && height > 0 && rgba.size() == size_t(width) * size_t(height) * 4 &&
            "Texture: pass width * height * 4 bytes of RGBA");
     _width = width;
     _height = height;
     _pixels = std::move(rgba);
+    _file.clear();
+    _decodeFailed = false;
     _stale[0] = _stale[1] = true;
+}
+
+namespace {
+
+// Decodes image bytes to RGBA8 within MaxTextureSide; errors name the image.
+Result<std::vector<uint8_t>> DecodeImage(const uint8_t* data, size_t size, const std::string& name, int& w, int& h) {
+    if (size == 0 || size > size_t(std::numeric_limits<int>::max()))
+        return MakeError(ErrorCode::ParseError, name + ": empty or oversized image file");
+    int channels = 0;
+    // The header first: a small file can claim a huge image, and decoding allocates it all.
+    if (stbi_info_from_memory(data, int(size), &w, &h, &channels) &&
+        (w <= 0 || h <= 0 || w > MaxTextureSide || h > MaxTextureSide))
+        return MakeError(ErrorCode::InvalidValue, name + ": image size " + std::to_string(w) + " x " +
+                                                      std::to_string(h) + " is out of range (1 to " +
+                                                      std::to_string(MaxTextureSide) + " pixels a side)");
+    stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
+    if (!pixels) {
+        const char* why = stbi_failure_reason();
+        return MakeError(ErrorCode::ParseError, name + ": not a readable PNG image (" + (why ? why : "unknown") + ")");
+    }
+    if (w <= 0 || h <= 0 || w > MaxTextureSide || h > MaxTextureSide) {
+        stbi_image_free(pixels);
+        return MakeError(ErrorCode::InvalidValue,
+                         name + ": image size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
+    }
+    std::vector<uint8_t> rgba(pixels, pixels + size_t(w) * size_t(h) * 4);
+    stbi_image_free(pixels);
+    return rgba;
+}
+
+} // namespace
+
+bool Texture::Decode() const {
+    if (!_pixels.empty()) return true;
+    if (_file.empty() || _decodeFailed) return false;
+    Result<std::string> bytes = ReadRegularFile(_file, _name, MaxImageFileBytes);
+    int w = 0, h = 0;
+    Result<std::vector<uint8_t>> rgba =
+        bytes ? DecodeImage(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), _name, w, h)
+              : Result<std::vector<uint8_t>>(bytes.GetError());
+    if (rgba && (w != _width || h != _height))
+        rgba = MakeError(ErrorCode::InvalidValue, _name + ": the image is now " + std::to_string(w) + " x " +
+                                                      std::to_string(h) + ", not the " + std::to_string(_width) +
+                                                      " x " + std::to_string(_height) + " it was loaded as");
+    if (!rgba) {
+        _decodeFailed = true;
+        Log::Warning("render: " + rgba.GetError().Message + "; the texture is drawn plain white");
+        return false;
+    }
+    _pixels = std::move(rgba.Value());
+    return true;
+}
+
+const std::vector<uint8_t>& Texture::Pixels() const {
+    if (_pixels.empty() && !Decode()) _pixels.assign(size_t(_width) * size_t(_height) * 4, uint8_t(255));
+    return _pixels;
 }
 
 void Texture::FreeGpu() {
@@ -97,12 +169,15 @@ unsigned Texture::GlName(bool srgb) {
     if (!_names[k]) glGenTextures(1, &_names[k]);
     glBindTexture(GL_TEXTURE_2D, _names[k]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 _pixels.data());
+    // A file that no longer decodes is one white texel (the warning was logged once).
+    static const uint8_t white[4] = {255, 255, 255, 255};
+    const bool decoded = Decode();
+    glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, decoded ? _width : 1, decoded ? _height : 1, 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, decoded ? _pixels.data() : white);
     GLint wrap = _def.Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (_def.Mipmaps) {
+    if (_def.Mipmaps && decoded) {
         // The levels are made here rather than by glGenerateMipmap: Mesa's software
         // rasteriser builds a shader for that the first time it is asked (hundreds of ms).
         std::vector<uint8_t> level;
@@ -126,41 +201,36 @@ unsigned Texture::GlName(bool srgb) {
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, _def.Nearest ? GL_NEAREST : GL_LINEAR);
     _stale[k] = false;
+    // On the GPU now: the file's pixels are let go (decoded again should another upload need them).
+    if (!_file.empty()) std::vector<uint8_t>().swap(_pixels);
     return _names[k];
 }
 
 Result<std::shared_ptr<Texture>> LoadTextureMemory(const uint8_t* data, size_t size, const std::string& name,
                                                    TextureDef def) {
-    if (size == 0 || size > size_t(std::numeric_limits<int>::max()))
-        return MakeError(ErrorCode::ParseError, name + ": empty or oversized image file");
-    int w = 0, h = 0, channels = 0;
-    // The header first: a small file can claim a huge image, and decoding allocates it all.
-    if (stbi_info_from_memory(data, int(size), &w, &h, &channels) &&
-        (w <= 0 || h <= 0 || w > MaxTextureSide || h > MaxTextureSide))
-        return MakeError(ErrorCode::InvalidValue, name + ": image size " + std::to_string(w) + " x " +
-                                                      std::to_string(h) + " is out of range (1 to " +
-                                                      std::to_string(MaxTextureSide) + " pixels a side)");
-    stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
-    if (!pixels) {
-        const char* why = stbi_failure_reason();
-        return MakeError(ErrorCode::ParseError, name + ": not a readable PNG image (" + (why ? why : "unknown") + ")");
-    }
-    if (w <= 0 || h <= 0 || w > MaxTextureSide || h > MaxTextureSide) {
-        stbi_image_free(pixels);
-        return MakeError(ErrorCode::InvalidValue,
-                         name + ": image size " + std::to_string(w) + " x " + std::to_string(h) + " is out of range");
-    }
-    std::vector<uint8_t> rgba(pixels, pixels + size_t(w) * size_t(h) * 4);
-    stbi_image_free(pixels);
-    auto tex = std::make_shared<Texture>(w, h, std::move(rgba), def);
-    return tex;
+    int w = 0, h = 0;
+    Result<std::vector<uint8_t>> rgba = DecodeImage(data, size, name, w, h);
+    if (!rgba) return rgba.GetError();
+    return std::make_shared<Texture>(w, h, std::move(rgba.Value()), def);
 }
 
 Result<std::shared_ptr<Texture>> LoadTextureFile(const std::filesystem::path& file, const std::string& relPath,
                                                  TextureDef def) {
     Result<std::string> bytes = ReadRegularFile(file, relPath, MaxImageFileBytes);
     if (!bytes) return bytes.GetError();
-    return LoadTextureMemory(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), relPath, def);
+    if (bytes->empty()) return MakeError(ErrorCode::ParseError, relPath + ": empty image file");
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), int(bytes->size()), &w, &h,
+                               &channels)) {
+        const char* why = stbi_failure_reason();
+        return MakeError(ErrorCode::ParseError,
+                         relPath + ": not a readable PNG image (" + (why ? why : "unknown") + ")");
+    }
+    if (w <= 0 || h <= 0 || w > MaxTextureSide || h > MaxTextureSide)
+        return MakeError(ErrorCode::InvalidValue, relPath + ": image size " + std::to_string(w) + " x " +
+                                                      std::to_string(h) + " is out of range (1 to " +
+                                                      std::to_string(MaxTextureSide) + " pixels a side)");
+    return Texture::FromFile(file, relPath, w, h, def);
 }
 
 } // namespace bw

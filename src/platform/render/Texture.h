@@ -1,8 +1,15 @@
 // Texture: an RGBA8 image for materials and the UI, from a PNG file (stb_image)
-// or from pixels made in code (a font atlas, a generated pattern). The pixels
-// stay on the CPU; the GPU copy is made lazily at the first bind. Colour images
-// are sRGB (sampled as linear light); data images such as the wheel's colour
-// mask are sampled as stored (linear) by asking for GlName(false).
+// or from pixels made in code (a font atlas, a generated pattern). The GPU copy
+// is made lazily at the first bind. Colour images are sRGB (sampled as linear
+// light); data images such as the wheel's colour mask are sampled as stored
+// (linear) by asking for GlName(false).
+// A texture from a file costs little until it is first shown: loading reads
+// only its header (the size, and that it is an image at all); the pixels are
+// decoded at the first bind (or the first Pixels()) and let go again once they
+// are on the GPU. A second upload (the other colour space, a new GL context)
+// decodes the file again. Pixels made in code stay on the CPU: nothing else
+// could make them again. A file that no longer decodes at first use is drawn
+// plain white, with one warning naming it.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +40,22 @@ public:
     int Width() const { return _width; }
     int Height() const { return _height; }
     const TextureDef& Def() const { return _def; }
-    const std::vector<uint8_t>& Pixels() const { return _pixels; }
+    // The pixels, width * height * 4 bytes; a texture from a file decodes them again if
+    // they were let go after upload (plain white where the file no longer decodes).
+    const std::vector<uint8_t>& Pixels() const;
     // Replaces the pixels (same rule as the constructor); re-uploaded at the next bind.
+    // The texture keeps them from then on, whatever file it came from.
     void SetPixels(int width, int height, std::vector<uint8_t> rgba);
+    // Whether the pixels are held on the CPU now (a texture from a file holds none
+    // before its first use nor after its upload).
+    bool HoldsPixels() const { return !_pixels.empty(); }
+    // Whether the texture's file failed to decode at its first use (it shows plain white).
+    bool DecodeFailed() const { return _decodeFailed; }
+
+    // A texture read from file (relPath names it in messages) whose header said
+    // width x height: decoded when first needed. LoadTextureFile makes these.
+    static std::shared_ptr<Texture> FromFile(std::filesystem::path file, std::string relPath, int width, int height,
+                                             TextureDef def = {});
 
     // ---- renderer use (needs a live GL context)
     // GL texture name, uploading if needed; srgb false samples the bytes as stored.
@@ -43,21 +63,30 @@ public:
     unsigned GlName() { return GlName(_def.Srgb); }
 
 private:
+    Texture() = default;
+
     int _width = 0, _height = 0;
-    std::vector<uint8_t> _pixels;
+    mutable std::vector<uint8_t> _pixels;
     TextureDef _def;
+    std::filesystem::path _file; // empty: pixels made in code, kept
+    std::string _name;
+    mutable bool _decodeFailed = false;
     uint32_t _gen = 0;
     unsigned _names[2] = {0, 0}; // [0] linear, [1] sRGB
     bool _stale[2] = {true, true};
 
     void FreeGpu();
+    // Decodes the file into _pixels when they are not held; false (logged once) if it fails.
+    bool Decode() const;
 };
 
 // The largest image side a texture may have, in pixels (4096 x 4096 RGBA is 64 MiB).
 constexpr int MaxTextureSide = 4096;
 
-// Decodes a PNG (or any stb_image format) file into a texture; errors name the file.
-// Files over MaxImageFileBytes and images over MaxTextureSide are refused before decoding.
+// A PNG (or any stb_image format) file as a texture, decoded when first needed (see
+// above); errors name the file. A missing or unreadable file, a file over
+// MaxImageFileBytes, one that is not an image and an image over MaxTextureSide
+// are refused here, from the header.
 Result<std::shared_ptr<Texture>> LoadTextureFile(const std::filesystem::path& file, const std::string& relPath,
                                                  TextureDef def = {});
 // Decodes PNG bytes held in memory.

@@ -1,5 +1,7 @@
 // Headless: meshes, textures and materials load from content files with the
 // errors the content pipeline relies on; renderers find their materials.
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 #include <stb_image_write.h>
 
@@ -167,13 +169,63 @@ TEST_F(RenderContentTest, PngTexturesDecodeAndDamagedOnesFail) {
     ASSERT_TRUE(tex.Ok()) << tex.GetError().Message;
     EXPECT_EQ(tex.Value()->Width(), 3);
     EXPECT_EQ(tex.Value()->Height(), 2);
+    EXPECT_FALSE(tex.Value()->HoldsPixels()) << "the pixels are decoded when first needed";
     EXPECT_EQ(tex.Value()->Pixels()[7], uint8_t(49));
     EXPECT_TRUE(tex.Value()->Def().Srgb);
 
-    WriteAsset("textures/broken.png", "\x89PNG\r\n\x1a\n not really");
-    auto bad = R().GetAssets().Load<Texture>("textures/broken.png");
-    ASSERT_FALSE(bad.Ok());
-    EXPECT_EQ(bad.GetError().Code, ErrorCode::ParseError);
+    // Refused at load, from the header, naming the file.
+    struct Case {
+        const char* Name;
+        const char* Bytes; // nullptr: no file
+        ErrorCode Code;
+    };
+    // A PNG header claiming 5000 x 8 pixels (IHDR with no image data after it).
+    static const char kHuge[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x13\x88\0\0\0\x08\x08\x06\0\0\0";
+    const Case cases[] = {
+        {"not an image", "\x89PNG\r\n\x1a\n not really", ErrorCode::ParseError},
+        {"empty", "", ErrorCode::ParseError},
+        {"too large", kHuge, ErrorCode::InvalidValue},
+        {"missing", nullptr, ErrorCode::MissingAsset},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string rel = "textures/bad" + std::to_string(n++) + ".png";
+        if (c.Bytes) WriteAsset(rel, std::string(c.Bytes, c.Bytes == kHuge ? sizeof kHuge - 1 : std::strlen(c.Bytes)));
+        auto bad = R().GetAssets().Load<Texture>(rel);
+        ASSERT_FALSE(bad.Ok());
+        EXPECT_EQ(bad.GetError().Code, c.Code);
+        EXPECT_NE(bad.GetError().Message.find(rel), std::string::npos);
+    }
+
+    // Damaged after loading: plain white at the first use, with one warning naming it.
+    WritePng("textures/later.png", 2, 2);
+    auto later = R().GetAssets().Load<Texture>("textures/later.png");
+    ASSERT_TRUE(later.Ok());
+    WriteAsset("textures/later.png", "\x89PNG\r\n\x1a\n cut short");
+    _log.Clear();
+    EXPECT_EQ(later.Value()->Pixels(), std::vector<uint8_t>(16, 255));
+    EXPECT_TRUE(later.Value()->DecodeFailed());
+    EXPECT_EQ(_log.Problems(), 1);
+    ASSERT_FALSE(_log.Lines().empty());
+    EXPECT_NE(_log.Lines().back().Text.find("textures/later.png"), std::string::npos);
+}
+
+TEST_F(RenderContentTest, EveryShippedImageDecodes) {
+    // Loading reads only headers, so a damaged image would first show as white in a window.
+    const std::filesystem::path root = BW_BUILD_ASSETS_DIR;
+    int images = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "textures")) {
+        if (entry.path().extension() != ".png") continue;
+        SCOPED_TRACE(entry.path().string());
+        ++images;
+        auto tex = LoadTextureFile(entry.path(), entry.path().filename().string());
+        ASSERT_TRUE(tex.Ok()) << tex.GetError().Message;
+        tex.Value()->Pixels();
+        EXPECT_FALSE(tex.Value()->DecodeFailed());
+    }
+    EXPECT_GT(images, 0) << "the content's textures are in " << root;
+    EXPECT_EQ(_log.Problems(), 0);
 }
 
 TEST_F(RenderContentTest, MaterialFileGivesShaderStateAndNamedProperties) {

@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 #include <stb_image.h>
+#include <stb_image_write.h>
 
 #include "GlTestSupport.h"
 #include "GltfTestFiles.h"
@@ -170,6 +171,76 @@ TEST_F(RenderGlTest, WheelShaderMixesItsThreeColoursByThePattern) {
     left = At(f, {-0.7f, 0, 0});
     EXPECT_GT(left[1], 150);
     EXPECT_LT(left[0] + left[2], 20);
+}
+
+// A texture from a file is read only when first drawn, in the colour space its
+// material samples it in, and let go on the CPU once uploaded; the picture is
+// the same, a second colour space decodes the file again, and a file gone by the
+// time it is first drawn shows plain white with one warning.
+TEST_F(RenderGlTest, FileTexturesDecodeWhenFirstDrawnAndLetGoOnceUploaded) {
+    auto writeHalves = [this](const std::string& rel) {
+        const int w = 16, h = 16;
+        std::vector<uint8_t> px(size_t(w * h * 4), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &px[size_t((y * w + x) * 4)];
+                p[x < w / 2 ? 0 : 2] = 255; // red left, blue right
+                p[3] = 255;
+            }
+        const std::filesystem::path file = _assets.Path() / rel;
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(stbi_write_png(file.string().c_str(), w, h, 4, px.data(), w * 4));
+    };
+    writeHalves("textures/halves.png");
+    writeHalves("textures/gone.png");
+    WriteAsset("meshes/quad.gltf", GltfFrom(*MakeQuad({1.2f, 1.2f})));
+    WriteAsset("materials/pic.json", R"({ "material": { "shader": "unlit", "properties": {
+        "_Color": "#ffffff", "_MainTex": "textures/halves.png" } } })");
+    WriteAsset("materials/gone.json", R"({ "material": { "shader": "unlit", "properties": {
+        "_Color": "#ffffff", "_MainTex": "textures/gone.png" } } })");
+    WriteAsset("materials/wheel.json", R"({ "material": { "shader": "wheel", "properties": {
+        "_ColorR": "#00ff00", "_ColorG": "#000000", "_ColorB": "#ffff00", "_Glossiness": 0, "_Rim": 0,
+        "_Pattern": "textures/halves.png" } } })");
+    auto quad = [](const char* name, Vec3 at, const char* material) {
+        return std::string(R"({ "name": ")") + name + R"(", "position": [)" + std::to_string(at.x) + "," +
+               std::to_string(at.y) + R"(, 0], "components": [ { "type": "MeshRenderer", "Mesh": "meshes/quad.gltf",
+               "Material": ")" +
+               material + R"(" } ] })";
+    };
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + R"(,
+        { "name": "Sun", "components": [ { "type": "Light", "Color": "#ffffff", "Intensity": 1,
+          "AmbientColor": "#000000" } ] }, )" +
+                                    quad("Pic", {-0.8f, 1.2f, 0}, "materials/pic.json") + ", " +
+                                    quad("Wheel", {0.8f, 1.2f, 0}, "materials/wheel.json") + ", " +
+                                    quad("Gone", {0, -1.2f, 0}, "materials/gone.json") + " ] }");
+    ASSERT_NE(Load("s"), nullptr);
+    auto halves = E().GetAssets().Load<Texture>("textures/halves.png");
+    ASSERT_TRUE(halves.Ok());
+    EXPECT_FALSE(halves.Value()->HoldsPixels()) << "loading reads the header only";
+    // Gone before its first draw.
+    std::filesystem::remove(_assets.Path() / "textures/gone.png");
+
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame == 0 ? "the first frame: decoded and uploaded" : "a later frame: drawn from the GPU");
+        Frame f = Grab();
+        EXPECT_TRUE(ColorNear(At(f, {-1.1f, 1.2f, 0}), {255, 0, 0}));
+        EXPECT_TRUE(ColorNear(At(f, {-0.5f, 1.2f, 0}), {0, 0, 255}));
+        // The same file sampled linear by the wheel: decoded again for that upload.
+        auto left = At(f, {0.5f, 1.2f, 0}), right = At(f, {1.1f, 1.2f, 0});
+        EXPECT_GT(left[1], 150);
+        EXPECT_LT(left[0] + left[2], 20);
+        EXPECT_GT(right[0], 150);
+        EXPECT_GT(right[1], 150);
+        EXPECT_LT(right[2], 20);
+        // Plain white, times the material's colour.
+        EXPECT_TRUE(ColorNear(At(f, {-0.4f, -1.2f, 0}), {255, 255, 255}));
+        EXPECT_TRUE(ColorNear(At(f, {0.4f, -1.2f, 0}), {255, 255, 255}));
+        EXPECT_FALSE(halves.Value()->HoldsPixels()) << "the pixels go once they are on the GPU";
+    }
+    EXPECT_EQ(_log.Problems(), 1) << "one warning for the file that is gone, once";
+    bool named = false;
+    for (const Log::Line& line : _log.Lines()) named |= line.Text.find("textures/gone.png") != std::string::npos;
+    EXPECT_TRUE(named) << "the warning names the file";
 }
 
 TEST_F(RenderGlTest, SharedMeshAndMaterialDrawAsOneInstancedBatch) {
