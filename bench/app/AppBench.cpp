@@ -6,14 +6,20 @@
 //   2x the bare window.
 // - StartupToMenu: from launch (fork) to a menu that takes taps, tapping every
 //   100 ms as an impatient player does, next to a bare GL context's first
-//   presented frame; also the longest frame on the way. Goals: 0.8 s, no frame
-//   over 50 ms. BW_STARTUP_TRACE=1 prints each frame over 25 ms.
+//   presented frame; also the longest frame's work on the way (its time less
+//   the pacer's wait: the menu is capped at 20 frames a second, so a paced menu
+//   frame lasts 50 ms however little it does). Goals: 0.8 s, no frame's work
+//   over 50 ms. BW_STARTUP_TRACE=1 prints each frame working over 25 ms.
 // - RunFrameWith300StuckKnives: the real game in a 540 x 960 window on the
 //   software renderer, a run in Play with 300 knives stuck as throws stick
 //   them, HUD on, unpaced: rendered-frame time (work, present and the GPU's
 //   finish) as median and 99th percentile with the GIF capture off and on, and
-//   the game thread's time per captured frame. Goals: median 8 ms, p99 10.8 ms
-//   with capture on; capture 1 ms a frame.
+//   the game thread's time per captured frame two ways: as the capture times
+//   itself (on the software renderer its first read of the frame waits for the
+//   frame's own rasterising, which the present would have waited for anyway),
+//   and as what capturing adds, the frames' mean with capture on less the mean
+//   without, per captured frame. Goals: median 8 ms, p99 10.8 ms with capture
+//   on; capture 1 ms a frame.
 // Each measurement runs in a child process of its own, so nothing is warm but
 // the files in the page cache. Without a display it starts a private Xvfb.
 #include <sys/resource.h>
@@ -104,7 +110,7 @@ int BareWindow(int frames) {
 struct StartupFigures {
     double MenuMs = -1;       // launch to the end of the first frame in which the menu takes taps
     double FirstFrameMs = -1; // launch to the first presented frame
-    double WorstFrameMs = 0;  // the longest frame from launch to the menu
+    double WorstFrameMs = 0;  // the longest frame's work from launch to the menu (the pacer's wait left out)
 };
 
 // The first figure of a fresh process, written to fd.
@@ -129,6 +135,7 @@ int StartupChild(int fd, Clock::time_point launch) {
     StartupFigures f;
     auto sdl = bw::SdlBackend::Create(bw::SdlBackendDef{.Width = 540, .Height = 960});
     if (!sdl) return 1;
+    bw::SdlBackend* window = sdl.Value().get();
     const std::filesystem::path data = ScratchDir("startup");
     bw::app::RegisterAllTypes();
     bw::Engine engine(bw::EngineDef{.AssetsRoot = BW_BUILD_ASSETS_DIR, .DataDir = data, .Seed = 1},
@@ -151,13 +158,14 @@ int StartupChild(int fd, Clock::time_point launch) {
         }
         engine.Frame();
         const Clock::time_point end = Clock::now();
+        const double work = Ms(end - start) - 1000.0 * window->LastWaitSeconds();
         if (f.FirstFrameMs < 0) f.FirstFrameMs = Ms(end - launch);
-        else f.WorstFrameMs = std::max(f.WorstFrameMs, Ms(end - start));
-        if (trace && Ms(end - start) > 25.0) {
+        else f.WorstFrameMs = std::max(f.WorstFrameMs, work);
+        if (trace && work > 25.0) {
             std::string scenes;
             for (int i = 0; i < engine.SceneCount(); ++i) scenes += " " + engine.GetSceneAt(i)->Name();
-            std::fprintf(stderr, "startup: frame %d at %.0f ms took %.1f ms; scenes%s\n", frame, Ms(end - launch),
-                         Ms(end - start), scenes.c_str());
+            std::fprintf(stderr, "startup: frame %d at %.0f ms worked %.1f ms (waited %.1f); scenes%s\n", frame,
+                         Ms(end - launch), work, 1000.0 * window->LastWaitSeconds(), scenes.c_str());
         }
         if (MenuTakesTaps(engine)) {
             f.MenuMs = Ms(end - launch);
@@ -185,7 +193,8 @@ int BareStartupChild(int fd, Clock::time_point launch) {
 struct RunFigures {
     double MedianOff = 0, P99Off = 0; // ms, capture off
     double MedianOn = 0, P99On = 0;   // ms, capture on
-    double CaptureMs = 0;             // game-thread time per captured frame
+    double CaptureMs = 0;             // game-thread time per captured frame, as the capture times itself
+    double AddedMs = 0; // what capturing adds per captured frame: (mean on - mean off) x frames / captured
     int Captured = 0;
 };
 
@@ -244,6 +253,7 @@ int RunChild(int fd, Clock::time_point) {
     auto* render = engine.GetSystem<bw::RenderSystem>();
     if (!recorder || !render) return 16;
     RunFigures f;
+    double meanOff = 0;
     for (int phase = 0; phase < 2; ++phase) {
         if (phase == 0) recorder->StopRecording();
         else recorder->StartRecording();
@@ -258,11 +268,16 @@ int RunChild(int fd, Clock::time_point) {
             times.push_back(Ms(Clock::now() - start));
         }
         times.erase(times.begin(), times.begin() + 40); // settling
+        double sum = 0;
+        for (double t : times) sum += t;
+        const double mean = sum / double(times.size());
+        if (phase == 0) meanOff = mean;
         (phase == 0 ? f.MedianOff : f.MedianOn) = Percentile(times, 0.5);
         (phase == 0 ? f.P99Off : f.P99On) = Percentile(times, 0.99);
         if (phase == 1) {
             f.Captured = render->CapturedFrames() - capturedBefore;
             f.CaptureMs = f.Captured > 0 ? 1000.0 * (render->CaptureSeconds() - secondsBefore) / f.Captured : 0.0;
+            f.AddedMs = f.Captured > 0 ? (mean - meanOff) * double(times.size()) / f.Captured : 0.0;
         }
     }
     if (StartGame::Mode != bladewheel::GameModeEnum::Play) return 17;
@@ -358,6 +373,7 @@ void RunFrameWith300StuckKnives(benchmark::State& state) {
     state.counters["median_ms"] = f->MedianOn;
     state.counters["p99_ms"] = f->P99On;
     state.counters["capture_ms_per_frame"] = f->CaptureMs;
+    state.counters["capture_added_ms_per_frame"] = f->AddedMs;
     state.counters["captured"] = f->Captured;
 }
 BENCHMARK(RunFrameWith300StuckKnives)->Unit(benchmark::kSecond)->Iterations(1);

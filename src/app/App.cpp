@@ -15,6 +15,7 @@
 #include "app/ReplayPlayer.h"
 #include "app/ReplayWindow.h"
 #include "app/ServerSetting.h"
+#include "app/StartupTrace.h"
 #include "app/WindowSettings.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -120,6 +121,8 @@ std::filesystem::path FindAssets(const Options& o) {
 }
 
 int RunGame(const Options& o) {
+    StartupTrace trace;
+    trace.Mark("main");
     if (!o.Headless && !HaveDisplay()) {
         std::fputs("bladewheel: no display found; try --headless --bot to watch the game play itself\n", stderr);
         return 1;
@@ -151,7 +154,9 @@ int RunGame(const Options& o) {
     }
     Log::Info("content from " + assets.string());
     if (!o.Replay.empty()) return RunReplay(o, assets);
+    trace.Mark("folders, log and lock");
     auto contentVersion = ContentVersion(assets);
+    trace.Mark("content version");
     if (!contentVersion) {
         Log::Error(contentVersion.GetError().Message);
         return 1;
@@ -190,6 +195,7 @@ int RunGame(const Options& o) {
         else Log::Warning("no window icon: " + icon.GetError().Message);
     }
 
+    trace.Mark("window");
     RegisterAllTypes();
     // Online, every run is verified by replaying it headless, where a scene load completes in
     // the frame it is ready: a load spread over frames by the clock would shift the replay.
@@ -198,6 +204,7 @@ int RunGame(const Options& o) {
     if (!server.empty()) engineDef.SceneLoadBudget = 0;
     Engine engine(engineDef, std::move(backend));
     if (engine.Fatal()) return 1;
+    trace.Mark("engine");
     ApplyRememberedKeys(engine.GetInput(), remembered.Keys);
     if (window)
         // A key bound on the settings page is kept at once, beside the window's size.
@@ -257,6 +264,7 @@ int RunGame(const Options& o) {
                 else Log::Info("replay: saved " + file.string() + " (score " + std::to_string(replay.Score) + ")");
             }}));
 
+    trace.Mark("game installed");
     std::string first = o.Scene.empty() ? "splash" : o.Scene;
     engine.LoadScene(first, LoadMode::Single);
     std::optional<Bot> bot;
@@ -276,8 +284,10 @@ int RunGame(const Options& o) {
                     screenshotPending = false;
                 });
             }
+        const auto frameStart = std::chrono::steady_clock::now();
         engine.Frame();
         ++frames;
+        if (trace.On()) trace.AfterFrame(engine, frameStart, window ? window->LastWaitSeconds() : 0.0);
         if (engine.GetInput().GetKeyDown(Key::M))
             if (auto* audio = engine.GetSystem<AudioSystem>()) audio->SetMuted(!audio->Muted());
     }

@@ -116,7 +116,7 @@ int FrameCapture::InFlight() const {
     return n;
 }
 
-void FrameCapture::Collect(bool force) {
+void FrameCapture::Collect() {
     // Oldest first, so frames reach the recorder in order.
     for (;;) {
         int oldest = -1;
@@ -126,20 +126,17 @@ void FrameCapture::Collect(bool force) {
         Slot& s = _slots[size_t(oldest)];
         GLsync fence = static_cast<GLsync>(s.Fence);
         // Mapped only once it is ReadAge frames old, when the GPU has long finished it.
-        if (!force && s.Age < ReadAge) return;
+        if (s.Age < ReadAge) return;
         GLenum state = glClientWaitSync(fence, 0, 0);
         bool ready = state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
 #ifdef BW_GLES
         // WebGL 2 allows no client wait (its longest timeout is 0): a read still late
         // two frames on is copied anyway, stalling for it then.
-        if (!ready && !force && s.Age < 2 * ReadAge) return;
+        if (!ready && s.Age < 2 * ReadAge) return;
         ready = true;
 #endif
-        if (!ready) {
-            // Late even so: wait (flushing) rather than grow a backlog.
-            state = glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 100'000'000);
-            ready = state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
-        }
+        // Late even so: tried again next frame (the game thread never waits for the GPU);
+        // meanwhile a frame that finds every buffer busy is not captured.
         if (!ready) return;
         glDeleteSync(fence);
         s.Fence = nullptr;
@@ -183,24 +180,16 @@ void FrameCapture::AfterFrame(IVec2 size, double realTime) {
     } timer{started, _seconds};
     for (Slot& s : _slots)
         if (s.Fence) ++s.Age;
-    Collect(false);
+    Collect();
     if (!_wants || !_submit || size.x <= 0 || size.y <= 0) return;
-    if (!_wants(realTime)) return;
+    // Every buffer still busy: this frame is not asked for, so the next one can be.
     Slot* free = nullptr;
     for (Slot& s : _slots)
         if (!s.Fence) {
             free = &s;
             break;
         }
-    if (!free) {
-        Collect(true); // every buffer is busy: finish the oldest now
-        for (Slot& s : _slots)
-            if (!s.Fence) {
-                free = &s;
-                break;
-            }
-        if (!free) return;
-    }
+    if (!free || !_wants(realTime)) return;
     const IVec2 captured = CaptureSize(size, _width);
     const unsigned from = Downscale(size, captured);
     const size_t bytes = size_t(captured.x) * size_t(captured.y) * 4;

@@ -3,9 +3,10 @@
 // recorder keeps (halving blits, each an exact 2x2 average, then one last
 // linear step), so a quarter or less of its pixels cross to the CPU. That
 // small image is read into one of a ring of pixel-pack buffers with a fence,
-// and mapped two frames later, when the GPU is long done with it, into a
-// buffer the recorder hands back for reuse: the game thread neither waits for
-// the GPU nor zero-fills fresh memory. WebGL 2 maps no buffers: there the bytes
+// and mapped two frames later once its fence has passed (asked without waiting,
+// else again the next frame), into a buffer the recorder hands back for reuse:
+// the game thread neither waits for the GPU nor zero-fills fresh memory. A
+// frame that finds all buffers still busy is not captured. WebGL 2 maps no buffers: there the bytes
 // are copied out (glGetBufferSubData) once the fence has passed, or after twice
 // as many frames regardless, since it allows no client wait. Internal to bw_render.
 #pragma once
@@ -74,7 +75,8 @@ private:
     double _seconds = 0;
     std::array<uint64_t, Ring> _order{};
 
-    void Collect(bool force);
+    // Hands over, oldest first, the read-backs old enough whose fences have passed.
+    void Collect();
     void Drop();
     void FreeLevels();
     // Scales the default framebuffer down into the chain; returns the framebuffer to read (0: the window's).

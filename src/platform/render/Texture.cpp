@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string_view>
 
 #include "platform/render/Gl.h"
 #include <stb_image.h>
@@ -73,6 +74,45 @@ Result<std::vector<uint8_t>> DecodeImage(const uint8_t* data, size_t size, const
     std::vector<uint8_t> rgba(pixels, pixels + size_t(w) * size_t(h) * 4);
     stbi_image_free(pixels);
     return rgba;
+}
+
+// A PNG file's chunks, walked without inflating them: each within the file and
+// matching its CRC, IHDR first, image data present, IEND last. Catches a file
+// cut short or overwritten at load, before its pixels are first needed.
+Result<void> CheckPngChunks(const uint8_t* data, size_t size, const std::string& name) {
+    static const std::array<uint32_t, 256> crcTable = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    auto be32 = [data](size_t at) {
+        return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
+               uint32_t(data[at + 3]);
+    };
+    auto bad = [&name](const std::string& why) {
+        return MakeError(ErrorCode::ParseError, name + ": not a readable PNG image (" + why + ")");
+    };
+    size_t at = 8;
+    bool first = true, imageData = false;
+    for (;;) {
+        if (size - at < 12) return bad("cut short before its end");
+        const uint32_t length = be32(at);
+        if (length > size - at - 12) return bad("a chunk runs past the end of the file");
+        const uint8_t* type = data + at + 4;
+        uint32_t crc = 0xffffffffu;
+        for (size_t i = 0; i < size_t(length) + 4; ++i) crc = crcTable[(crc ^ type[i]) & 0xff] ^ (crc >> 8);
+        if ((crc ^ 0xffffffffu) != be32(at + 8 + length)) return bad("a chunk's checksum does not match");
+        const std::string_view kind(reinterpret_cast<const char*>(type), 4);
+        if (first && kind != "IHDR") return bad("no header chunk first");
+        first = false;
+        imageData |= kind == "IDAT";
+        at += 12 + size_t(length);
+        if (kind == "IEND") return imageData ? Result<void>{} : bad("no image data");
+    }
 }
 
 } // namespace
@@ -230,6 +270,10 @@ Result<std::shared_ptr<Texture>> LoadTextureFile(const std::filesystem::path& fi
         return MakeError(ErrorCode::InvalidValue, relPath + ": image size " + std::to_string(w) + " x " +
                                                       std::to_string(h) + " is out of range (1 to " +
                                                       std::to_string(MaxTextureSide) + " pixels a side)");
+    const auto* u = reinterpret_cast<const uint8_t*>(bytes->data());
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes->size() >= 8 && std::equal(signature, signature + 8, u))
+        if (Result<void> chunks = CheckPngChunks(u, bytes->size(), relPath); !chunks) return chunks.GetError();
     return Texture::FromFile(file, relPath, w, h, def);
 }
 

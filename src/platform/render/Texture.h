@@ -4,10 +4,10 @@
 // light); data images such as the wheel's colour mask are sampled as stored
 // (linear) by asking for GlName(false).
 // A texture from a file costs little until it is first shown: loading reads
-// only its header (the size, and that it is an image at all); the pixels are
-// decoded at the first bind (or the first Pixels()) and let go again once they
-// are on the GPU. A second upload (the other colour space, a new GL context)
-// decodes the file again. Pixels made in code stay on the CPU: nothing else
+// only its header and walks its chunks (the size, and that the file is whole);
+// the pixels are decoded at the first bind (or the first Pixels()) and let go
+// again once they are on the GPU. A second upload (the other colour space, a
+// new GL context) decodes the file again. Pixels made in code stay on the CPU: nothing else
 // could make them again. A file that no longer decodes at first use is drawn
 // plain white, with one warning naming it.
 #pragma once
@@ -85,8 +85,9 @@ constexpr int MaxTextureSide = 4096;
 
 // A PNG (or any stb_image format) file as a texture, decoded when first needed (see
 // above); errors name the file. A missing or unreadable file, a file over
-// MaxImageFileBytes, one that is not an image and an image over MaxTextureSide
-// are refused here, from the header.
+// MaxImageFileBytes, one that is not an image or is cut short or overwritten
+// (its chunks' lengths and checksums) and an image over MaxTextureSide are
+// refused here, without decoding.
 Result<std::shared_ptr<Texture>> LoadTextureFile(const std::filesystem::path& file, const std::string& relPath,
                                                  TextureDef def = {});
 // Decodes PNG bytes held in memory.

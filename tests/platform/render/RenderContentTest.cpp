@@ -1,6 +1,8 @@
 // Headless: meshes, textures and materials load from content files with the
 // errors the content pipeline relies on; renderers find their materials.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <nlohmann/json.hpp>
 #include <stb_image_write.h>
@@ -188,6 +190,25 @@ TEST_F(RenderContentTest, PngTexturesDecodeAndDamagedOnesFail) {
         {"missing", nullptr, ErrorCode::MissingAsset},
     };
     int n = 0;
+    // A whole 8 x 8 PNG cut short, and the same with one byte of its image data changed.
+    WritePng("textures/whole.png", 8, 8);
+    std::string whole;
+    {
+        std::ifstream in(_assets.Path() / "textures/whole.png", std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), 60u);
+    const std::string cut = whole.substr(0, whole.size() - 20);
+    std::string overwritten = whole;
+    overwritten[overwritten.size() - 20] ^= 0x5a;
+    WriteAsset("textures/cut.png", cut);
+    WriteAsset("textures/overwritten.png", overwritten);
+    for (const char* rel : {"textures/cut.png", "textures/overwritten.png"}) {
+        SCOPED_TRACE(rel);
+        auto bad = R().GetAssets().Load<Texture>(rel);
+        ASSERT_FALSE(bad.Ok());
+        EXPECT_EQ(bad.GetError().Code, ErrorCode::ParseError);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string rel = "textures/bad" + std::to_string(n++) + ".png";

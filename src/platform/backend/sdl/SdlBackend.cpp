@@ -288,7 +288,11 @@ void SdlBackend::Present(Engine& engine) {
     SDL_GL_SwapWindow(_sdlWindow);
 }
 
-void SdlBackend::WaitForFrame(int targetFrameRate) { _pacer.Wait(targetFrameRate > 0 ? targetFrameRate : _defaultFps); }
+void SdlBackend::WaitForFrame(int targetFrameRate) {
+    const uint64_t start = SDL_GetPerformanceCounter();
+    _pacer.Wait(targetFrameRate > 0 ? targetFrameRate : _defaultFps);
+    _lastWait = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
+}
 
 bool SdlBackend::PrefersReducedMotion() const {
     std::filesystem::path config;

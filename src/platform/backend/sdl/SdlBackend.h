@@ -68,6 +68,8 @@ public:
     RenderDevice* GetRenderDevice() override { return _gpu.get(); }
     // Frames per second WaitForFrame holds to when given no cap (<= 0), -1 when unpaced.
     int DefaultFrameRate() const { return _defaultFps; }
+    // Seconds the last WaitForFrame held the loop to its rate (a frame's work is the rest).
+    double LastWaitSeconds() const { return _lastWait; }
     bool Focused() const override { return _focused && !_minimised; }
     // The desktop's animation switch as GTK keeps it ("gtk-enable-animations"
     // in the settings.ini of gtk-4.0 or gtk-3.0 under the config folder).
@@ -107,6 +109,7 @@ private:
     SdlAudioDevice _audio;                // closed first thing in the destructor, while SDL still runs
     std::unique_ptr<GlRenderDevice> _gpu; // made with the context, dropped before it
     FramePacer _pacer;
+    double _lastWait = 0;
 
     void RefreshSizes();
 };
