@@ -71,10 +71,11 @@ void GlRenderDevice::Prepare(const RenderDeviceSetup& setup) {
 }
 
 void GlRenderDevice::Preload(Asset& asset) {
-    // A texture is not warmed: it is decoded and uploaded when first shown, in the colour
-    // space its material samples it in, so a target or a wheel never shown costs nothing.
-    if (auto* mesh = dynamic_cast<Mesh*>(&asset)) mesh->Upload();
-    else if (auto* material = dynamic_cast<Material*>(&asset); material && _shaders)
+    // Meshes and textures are not warmed: a mesh is copied to the GPU at its first draw (a
+    // copy, no work), a texture decoded and uploaded when first shown, in the colour space
+    // its material samples it in; so the targets, wheels and pieces never shown cost
+    // nothing there. The shaders, slow to build, are made here.
+    if (auto* material = dynamic_cast<Material*>(&asset); material && _shaders)
         _shaders->Get(material->Shader(), !_srgbFramebuffer);
 }
 
