@@ -21,6 +21,8 @@ public:
     void Present(Engine& engine) override { _window->Present(engine); }
     void WaitForFrame(int) override {}
     bool HasWindow() const override { return true; }
+    // The window's renderer: without it the game would draw through the null device.
+    RenderDevice* GetRenderDevice() override { return _window->GetRenderDevice(); }
     bool Focused() const override { return true; }
 
 private:
