@@ -197,11 +197,9 @@ int RunGame(const Options& o) {
 
     trace.Mark("window");
     RegisterAllTypes();
-    // Online, every run is verified by replaying it headless, where a scene load completes in
-    // the frame it is ready: a load spread over frames by the clock would shift the replay.
     const std::string server = o.Server.empty() ? ConfiguredServer(folders.Config / "settings.json") : o.Server;
+    // Loads spread over frames by the clock: each replay keeps the frames they completed in.
     EngineDef engineDef{.AssetsRoot = assets, .DataDir = folders.Data, .Seed = seed};
-    if (!server.empty()) engineDef.SceneLoadBudget = 0;
     Engine engine(engineDef, std::move(backend));
     if (engine.Fatal()) return 1;
     trace.Mark("engine");

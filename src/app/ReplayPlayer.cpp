@@ -5,6 +5,7 @@
 
 #include "app/GameInstall.h"
 #include "app/StateHash.h"
+#include "frontend/ComfortSettings.h"
 #include "gameplay/StartGame.h"
 #include "platform/core/Engine.h"
 #include "platform/replay/ContentVersion.h"
@@ -65,8 +66,8 @@ Result<std::unique_ptr<ReplaySession>> ReplaySession::Start(const Replay& replay
     const bool window = def.Window != nullptr;
     auto backend = std::make_unique<ReplayBackend>(replay, std::move(def.Window));
     parts.Feed = backend.get();
-    // Loads complete in the frame they are ready, as in the headless game the replay is checked
-    // against, also when it plays in a window.
+    // A replay's loads complete in the frames it recorded; one without them (an old file)
+    // completes each in the frame it is ready, also when it plays in a window.
     session->_engine = std::make_unique<Engine>(
         EngineDef{.AssetsRoot = def.Assets, .DataDir = {}, .Seed = replay.Start.Seed, .SceneLoadBudget = 0},
         std::move(backend));
@@ -83,9 +84,11 @@ Result<std::unique_ptr<ReplaySession>> ReplaySession::Start(const Replay& replay
     if (auto r = InstallGame(engine, install); !r) return r.GetError();
     if (auto* store = engine.Find<KeyValueStore>())
         for (const auto& [key, value] : replay.Store) store->SetInt(key, value);
+    // The install applied the comfort options of an empty store: these are the recording's.
+    bladewheel::ApplyComfortSettings(engine);
     parts.Recorder = &engine.AddSystem(std::make_unique<ReplayRecorder>(ReplayRecorderDef{.Scene = replay.Scene}));
 
-    engine.PlanSimulationStart(replay.Start);
+    engine.PlanSimulationStart(replay.Start, replay.SceneOpFrames);
     engine.LoadScene(replay.Scene, LoadMode::Single);
     return session;
 }

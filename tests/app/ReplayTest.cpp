@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sys/wait.h>
 
 #include "app/Bot.h"
 #include "app/ReplayPlayer.h"
 #include "app/StateHash.h"
+#include "frontend/ComfortSettings.h"
 #include "gameplay/StartGame.h"
 #include "platform/replay/ContentVersion.h"
 #include "platform/replay/ReplayRecorder.h"
@@ -37,12 +40,15 @@ const std::string& Version() {
 
 class Replays : public testing::GameFixture {
 protected:
-    // The bot plays from the splash screen until `count` runs ended, each recorded.
-    std::vector<RecordedRun> RecordBotRuns(size_t count, uint64_t seed) {
+    // The bot plays from the splash screen until `count` runs ended, each recorded;
+    // prepare runs on the installed game before the splash loads.
+    std::vector<RecordedRun> RecordBotRuns(size_t count, uint64_t seed,
+                                           const std::function<void(Engine&)>& prepare = {}) {
         std::vector<RecordedRun> runs;
         _seed = seed;
         _install = GameInstallDef{.DataDir = _data.Path(), .AutoPlayerName = "Bot"}; // no analytics
         Engine& engine = Game();
+        if (prepare) prepare(engine);
         bool ended = false;
         engine.AddSystem(std::make_unique<ReplayRecorder>(ReplayRecorderDef{
             .ContentVersion = Version(),
@@ -113,6 +119,76 @@ TEST_F(Replays, EveryRecordedRunPlaysBackToTheSameScoreAndStateHash) {
         EXPECT_EQ(played->Frames, runs[i].Recording.Frames.size());
     }
     AssetShelf::SetEnabled(false);
+}
+
+// Reduced motion holds the punches still and cuts the camera's glides: the score stays, but
+// the state hash sees the poses. A replay plays with the motion it was recorded with, from
+// the desktop's preference or the player's stored choice, wherever it plays.
+TEST_F(Replays, PlayWithTheMotionTheyWereRecordedWith) {
+    struct Case {
+        const char* Name;
+        bool Desktop;              // the desktop asks for less motion
+        std::optional<int> Stored; // the player's own choice in the store
+        bool Reduced;              // what the game then does
+    };
+    const Case cases[] = {
+        {"the desktop asks for less motion", true, std::nullopt, true},
+        {"the player chose reduced motion", false, 1, true},
+        {"the player chose full motion on a desktop that asks for less", true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        _desktopReducedMotion = c.Desktop;
+        std::vector<RecordedRun> runs = RecordBotRuns(2, 9, [&c](Engine& engine) {
+            if (c.Stored) {
+                engine.Find<KeyValueStore>()->SetInt("ReducedMotion", *c.Stored);
+                bladewheel::ApplyComfortSettings(engine);
+            }
+            EXPECT_EQ(engine.GetAccessibility().ReducedMotion, c.Reduced);
+        });
+        ASSERT_EQ(runs.size(), 2u);
+        for (const RecordedRun& run : runs) {
+            auto decoded = DecodeReplay(EncodeReplay(run.Recording));
+            ASSERT_TRUE(decoded.Ok()) << decoded.GetError().Message;
+            auto played = PlayReplay(decoded.Value(), {.Assets = Assets(), .ContentVersion = Version()});
+            ASSERT_TRUE(played.Ok()) << played.GetError().Message;
+            EXPECT_EQ(played->Score, run.Score);
+            EXPECT_EQ(played->StateHash, run.Hash);
+        }
+        Restart(); // the next case starts on an empty store
+    }
+
+    // The same inputs with the desktop's preference the other way round: the same score, another state.
+    _desktopReducedMotion = true;
+    std::vector<RecordedRun> runs = RecordBotRuns(1, 9);
+    ASSERT_EQ(runs.size(), 1u);
+    Replay flipped = runs[0].Recording;
+    flipped.PrefersReducedMotion = false;
+    auto played = PlayReplay(flipped, {.Assets = Assets(), .ContentVersion = Version()});
+    ASSERT_TRUE(played.Ok()) << played.GetError().Message;
+    EXPECT_EQ(played->Score, runs[0].Score);
+    EXPECT_NE(played->StateHash, runs[0].Hash) << "reduced motion changes what the state hash sees";
+}
+
+// A slow disk holds each load back a few frames; the replay keeps the frames they completed
+// in, so it plays the same headless, where loads are ready at once.
+TEST_F(Replays, PlayTheSameHoweverLongTheirLoadsTook) {
+    _slowLoadFrames = 7;
+    std::vector<RecordedRun> runs = RecordBotRuns(3, 13);
+    ASSERT_EQ(runs.size(), 3u);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("run end " + std::to_string(i));
+        const RecordedRun& run = runs[i];
+        ASSERT_TRUE(run.Recording.SceneOpFrames.has_value());
+        EXPECT_FALSE(run.Recording.SceneOpFrames->empty()) << "scenes load during the replay";
+        auto decoded = DecodeReplay(EncodeReplay(run.Recording));
+        ASSERT_TRUE(decoded.Ok()) << decoded.GetError().Message;
+        auto played = PlayReplay(decoded.Value(), {.Assets = Assets(), .ContentVersion = Version()});
+        ASSERT_TRUE(played.Ok()) << played.GetError().Message;
+        EXPECT_EQ(played->Score, run.Score);
+        EXPECT_EQ(played->StateHash, run.Hash);
+        EXPECT_TRUE(played->EndsWithRunEnd);
+    }
 }
 
 TEST_F(Replays, AChangedTapOrOtherContentDoesNotPlayTheSame) {

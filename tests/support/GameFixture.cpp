@@ -15,7 +15,12 @@ void GameFixture::TearDown() {
 }
 
 Engine& GameFixture::E() {
-    if (!_game) _game.emplace(TestGameDef{.AssetsRoot = AssetsRoot(), .DataDir = _data.Path(), .Seed = _seed});
+    if (!_game)
+        _game.emplace(TestGameDef{.AssetsRoot = AssetsRoot(),
+                                  .DataDir = _data.Path(),
+                                  .Seed = _seed,
+                                  .SlowLoadFrames = _slowLoadFrames,
+                                  .DesktopReducedMotion = _desktopReducedMotion});
     return _game->E();
 }
 

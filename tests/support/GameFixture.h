@@ -50,6 +50,9 @@ protected:
     // Scratch knives and targets may carry only what a test reads, not everything
     // a run needs: set before Game() to load them without the game's content rules.
     bool _withoutContentRules = false;
+    // How the engine is made; set before the first E() or Game().
+    int _slowLoadFrames = 0;            // each scene load held back this many frames (a slow disk)
+    bool _desktopReducedMotion = false; // the headless desktop asks for less motion
 
 private:
     std::optional<TestGame> _game;

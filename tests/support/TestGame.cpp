@@ -23,9 +23,14 @@ app::GameInstallDef TestInstallDef(const std::filesystem::path& dataDir, const s
 TestGame::TestGame(TestGameDef def) {
     ResetGameState();
     app::RegisterAllTypes();
-    std::unique_ptr<Backend> backend = def.Window ? std::move(def.Window) : std::make_unique<HeadlessBackend>();
-    _engine = std::make_unique<Engine>(
-        EngineDef{.AssetsRoot = def.AssetsRoot, .DataDir = def.DataDir, .Seed = def.Seed}, std::move(backend));
+    std::unique_ptr<Backend> backend =
+        def.Window ? std::move(def.Window)
+                   : std::make_unique<HeadlessBackend>(HeadlessDef{.ReducedMotion = def.DesktopReducedMotion});
+    _engine = std::make_unique<Engine>(EngineDef{.AssetsRoot = def.AssetsRoot,
+                                                 .DataDir = def.DataDir,
+                                                 .Seed = def.Seed,
+                                                 .SlowLoadFrames = def.SlowLoadFrames},
+                                       std::move(backend));
 }
 
 TestGame::~TestGame() {

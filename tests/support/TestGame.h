@@ -31,6 +31,8 @@ struct TestGameDef {
     std::filesystem::path DataDir{};    // the engine's data folder (empty: nothing is written)
     uint64_t Seed = 1;                  // the engine's random seed
     std::unique_ptr<Backend> Window{};  // the backend (empty: headless)
+    int SlowLoadFrames = 0;             // EngineDef::SlowLoadFrames: frames each scene load is held back
+    bool DesktopReducedMotion = false;  // headless: the desktop asks for less motion
 };
 
 class TestGame {

@@ -100,6 +100,7 @@ void Engine::Run(int frames) {
 }
 
 void Engine::Frame() {
+    ++_simulationFrame;
     // 1. Input
     _backend->PollEvents(*this);
     double real = _backend->FrameDelta();
@@ -493,6 +494,8 @@ void Engine::BeginSimulation(const std::string& scene) {
     if (_plannedStart) {
         _simulation = *_plannedStart;
         _plannedStart.reset();
+        _sceneOpFrames = std::move(_plannedSceneOps);
+        _plannedSceneOps.reset();
         _time.GameClock = _simulation.GameClock;
         _time.RealClock = _simulation.RealClock;
         _time.FrameCount = _simulation.FrameCount;
@@ -511,7 +514,10 @@ void Engine::BeginSimulation(const std::string& scene) {
                                       .GameSegment = _time.GameClock,
                                       .RealSegment = _time.RealClock};
         ForEachSystem([&](System& s) { s.OnSimulationClocks(*this, _simulation, false); });
+        _sceneOpFrames.reset();
     }
+    _simulationFrame = 0;
+    _sceneOpsDone = 0;
     _random.Seed(_simulation.Seed);
     _input.ForgetTaps();
     ForEachSystem([&](System& s) { s.OnSimulationStart(*this, scene); });
@@ -554,9 +560,10 @@ bool Engine::PrepareLoad(SceneOp& op, bool budgeted, double started) {
                 ForEachSystem([&](System& s) { s.OnAssetPreloaded(*this, *a); });
             });
     // At least one piece a frame, so a load always moves on.
-    do {
+    while (!op.Preload->Done()) {
         op.Preload->Step();
-    } while (!op.Preload->Done() && (!budgeted || Seconds() - started < _def.SceneLoadBudget));
+        if (budgeted && Seconds() - started >= _def.SceneLoadBudget) break;
+    }
     AsyncOperation& a = *op.Op;
     a.IsReady = op.Preload->Done();
     // The known work grows as files are read: the share shown never goes back.
@@ -570,26 +577,45 @@ void Engine::StepSceneOps() {
     // Operations complete in request order; those requested during this step
     // (completion callbacks) wait a frame, and every operation waits behind a
     // load that is still preparing or held. In a window, preparing and
-    // completing stop for the frame once the budget is spent.
+    // completing stop for the frame once the budget is spent. A replay's
+    // operations complete in the frames they completed in when it was recorded,
+    // so how long loading takes here never moves the simulation.
     const double started = Seconds();
     // With nothing on screen yet (the first scene) there is nothing to keep smooth.
     const bool budgeted = _backend->HasWindow() && _def.SceneLoadBudget > 0 && SceneCount() > 0;
     while (!_sceneOps.empty() && _sceneOps.front().RequestFrame < _time.FrameCount) {
-        if (_sceneOps.front().Load) {
-            if (!PrepareLoad(_sceneOps.front(), budgeted, started)) return;
-            SceneOp op = std::move(_sceneOps.front());
+        SceneOp& front = _sceneOps.front();
+        const bool replayed = _sceneOpFrames.has_value();
+        if (replayed) {
+            const bool due =
+                _sceneOpsDone < _sceneOpFrames->size() && int64_t((*_sceneOpFrames)[_sceneOpsDone]) <= _simulationFrame;
+            if (!due) {
+                // Ready early (a load held for activation may be waiting on that), completed on time.
+                if (front.Load) PrepareLoad(front, false, started);
+                return;
+            }
+        } else if (front.Load && _time.FrameCount - front.RequestFrame <= _def.SlowLoadFrames) {
+            return;
+        }
+        if (front.Load) {
+            // Due in a replay: prepared to the end now, whatever the budget.
+            if (!PrepareLoad(front, budgeted && !replayed, started)) return;
+            SceneOp op = std::move(front);
             _sceneOps.erase(_sceneOps.begin());
+            // Counted first: a single-mode load begins a simulation, which counts from zero.
+            ++_sceneOpsDone;
             CompleteLoad(op);
             if (_quit && Fatal()) return;
         } else {
-            SceneOp op = std::move(_sceneOps.front());
+            SceneOp op = std::move(front);
             _sceneOps.erase(_sceneOps.begin());
             Scene* s = GetSceneByName(op.Name);
             if (s) UnloadNow(s);
             else Log::Warning("unload of scene \"" + op.Name + "\": it is not loaded");
             op.Op->IsDone = true;
+            ++_sceneOpsDone;
         }
-        if (budgeted && Seconds() - started >= _def.SceneLoadBudget) return;
+        if (budgeted && !_sceneOpFrames && Seconds() - started >= _def.SceneLoadBudget) return;
     }
 }
 

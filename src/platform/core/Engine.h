@@ -80,6 +80,9 @@ struct EngineDef {
     // while a scene is on screen; the first scene, and every load headless,
     // prepares and completes in one frame (headless runs repeat exactly).
     double SceneLoadBudget = 0.012;
+    // Tests: every scene load waits this many frames after it is asked for before
+    // it starts preparing, as on a slow disk.
+    int SlowLoadFrames = 0;
 };
 
 class Engine {
@@ -125,7 +128,18 @@ public:
     // The start of the current simulation (the last single-mode load).
     const SimulationStart& CurrentSimulation() const { return _simulation; }
     // The next single-mode load starts from start instead of drawing a new seed (replays).
-    void PlanSimulationStart(const SimulationStart& start) { _plannedStart = start; }
+    // With sceneOpFrames, the scene loads and unloads of that simulation complete exactly
+    // in those frames (SimulationFrame(), one per operation, in order), however long
+    // loading takes here: each waits for its frame, and is waited for when it comes.
+    void PlanSimulationStart(const SimulationStart& start,
+                             std::optional<std::vector<uint32_t>> sceneOpFrames = std::nullopt) {
+        _plannedStart = start;
+        _plannedSceneOps = std::move(sceneOpFrames);
+    }
+    // Frames since the current simulation began: 0 in the frame whose step 7 began it.
+    int64_t SimulationFrame() const { return _simulationFrame; }
+    // Scene loads and unloads completed since the load that began the current simulation.
+    uint64_t SceneOpsDone() const { return _sceneOpsDone; }
     // What the last frame's step 1 read (Events stay valid until the next frame).
     FrameInput LastFrameInput() const { return {_lastRealDelta, _lastFocused, &_input.FrameEvents()}; }
 
@@ -234,6 +248,10 @@ private:
     Random _seeds; // draws the seed of each new simulation
     SimulationStart _simulation;
     std::optional<SimulationStart> _plannedStart;
+    std::optional<std::vector<uint32_t>> _plannedSceneOps;
+    std::optional<std::vector<uint32_t>> _sceneOpFrames; // the current simulation's, when it is a replay's
+    int64_t _simulationFrame = 0;
+    uint64_t _sceneOpsDone = 0;
     double _lastRealDelta = 0;
     bool _lastFocused = true;
     Input _input;

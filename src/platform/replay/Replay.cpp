@@ -1,5 +1,6 @@
 #include "platform/replay/Replay.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -33,6 +34,11 @@ constexpr uint8_t TagRawTime = 0x04;   // 8 bytes: a frame time that is not whol
 constexpr uint8_t TagEvents = 0x08;    // varint count, then the events
 constexpr uint8_t TagUnfocused = 0x10; // the window had lost focus
 constexpr uint8_t TagKnown = 0x1f;
+
+// Header flags.
+constexpr uint8_t FlagGamesScreens = 0x01;
+constexpr uint8_t FlagReducedMotion = 0x02; // since version 2
+constexpr uint8_t FlagSceneOps = 0x04;      // since version 2: the frames of the scene loads follow the board
 
 class Writer {
 public:
@@ -374,7 +380,8 @@ std::vector<uint8_t> EncodeReplay(const Replay& replay) {
     w.F64(s.RealSegment);
     w.Var(uint32_t(replay.ScreenSize.x));
     w.Var(uint32_t(replay.ScreenSize.y));
-    w.U8(replay.GamesScreens ? 1 : 0);
+    w.U8(uint8_t((replay.GamesScreens ? FlagGamesScreens : 0) | (replay.PrefersReducedMotion ? FlagReducedMotion : 0) |
+                 (replay.SceneOpFrames ? FlagSceneOps : 0)));
     w.Var(replay.Store.size());
     for (const auto& [key, value] : replay.Store) {
         w.Str(key);
@@ -383,6 +390,15 @@ std::vector<uint8_t> EncodeReplay(const Replay& replay) {
     w.Str(replay.PlayerName);
     w.SVar(replay.Score);
     w.Str(replay.Board);
+    if (replay.SceneOpFrames) {
+        // Each load's frame as the step from the one before (they never go back).
+        w.Var(replay.SceneOpFrames->size());
+        uint32_t lastOp = 0;
+        for (uint32_t f : *replay.SceneOpFrames) {
+            w.Var(f >= lastOp ? f - lastOp : 0);
+            lastOp = std::max(lastOp, f);
+        }
+    }
     std::vector<uint8_t> packed = PackFrames(replay.Frames);
     std::vector<uint8_t> deflated = Deflate(packed);
     // A stored size of 0 means the frames follow as they are (no zlib here, or nothing gained).
@@ -400,7 +416,7 @@ Result<Replay> DecodeReplay(const std::vector<uint8_t>& bytes, const ReplayLimit
     auto corrupt = [](const std::string& why) { return MakeError(ErrorCode::Corrupt, "damaged replay: " + why); };
     if (bytes.size() < 10 || std::memcmp(bytes.data(), Magic, 4) != 0) return corrupt("not a replay file");
     const uint16_t version = uint16_t(bytes[4] | (bytes[5] << 8));
-    if (version != Replay::FormatVersion)
+    if (version < Replay::OldestFormatVersion || version > Replay::FormatVersion)
         return MakeError(ErrorCode::Unsupported, "replay format version " + std::to_string(version) +
                                                      " is not supported (this build reads version " +
                                                      std::to_string(Replay::FormatVersion) + ")");
@@ -434,8 +450,10 @@ Result<Replay> DecodeReplay(const std::vector<uint8_t>& bytes, const ReplayLimit
     if (w < 1 || h < 1 || w > 16384 || h > 16384) r.Fail("a screen size out of range");
     out.ScreenSize = {int(w), int(h)};
     uint8_t flags = r.U8();
-    if (flags > 1) r.Fail("unknown flags");
-    out.GamesScreens = flags & 1;
+    const uint8_t known = version >= 2 ? (FlagGamesScreens | FlagReducedMotion | FlagSceneOps) : FlagGamesScreens;
+    if (flags & ~known) r.Fail("unknown flags");
+    out.GamesScreens = flags & FlagGamesScreens;
+    out.PrefersReducedMotion = flags & FlagReducedMotion;
     uint64_t keys = r.Var();
     if (keys > 1024) r.Fail("too many stored values");
     for (uint64_t i = 0; i < keys && r.Ok(); ++i) {
@@ -450,6 +468,17 @@ Result<Replay> DecodeReplay(const std::vector<uint8_t>& bytes, const ReplayLimit
     if (score < 0 || score > std::numeric_limits<int32_t>::max()) r.Fail("a score out of range");
     out.Score = int32_t(score);
     out.Board = r.Str();
+    std::vector<uint32_t> ops;
+    if (flags & FlagSceneOps) {
+        uint64_t n = r.Var();
+        if (n > limits.MaxFrames) r.Fail("more scene loads than a replay may have frames");
+        uint64_t frame = 0;
+        for (uint64_t i = 0; i < n && r.Ok(); ++i) {
+            frame += r.Var();
+            if (frame > limits.MaxFrames + 1) r.Fail("a scene load after the last frame");
+            ops.push_back(uint32_t(frame));
+        }
+    }
     uint64_t frameCount = r.Var(), packedSize = r.Var(), deflatedSize = r.Var();
     if (frameCount > limits.MaxFrames) r.Fail("longer than " + std::to_string(limits.MaxFrames) + " frames");
     if (packedSize > limits.MaxFileBytes * 16 || packedSize < frameCount / 4096) r.Fail("an impossible frame size");
@@ -467,6 +496,9 @@ Result<Replay> DecodeReplay(const std::vector<uint8_t>& bytes, const ReplayLimit
     auto frames = UnpackFrames(packed.Value(), size_t(frameCount), limits);
     if (!frames) return corrupt(frames.GetError().Message);
     out.Frames = std::move(frames.Value());
+    if (!(flags & FlagSceneOps)) out.SceneOpFrames.reset();
+    else if (!ops.empty() && ops.back() > out.Frames.size()) return corrupt("a scene load after the last frame");
+    else out.SceneOpFrames = std::move(ops);
     return out;
 }
 

@@ -26,6 +26,8 @@ public:
     AudioDevice* GetAudioDevice() override { return _window ? _window->GetAudioDevice() : nullptr; }
     RenderDevice* GetRenderDevice() override { return _window ? _window->GetRenderDevice() : nullptr; }
     bool Focused() const override;
+    // The recording desktop's preference, wherever the replay plays.
+    bool PrefersReducedMotion() const override { return _replay.PrefersReducedMotion; }
 
     // Frames fed so far, counting the first one that only starts the replay's scene.
     size_t FramesFed() const { return _next; }

@@ -18,15 +18,22 @@ void ReplayRecorder::OnSimulationStart(Engine& engine, const std::string& scene)
     r.Start = engine.CurrentSimulation();
     r.ScreenSize = engine.ScreenSize();
     r.GamesScreens = _def.GamesScreens;
+    r.PrefersReducedMotion = engine.GetBackend().PrefersReducedMotion();
     if (_def.StoreValues) r.Store = _def.StoreValues();
     if (_def.PlayerName) r.PlayerName = _def.PlayerName();
     _replay = std::move(r);
+    _opsSeen = 0;
     _skipFrame = true;
     _warnedLong = false;
 }
 
 void ReplayRecorder::OnRender(Engine& engine) {
     if (!_replay) return;
+    // Loads that completed in this frame, also in the start's own frame (those behind the
+    // load that started the replay).
+    if (_replay->Frames.size() < _def.MaxFrames)
+        for (; _opsSeen < engine.SceneOpsDone(); ++_opsSeen)
+            _replay->SceneOpFrames->push_back(uint32_t(engine.SimulationFrame()));
     if (_skipFrame) {
         _skipFrame = false;
         return;

@@ -1,10 +1,10 @@
 // ReplayRecorder: an engine system that records a replay of every simulation that
 // starts with the loading of one scene ("main": the menu and the runs after it).
 // It copies the start and, at frame step 9, each frame's backend time, focus and raw
-// events. The game marks the end of a run (a game over) with MarkRunEnd; at the end
-// of that frame the replay up to and including it goes to OnRunEnd. A continue keeps
-// recording into the same replay, so its next game over hands on the longer one.
-// Owned by the engine; the callbacks run on the game thread.
+// events, and the frame of each scene load or unload that completed. The game marks the end of a run (a game over) with
+// MarkRunEnd; at the end of that frame the replay up to and including it goes to OnRunEnd. A continue keeps recording
+// into the same replay, so its next game over hands on the longer one. Owned by the engine; the callbacks run on the
+// game thread.
 #pragma once
 
 #include <functional>
@@ -55,6 +55,7 @@ private:
     std::optional<Replay> _lastRun;
     std::vector<RunEnd> _runEnds;
     std::optional<RunEnd> _pendingEnd;
+    uint64_t _opsSeen = 0;   // of the engine's SceneOpsDone, those already in the replay
     bool _skipFrame = false; // the frame whose step 7 started the replay is not part of it
     bool _warnedLong = false;
 };

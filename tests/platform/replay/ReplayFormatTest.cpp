@@ -23,6 +23,7 @@ Replay Sample(size_t frames = 3600) {
                               .RealSegment = 13.25};
     r.ScreenSize = {1080, 2340};
     r.GamesScreens = true;
+    r.PrefersReducedMotion = true;
     r.Store = {{"Knife", 3}, {"SCORE_board_cat", 41}, {"SoundOn", 1}};
     r.PlayerName = "Zoë";
     r.Score = 57;
@@ -42,6 +43,9 @@ Replay Sample(size_t frames = 3600) {
         r.Frames.push_back(std::move(f));
     }
     if (!r.Frames.empty()) r.Frames.back().RealDelta = 1.0 / 3.0; // not whole microseconds: kept as it is
+    // Loads behind the starting one, two in one frame, and one in the last frame.
+    r.SceneOpFrames = std::vector<uint32_t>{0, 0};
+    if (frames > 0) r.SceneOpFrames->insert(r.SceneOpFrames->end(), {12, 12, uint32_t(frames / 2), uint32_t(frames)});
     return r;
 }
 
@@ -116,7 +120,37 @@ TEST(ReplayFormat, RefusesDamagedAndForeignFiles) {
     }
 }
 
+// A file of the first version: no motion preference, no frames of its loads. Its layout
+// is the present one without the flags that say they follow.
+TEST(ReplayFormat, ReadsFilesOfTheFirstVersionAsTheyWere) {
+    Replay old = Sample(300);
+    old.PrefersReducedMotion = false;
+    old.SceneOpFrames.reset();
+    std::vector<uint8_t> bytes = EncodeReplay(old);
+    bytes[4] = 1;
+    bytes[5] = 0;
+    PatchChecksum(bytes);
+    auto back = DecodeReplay(bytes);
+    ASSERT_TRUE(back.Ok()) << back.GetError().Message;
+    EXPECT_EQ(back.Value(), old);
+    EXPECT_FALSE(back->SceneOpFrames.has_value()) << "its loads complete when they are ready, as they did";
+
+    // A present file's flags in a first-version file are damage, not something to guess at.
+    std::vector<uint8_t> flagged = EncodeReplay(Sample(300));
+    flagged[4] = 1;
+    PatchChecksum(flagged);
+    auto refused = DecodeReplay(flagged);
+    ASSERT_FALSE(refused.Ok());
+    EXPECT_EQ(refused.GetError().Code, ErrorCode::Corrupt);
+}
+
 TEST(ReplayFormat, RefusesReplaysBeyondTheLimits) {
+    Replay late = Sample(50);
+    late.SceneOpFrames->push_back(52);
+    auto loadAfterTheEnd = DecodeReplay(EncodeReplay(late));
+    ASSERT_FALSE(loadAfterTheEnd.Ok());
+    EXPECT_EQ(loadAfterTheEnd.GetError().Code, ErrorCode::Corrupt);
+
     const std::vector<uint8_t> bytes = EncodeReplay(Sample(600));
     auto tooLong = DecodeReplay(bytes, ReplayLimits{.MaxFrames = 599});
     ASSERT_FALSE(tooLong.Ok());

@@ -11,6 +11,7 @@ namespace bw {
 struct HeadlessDef {
     double FrameTime = 1.0 / 60.0; // seconds per frame
     IVec2 ScreenSize{1080, 1920};  // pixels reported to the game
+    bool ReducedMotion = false;    // what it says the desktop prefers
 };
 
 class HeadlessBackend : public Backend {
@@ -21,6 +22,7 @@ public:
     double FrameDelta() override { return _def.FrameTime; }
     IVec2 ScreenSize() const override { return _def.ScreenSize; }
     bool Focused() const override { return _focused; }
+    bool PrefersReducedMotion() const override { return _def.ReducedMotion; }
 
     void SetScreenSize(IVec2 size) { _def.ScreenSize = size; }
     void SetFrameTime(double seconds) { _def.FrameTime = seconds; }
