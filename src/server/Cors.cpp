@@ -68,14 +68,19 @@ std::optional<HttpResponse> Cors::Before(const HttpRequest& request) const {
     if (!Allowed(request.Origin)) return Refused();
     if (request.Method != "OPTIONS") return std::nullopt;
     HttpResponse r{.Status = 204};
-    After(request, r);
+    Mark(request, r);
     r.Headers.emplace_back("Access-Control-Allow-Methods", AllowedMethods);
     r.Headers.emplace_back("Access-Control-Allow-Headers", AllowedHeaders);
     r.Headers.emplace_back("Access-Control-Max-Age", PreflightMaxAge);
     return r;
 }
 
-void Cors::After(const HttpRequest& request, HttpResponse& response) const {
+void Cors::MarkOwnAnswer(const HttpRequest& request, HttpResponse& response) const {
+    if (!request.Origin.empty() && !Allowed(request.Origin)) response = Refused();
+    else Mark(request, response);
+}
+
+void Cors::Mark(const HttpRequest& request, HttpResponse& response) const {
     if (request.Origin.empty() || !Allowed(request.Origin)) return;
     const bool any = std::find(_origins.begin(), _origins.end(), "*") != _origins.end();
     response.Headers.emplace_back("Access-Control-Allow-Origin", any ? "*" : request.Origin);

@@ -29,14 +29,20 @@ public:
     HttpResponse Handle(const HttpRequest& request, Next&& next) const {
         if (auto early = Before(request)) return *early;
         HttpResponse response = next(request);
-        After(request, response);
+        Mark(request, response);
         return response;
     }
+
+    // Marks an answer to a listed origin for its page (an error too, so the page reads it as
+    // the error it is, not as the server being unreachable); others stay as they are.
+    void Mark(const HttpRequest& request, HttpResponse& response) const;
+    // The HTTP server's own answer (413, 400) as Handle would give it: refused for a page not
+    // on the list, marked for one on it.
+    void MarkOwnAnswer(const HttpRequest& request, HttpResponse& response) const;
 
 private:
     bool Allowed(const std::string& origin) const;
     std::optional<HttpResponse> Before(const HttpRequest& request) const;
-    void After(const HttpRequest& request, HttpResponse& response) const;
 
     std::vector<std::string> _origins;
 };

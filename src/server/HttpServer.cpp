@@ -52,27 +52,38 @@ private:
         }
         if (ec == http::error::body_limit) {
             _drainAfterReply = true;
-            Reply(Error(413, "too_large", "the request body is larger than this server takes"), false);
+            Reply(OwnAnswer(Error(413, "too_large", "the request body is larger than this server takes")), false);
             return;
         }
         if (ec) {
             if (ec != asio::error::connection_reset && ec != asio::error::eof)
-                Reply(Error(400, "bad_request", "the request is not valid HTTP/1.1"), false);
+                Reply(OwnAnswer(Error(400, "bad_request", "the request is not valid HTTP/1.1")), false);
             else Close();
             return;
         }
+        HttpRequest in = Request();
+        in.Body = _parser->get().body();
+        Reply(_handler(in), _parser->get().keep_alive());
+    }
+
+    // What the parser has of the request: all of it once read, the headers before the fault otherwise.
+    HttpRequest Request() {
         const auto& req = _parser->get();
         HttpRequest in;
         in.Method = std::string(req.method_string());
         in.Target = std::string(req.target());
-        in.Body = req.body();
         if (auto it = req.find(http::field::authorization); it != req.end())
             in.Authorization = std::string(it->value());
         if (auto it = req.find(http::field::origin); it != req.end()) in.Origin = std::string(it->value());
         beast::error_code peerError;
         auto peer = _stream.socket().remote_endpoint(peerError);
         in.Address = peerError ? std::string("?") : peer.address().to_string();
-        Reply(_handler(in), req.keep_alive());
+        return in;
+    }
+
+    HttpResponse OwnAnswer(HttpResponse answer) {
+        if (_def.MarkOwnAnswer) _def.MarkOwnAnswer(Request(), answer);
+        return answer;
     }
 
     static HttpResponse Error(int status, const char* code, const char* message) {

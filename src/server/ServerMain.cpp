@@ -172,14 +172,16 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    auto http =
-        HttpServer::Start(HttpServerDef{.Host = o.Listen.substr(0, colon),
-                                        .Port = (unsigned short)port,
-                                        .Threads = o.Threads,
-                                        .MaxBodyBytes = o.MaxBody},
-                          [&handler, cors = Cors(o.CorsOrigins)](const HttpRequest& r) {
-                              return cors.Handle(r, [&handler](const HttpRequest& q) { return handler.Handle(q); });
-                          });
+    const Cors pages(o.CorsOrigins);
+    auto http = HttpServer::Start(
+        HttpServerDef{.Host = o.Listen.substr(0, colon),
+                      .Port = (unsigned short)port,
+                      .Threads = o.Threads,
+                      .MaxBodyBytes = o.MaxBody,
+                      .MarkOwnAnswer = [&pages](const HttpRequest& r, HttpResponse& a) { pages.MarkOwnAnswer(r, a); }},
+        [&handler, &pages](const HttpRequest& r) {
+            return pages.Handle(r, [&handler](const HttpRequest& q) { return handler.Handle(q); });
+        });
     if (!http) {
         std::fprintf(stderr, "bladewheel-server: %s\n", http.GetError().Message.c_str());
         return 1;

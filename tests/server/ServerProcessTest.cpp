@@ -17,6 +17,7 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -519,6 +520,97 @@ TEST_F(ServerProcess, AnswersBrowsersOnlyFromTheOriginsItIsGiven) {
         ServerArgs(FreePort(), {"--db", (_dir.Path() / "other.db").string(), "--cors-origin", "https://x.org/game"}),
         Log("bad"));
     EXPECT_EQ(bad.Wait(30), 2) << LogText("bad");
+}
+
+// Every answer to a listed page, the refusals too, names its origin: without it the page's
+// fetch fails as if the server were unreachable and the game would say "Offline" for an
+// error it could tell the player about. The server's own answers (a body over the limit,
+// a request that is not HTTP) and the API's (unknown path, no token, too many requests)
+// alike; a page not on the list still gets its 403 with nothing for it.
+TEST_F(ServerProcess, EveryAnswerToAListedPageCarriesItsOrigin) {
+    const int port = FreePort();
+    const std::string page = "https://play.example.org";
+    const std::string config = (_dir.Path() / "server.json").string();
+    std::ofstream(config) << R"({"address_rate": 0.01, "address_burst": 12, "max_body": 2048})";
+    Process server(ServerArgs(port, {"--db", (_dir.Path() / "boards.db").string(), "--cors-origin", page}, config),
+                   Log("server"));
+    ASSERT_TRUE(WaitHealthy(port)) << LogText("server");
+
+    // Not HTTP/1.1 (a length that is no number), written as it is.
+    auto raw = [port](const std::string& bytes) {
+        Reply out;
+        try {
+            boost::asio::io_context io;
+            boost::beast::tcp_stream stream(io);
+            stream.expires_after(std::chrono::seconds(10));
+            stream.connect(
+                boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), (unsigned short)port));
+            boost::asio::write(stream, boost::asio::buffer(bytes));
+            boost::beast::flat_buffer buf;
+            http::response<http::string_body> res;
+            http::read(stream, buf, res);
+            out.Status = int(res.result_int());
+            out.Body = res.body();
+            for (const auto& field : res) {
+                std::string name(field.name_string());
+                for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+                out.Headers[name] = std::string(field.value());
+            }
+        } catch (const std::exception&) {
+            out.Status = -1;
+        }
+        return out;
+    };
+    struct Case {
+        const char* Name;
+        std::function<Reply(const std::string& origin)> Ask;
+        int Status;
+        const char* Code;
+    };
+    const Case cases[] = {
+        {"a body over the limit",
+         [port](const std::string& origin) {
+             return Call(port, http::verb::post, "/v1/players", std::string(4096, 'x'), {}, {{"Origin", origin}});
+         },
+         413, "too_large"},
+        {"not HTTP",
+         [&raw](const std::string& origin) {
+             return raw("POST /v1/players HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: " + origin +
+                        "\r\nContent-Length: lots\r\n\r\n");
+         },
+         400, "bad_request"},
+        {"an unknown path",
+         [port](const std::string& origin) {
+             return Call(port, http::verb::get, "/v1/nothing", {}, {}, {{"Origin", origin}});
+         },
+         404, ""},
+        {"a run without a token",
+         [port](const std::string& origin) {
+             return Call(port, http::verb::post, "/v1/runs", "{}", {}, {{"Origin", origin}});
+         },
+         401, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Reply listed = c.Ask(page);
+        EXPECT_EQ(listed.Status, c.Status) << listed.Body;
+        if (*c.Code) {
+            EXPECT_EQ(listed.Code(), c.Code) << listed.Body;
+        }
+        EXPECT_EQ(listed.Header("access-control-allow-origin"), page);
+        EXPECT_NE(listed.Header("access-control-expose-headers").find("Retry-After"), std::string::npos);
+        const Reply other = c.Ask("https://evil.example.org");
+        EXPECT_EQ(other.Status, 403) << other.Body;
+        EXPECT_EQ(other.Code(), "origin_not_allowed");
+        EXPECT_EQ(other.Header("access-control-allow-origin"), "");
+    }
+    // Too many requests: the page can read when to try again.
+    Reply limited;
+    for (int i = 0; i < 40 && limited.Status != 429; ++i)
+        limited = Call(port, http::verb::get, "/v1/boards/board_cat/top", {}, {}, {{"Origin", page}});
+    ASSERT_EQ(limited.Status, 429);
+    EXPECT_EQ(limited.Header("access-control-allow-origin"), page);
+    EXPECT_FALSE(limited.RetryAfter.empty());
 }
 
 class RedisProcess : public ServerProcess {
