@@ -110,6 +110,8 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
                      .Style = GamesScreensLook()});
         games->SetSignInPrompt(screens.SignIn);
         games->SetLeaderboardScreen(screens.Leaderboards);
+        // For the browser: a link's server is used only once the player confirms it here.
+        engine.Provide<ServerNoticeScreen>(screens.ServerNotice);
     }
     engine.Provide<GamesService>(games);
 

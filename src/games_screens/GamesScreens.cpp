@@ -10,8 +10,9 @@ GamesScreens InstallGamesScreens(Engine& engine, GamesScreensDef def) {
         std::make_shared<LeaderboardsOverlay>(LeaderboardsOverlayDef{.PlayerName = std::move(def.PlayerName),
                                                                      .WatchRun = std::move(def.WatchRun),
                                                                      .BoardTitle = std::move(def.BoardTitle),
-                                                                     .Style = std::move(def.Style)})};
-    engine.AddSystem(std::make_unique<GamesScreensSystem>(screens.SignIn, screens.Leaderboards));
+                                                                     .Style = def.Style}),
+        std::make_shared<ServerNoticeScreen>(def.Style)};
+    engine.AddSystem(std::make_unique<GamesScreensSystem>(screens.SignIn, screens.Leaderboards, screens.ServerNotice));
     return screens;
 }
 

@@ -1,6 +1,7 @@
 // Games screens: the local games service's screens in the game, built from the
-// UI module's components: the sign-in prompt (SignInScreen) and the
-// leaderboards overlay (LeaderboardsOverlay), with the system that hands them
+// UI module's components: the sign-in prompt (SignInScreen), the
+// leaderboards overlay (LeaderboardsOverlay) and the notice that asks before a
+// link's server is used (ServerNoticeScreen), with the system that hands them
 // the input while open (GamesScreensSystem). They live in the scene
 // "games_screens" (loaded additively when a screen first opens) above every
 // game canvas. Depends on bw_core and bw_ui, and on the games service's
@@ -20,6 +21,7 @@
 
 #include "games_screens/GamesScreensSystem.h"
 #include "games_screens/LeaderboardsOverlay.h"
+#include "games_screens/ServerNoticeScreen.h"
 #include "games_screens/SignInScreen.h"
 
 namespace bw {
@@ -32,12 +34,13 @@ struct GamesScreensDef {
         WatchRun{}; // a leaderboard row picked to watch (unset: rows are not buttons)
     std::function<std::string(std::string_view)>
         BoardTitle{};     // a board id as the player reads it (unset: the id as it is)
-    ScreensStyle Style{}; // the look of both screens
+    ScreensStyle Style{}; // the look of every screen
 };
 
 struct GamesScreens {
     std::shared_ptr<SignInScreen> SignIn;
     std::shared_ptr<LeaderboardsOverlay> Leaderboards;
+    std::shared_ptr<ServerNoticeScreen> ServerNotice;
 };
 
 // Makes the screens and adds their GamesScreensSystem to the engine.

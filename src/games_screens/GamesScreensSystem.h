@@ -1,6 +1,7 @@
 // GamesScreensSystem: gives the games service's screens the input while they
 // are open. Its frame step 1 hook (OnInput, right after the input is read)
-// lets the sign-in screen, then the leaderboards overlay, open when asked and
+// lets the server notice, then the sign-in screen, then the leaderboards
+// overlay, open when asked and
 // take their keys and touches before any component updates; it tells them when
 // their scene goes away. Shares the screens with the games service.
 #pragma once
@@ -12,11 +13,13 @@
 namespace bw {
 
 class LeaderboardsOverlay;
+class ServerNoticeScreen;
 class SignInScreen;
 
 class GamesScreensSystem : public System {
 public:
-    GamesScreensSystem(std::shared_ptr<SignInScreen> signIn, std::shared_ptr<LeaderboardsOverlay> leaderboards);
+    GamesScreensSystem(std::shared_ptr<SignInScreen> signIn, std::shared_ptr<LeaderboardsOverlay> leaderboards,
+                       std::shared_ptr<ServerNoticeScreen> serverNotice = nullptr);
 
     void OnInput(Engine& engine) override;
     void OnSceneUnloading(Engine& engine, Scene& scene) override;
@@ -27,6 +30,7 @@ public:
 private:
     std::shared_ptr<SignInScreen> _signIn;
     std::shared_ptr<LeaderboardsOverlay> _leaderboards;
+    std::shared_ptr<ServerNoticeScreen> _serverNotice;
 };
 
 } // namespace bw

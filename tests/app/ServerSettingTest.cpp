@@ -2,6 +2,8 @@
 // settings kept, forgotten on request; a damaged file plays without a server and is
 // written afresh, never half read.
 #include <fstream>
+#include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -45,6 +47,45 @@ TEST(ServerSetting, ADamagedFilePlaysWithoutAServerAndIsWrittenAfresh) {
     Write(file, "{\"server\": ");
     ASSERT_TRUE(StoreServerSetting(file, "http://127.0.0.1:8787"));
     EXPECT_EQ(ConfiguredServer(file), "http://127.0.0.1:8787");
+}
+
+// A link names a server: the kept one plays on until the player confirms another, and
+// the notice names the offered server by the host the player would recognise.
+TEST(ServerSetting, ALinksServerIsOnlyOfferedUntilThePlayerConfirmsIt) {
+    const std::string kept = "https://boards.example.org";
+    struct Case {
+        const char* Name;
+        std::string Kept;
+        std::optional<std::string> Link;
+        LinkedServer Expected;
+    };
+    const Case cases[] = {
+        {"no link", kept, std::nullopt, {.Use = kept}},
+        {"a link to the kept server", kept, kept, {.Use = kept}},
+        {"a link to another server",
+         kept,
+         "https://evil.example.net",
+         {.Use = kept, .Offered = "https://evil.example.net"}},
+        {"a first link, nothing kept", "", "https://boards.example.org", {.Offered = kept}},
+        {"a link that forgets the server", kept, "", {.Forget = true}},
+        {"a link that forgets, nothing kept", "", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const LinkedServer got = ResolveLinkedServer(c.Kept, c.Link);
+        EXPECT_EQ(got.Use, c.Expected.Use);
+        EXPECT_EQ(got.Offered, c.Expected.Offered);
+        EXPECT_EQ(got.Forget, c.Expected.Forget);
+    }
+
+    const std::pair<const char*, const char*> hosts[] = {
+        {"https://boards.example.org", "boards.example.org"},
+        {"http://127.0.0.1:8787/", "127.0.0.1:8787"},
+        {"https://boards.example.org:8443/game?x=1", "boards.example.org:8443"},
+        {"https://boards.example.org@evil.example.net/", "evil.example.net"},
+        {"boards.example.org", "boards.example.org"},
+    };
+    for (const auto& [url, host] : hosts) EXPECT_EQ(ServerHost(url), host) << url;
 }
 
 } // namespace

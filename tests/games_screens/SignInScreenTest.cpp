@@ -61,8 +61,8 @@ TEST_F(SignInScreenTest, TypingANameAndConfirmingSignsIn) {
     EXPECT_EQ(InputProbe::TouchFrames(), 0);
 }
 
-// At the largest text size, in every shipped language, each text of the prompt
-// and of the leaderboards stays inside its box (a long translation shrinks).
+// At the largest text size, in every shipped language, each text of the prompt,
+// the leaderboards and the server notice stays inside its box (a long translation shrinks).
 TEST_F(SignInScreenTest, EveryTextFitsItsBoxInEveryLanguageAtTheLargestTextSize) {
     Screens();
     E().GetAccessibility().TextScale = 1.5f;
@@ -101,6 +101,11 @@ TEST_F(SignInScreenTest, EveryTextFitsItsBoxInEveryLanguageAtTheLargestTextSize)
         _games->ShowLeaderboards();
         Step(2);
         checkTexts("leaderboards");
+        PressKey(Key::Escape);
+        Step();
+        _screens.ServerNotice->Ask("boards.example-with-a-long-name.net:8443", "boards.example.org", [](bool) {});
+        Step(2);
+        checkTexts("server notice");
         PressKey(Key::Escape);
         Step();
     }

@@ -843,7 +843,10 @@ test("online: sign in, a run's score reaches the server's board and the screen, 
     const errors = watch(page);
     const faults = () => errors.filter((e) => !/ERR_CONNECTION_REFUSED|Failed to load resource|Failed to fetch/.test(e));
     await loadGame(page, `${baseUrl}?server=${encodeURIComponent(boards.base)}`);
-    assert.equal((await state(page)).connection, "online");
+    // A first link to a server is confirmed on the notice (the next test shows why).
+    await untilElement(page, "ServerNoticeSwitchButton");
+    await touchElement(page, "ServerNoticeSwitchButton");
+    await until(page, "online", (s) => s.connection === "online", 10000);
 
     // Sign in: the leaderboards button asks for a name, the server gives the player an account.
     await touchElement(page, "LeaderboardButton");
@@ -933,6 +936,80 @@ test("online: sign in, a run's score reaches the server's board and the screen, 
   } finally {
     await browser.close();
     await stopBoards(boards);
+  }
+});
+
+// Signs in as `name` through the leaderboards button and closes the leaderboards again.
+async function signIn(page, name) {
+  await touchElement(page, "LeaderboardButton");
+  await untilElement(page, "SignInOkButton");
+  await page.focus("#canvas");
+  await page.waitForTimeout(300);
+  await page.keyboard.type(name, { delay: 50 });
+  await untilText(page, "SignInFieldText", (v) => (v || "").startsWith(name), 5000);
+  await touchElement(page, "SignInOkButton");
+  await until(page, "signed in", (s) => s.player === name);
+  await untilElement(page, "LeaderboardsCloseButton");
+  await touchElement(page, "LeaderboardsCloseButton");
+  await page.waitForTimeout(500);
+}
+
+test("a link to another server is used only once the player confirms it on the notice: declining keeps the runs going to the old server, accepting switches", async (t) => {
+  if (!fs.existsSync(serverProgram)) { t.skip(`no ${serverProgram} (build the desktop build first)`); return; }
+  const dir = tempDir("link");
+  const pageOrigin = new URL(baseUrl).origin;
+  const [portA, portB] = [await freePort(), await freePort()];
+  const first = await startBoards(portA, path.join(dir, "a.db"), pageOrigin, path.join(dir, "a.log"));
+  const other = await startBoards(portB, path.join(dir, "b.db"), pageOrigin, path.join(dir, "b.log"));
+  const browser = await openBrowser(path.join(dir, "profile"));
+  const link = (boards) => `${baseUrl}?server=${encodeURIComponent(boards.base)}`;
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+
+    // The player's own server, confirmed once on a first link.
+    await loadGame(page, link(first));
+    await untilElement(page, "ServerNoticeKeepButton");
+    assert.equal((await state(page)).connection, "local", "not used before the player says so");
+    await touchElement(page, "ServerNoticeSwitchButton");
+    await until(page, "online", (s) => s.connection === "online", 10000);
+    await signIn(page, "Ada");
+
+    // A link to another server: the notice names its host and the current one; the game
+    // plays on the current one meanwhile, and declining keeps it.
+    await loadGame(page, link(other));
+    await untilElement(page, "ServerNoticeKeepButton");
+    assert.match(await text(page, "ServerNoticeText"), new RegExp(`127\\.0\\.0\\.1:${portB}`));
+    assert.match(await text(page, "ServerNoticeCurrent"), new RegExp(`127\\.0\\.0\\.1:${portA}`));
+    await page.waitForTimeout(600);
+    await shot(page, "server-notice-412x915");
+    await touchElement(page, "ServerNoticeKeepButton");
+    await page.waitForFunction(() => !JSON.parse(Module.ccall("bw_web_element", "string", ["string"], ["ServerNoticeKeepButton"])),
+      null, { timeout: 5000 });
+    await until(page, "signed in on the kept server", (s) => s.player === "Ada" && s.connection === "online", 20000);
+    const over = await quickRun(page);
+    assert.ok(over.score > 0);
+    const sent = await logLine(page, /score (\d+) on board "([^"]+)" sent to the server \(run (\d+)\)/);
+    assert.equal((await settled(first.base, Number(sent[3]))).status, "accepted", "the run went to the kept server");
+    assert.deepEqual((await serverGet(first.base, `/v1/boards/${sent[2]}/top`)).json.entries.map((e) => e.score), [over.score]);
+    assert.deepEqual((await serverGet(other.base, `/v1/boards/${sent[2]}/top`)).json.entries, [], "nothing reached the link's server");
+
+    // Declined, nothing was kept: the same link asks again; accepting switches, and the next
+    // visit without a link stays on the new server with no question.
+    await loadGame(page, link(other));
+    await untilElement(page, "ServerNoticeSwitchButton");
+    await touchElement(page, "ServerNoticeSwitchButton");
+    await logLine(page, new RegExp(`leaderboards on http://127\\.0\\.0\\.1:${portB}`), 10000);
+    await page.waitForTimeout(1000);
+    await loadGame(page, baseUrl);
+    await logLine(page, new RegExp(`leaderboards on http://127\\.0\\.0\\.1:${portB}`), 10000);
+    await page.waitForTimeout(1500);
+    assert.equal(await element(page, "ServerNoticeKeepButton"), null, "the kept server asks nothing");
+    assert.deepEqual(errors.filter((e) => !/Failed to load resource/.test(e)), []);
+  } finally {
+    await browser.close();
+    await stopBoards(first);
+    await stopBoards(other);
   }
 });
 

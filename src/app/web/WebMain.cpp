@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "app/WindowSettings.h"
 #include "app/web/PageReplayViewer.h"
 #include "gameplay/StartGame.h"
+#include "games_screens/ServerNoticeScreen.h"
 #ifdef BW_WEB_BENCH
 #include "gameplay/Launcher.h"
 #include "platform/physics/BoxCollider.h"
@@ -165,20 +167,51 @@ void Frame() {
     }
 }
 
+// The link's server differs from the kept one: the notice names it, and only a yes uses it
+// (and keeps it, so the next visit asks no more); no, the kept one stays.
+void AskAboutLinkedServer(bw::Engine& engine, const std::filesystem::path& settings,
+                          const bw::app::LinkedServer& linked) {
+    auto* notice = engine.Find<bw::ServerNoticeScreen>();
+    if (!notice) {
+        bw::Log::Warning("settings: the link's server " + linked.Offered + " is not used (nothing to confirm it on)");
+        return;
+    }
+    bw::Log::Info("settings: the link offers the server " + linked.Offered + "; asking the player");
+    const std::string offered = linked.Offered;
+    notice->Ask(bw::app::ServerHost(offered), linked.Use.empty() ? std::string() : bw::app::ServerHost(linked.Use),
+                [settings, offered](bool use) {
+                    if (!use) {
+                        bw::Log::Info("settings: the player kept the current server");
+                        return;
+                    }
+                    if (bw::Result<void> kept = bw::app::StoreServerSetting(settings, offered); !kept)
+                        bw::Log::Warning("settings: " + kept.GetError().Message +
+                                         "; the server holds for this visit only");
+                    g_commitPending = true;
+                    if (auto* games = g_app->Engine->Find<bw::GamesService>())
+                        games->SetOnline(std::make_unique<bw::OnlineGames>(bw::OnlineGamesDef{.Server = offered}));
+                });
+}
+
 } // namespace
 
 // Called by the page once the saves folder is mounted (savesOk 0: IndexedDB refused, so the
-// game runs on defaults in memory). server: the page's ?server= when it has one (kept in
-// the saves' settings.json; "" forgets it), null otherwise. Builds the engine and starts
-// the frame loop.
+// game runs on defaults in memory). server: the page's ?server= when it has one, null
+// otherwise: "" forgets the kept server; another server than the kept one is used and kept
+// in the saves' settings.json only once the player confirms it on the server notice (a
+// crafted link must not send a player's runs elsewhere). Builds the engine and starts the
+// frame loop.
 extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* server) {
     if (g_app || g_watch) return;
     const std::filesystem::path settings = (savesOk ? kSaves : std::filesystem::path("/tmp")) / "settings.json";
-    if (server)
-        if (bw::Result<void> kept = bw::app::StoreServerSetting(settings, server); !kept)
-            bw::Log::Warning("settings: " + kept.GetError().Message + "; the server holds for this visit only");
-    const std::string serverUrl = server ? std::string(server) : bw::app::ConfiguredServer(settings);
-    if (server) g_commitPending = true; // the setting goes to IndexedDB with the next flush
+    const bw::app::LinkedServer linked = bw::app::ResolveLinkedServer(
+        bw::app::ConfiguredServer(settings), server ? std::optional<std::string>(server) : std::nullopt);
+    if (linked.Forget) {
+        if (bw::Result<void> kept = bw::app::StoreServerSetting(settings, ""); !kept)
+            bw::Log::Warning("settings: " + kept.GetError().Message + "; the server is forgotten for this visit only");
+        g_commitPending = true; // the setting goes to IndexedDB with the next flush
+    }
+    const std::string serverUrl = linked.Use;
     auto web = bw::WebBackend::Create();
     if (!web) {
         bw::Log::Error(web.GetError().Message);
@@ -235,6 +268,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
     bw::GamesService* games = engine.Find<bw::GamesService>();
     if (!serverUrl.empty() && games)
         games->SetOnline(std::make_unique<bw::OnlineGames>(bw::OnlineGamesDef{.Server = serverUrl}));
+    if (!linked.Offered.empty()) AskAboutLinkedServer(engine, settings, linked);
     // Every run is recorded: for Watch, and online its score goes to the server with its replay.
     engine.AddSystem(std::make_unique<bw::ReplayRecorder>(
         bw::ReplayRecorderDef{.ContentVersion = contentVersion,
