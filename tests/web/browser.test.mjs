@@ -116,8 +116,26 @@ async function until(page, what, predicate, timeoutMs = 30000) {
 
 async function loadGame(page, url = baseUrl) {
   await page.goto(url, { waitUntil: "load", timeout: 60000 });
+  return untilMenu(page);
+}
+
+async function untilMenu(page) {
   await page.waitForFunction(() => window.Bladewheel && Bladewheel.ready, null, { timeout: 90000 });
   return until(page, "the menu", (s) => s.started && s.scenes.includes("menu"));
+}
+
+// Opens a link whose server the game asks about first: resolves once the server notice is
+// up (the game starts once it is answered).
+async function loadAsked(page, url) {
+  await page.goto(url, { waitUntil: "load", timeout: 60000 });
+  const end = Date.now() + 90000;
+  while (Date.now() < end) {
+    try {
+      if (await element(page, "ServerNoticeKeepButton")) return;
+    } catch { /* the runtime is still starting */ }
+    await page.waitForTimeout(200);
+  }
+  throw new Error("no server notice in 90 s");
 }
 
 // A finger down, held as a person holds it (100 ms), and up: through DevTools' touch input.
@@ -842,11 +860,11 @@ test("online: sign in, a run's score reaches the server's board and the screen, 
     // A refused connection while the server is cut is the browser's own console error.
     const errors = watch(page);
     const faults = () => errors.filter((e) => !/ERR_CONNECTION_REFUSED|Failed to load resource|Failed to fetch/.test(e));
-    await loadGame(page, `${baseUrl}?server=${encodeURIComponent(boards.base)}`);
     // A first link to a server is confirmed on the notice (the next test shows why).
-    await untilElement(page, "ServerNoticeSwitchButton");
+    await loadAsked(page, `${baseUrl}?server=${encodeURIComponent(boards.base)}`);
     await touchElement(page, "ServerNoticeSwitchButton");
-    await until(page, "online", (s) => s.connection === "online", 10000);
+    await untilMenu(page);
+    assert.equal((await state(page)).connection, "online");
 
     // Sign in: the leaderboards button asks for a name, the server gives the player an account.
     await touchElement(page, "LeaderboardButton");
@@ -968,24 +986,23 @@ test("a link to another server is used only once the player confirms it on the n
     const errors = watch(page);
 
     // The player's own server, confirmed once on a first link.
-    await loadGame(page, link(first));
-    await untilElement(page, "ServerNoticeKeepButton");
+    await loadAsked(page, link(first));
     assert.equal((await state(page)).connection, "local", "not used before the player says so");
+    assert.match(await text(page, "ServerNoticeCurrent"), /this device/);
     await touchElement(page, "ServerNoticeSwitchButton");
-    await until(page, "online", (s) => s.connection === "online", 10000);
+    await untilMenu(page);
+    assert.equal((await state(page)).connection, "online");
     await signIn(page, "Ada");
 
     // A link to another server: the notice names its host and the current one; the game
     // plays on the current one meanwhile, and declining keeps it.
-    await loadGame(page, link(other));
-    await untilElement(page, "ServerNoticeKeepButton");
+    await loadAsked(page, link(other));
     assert.match(await text(page, "ServerNoticeText"), new RegExp(`127\\.0\\.0\\.1:${portB}`));
     assert.match(await text(page, "ServerNoticeCurrent"), new RegExp(`127\\.0\\.0\\.1:${portA}`));
     await page.waitForTimeout(600);
     await shot(page, "server-notice-412x915");
     await touchElement(page, "ServerNoticeKeepButton");
-    await page.waitForFunction(() => !JSON.parse(Module.ccall("bw_web_element", "string", ["string"], ["ServerNoticeKeepButton"])),
-      null, { timeout: 5000 });
+    await untilMenu(page);
     await until(page, "signed in on the kept server", (s) => s.player === "Ada" && s.connection === "online", 20000);
     const over = await quickRun(page);
     assert.ok(over.score > 0);
@@ -996,9 +1013,9 @@ test("a link to another server is used only once the player confirms it on the n
 
     // Declined, nothing was kept: the same link asks again; accepting switches, and the next
     // visit without a link stays on the new server with no question.
-    await loadGame(page, link(other));
-    await untilElement(page, "ServerNoticeSwitchButton");
+    await loadAsked(page, link(other));
     await touchElement(page, "ServerNoticeSwitchButton");
+    await untilMenu(page);
     await logLine(page, new RegExp(`leaderboards on http://127\\.0\\.0\\.1:${portB}`), 10000);
     await page.waitForTimeout(1000);
     await loadGame(page, baseUrl);

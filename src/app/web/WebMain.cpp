@@ -168,13 +168,16 @@ void Frame() {
 }
 
 // The link's server differs from the kept one: the notice names it, and only a yes uses it
-// (and keeps it, so the next visit asks no more); no, the kept one stays.
-void AskAboutLinkedServer(bw::Engine& engine, const std::filesystem::path& settings,
+// (and keeps it, so the next visit asks no more); no, the kept one stays. It is asked before
+// the game starts, alone on the screen: the game's scenes (and the replay of every run, which
+// begins with them) come once it is answered, so the server replays exactly what was played.
+// Whether it could ask; if not, the link's server is not used.
+bool AskAboutLinkedServer(bw::Engine& engine, const std::filesystem::path& settings,
                           const bw::app::LinkedServer& linked) {
     auto* notice = engine.Find<bw::ServerNoticeScreen>();
     if (!notice) {
         bw::Log::Warning("settings: the link's server " + linked.Offered + " is not used (nothing to confirm it on)");
-        return;
+        return false;
     }
     bw::Log::Info("settings: the link offers the server " + linked.Offered + "; asking the player");
     const std::string offered = linked.Offered;
@@ -182,15 +185,17 @@ void AskAboutLinkedServer(bw::Engine& engine, const std::filesystem::path& setti
                 [settings, offered](bool use) {
                     if (!use) {
                         bw::Log::Info("settings: the player kept the current server");
-                        return;
+                    } else {
+                        if (bw::Result<void> kept = bw::app::StoreServerSetting(settings, offered); !kept)
+                            bw::Log::Warning("settings: " + kept.GetError().Message +
+                                             "; the server holds for this visit only");
+                        g_commitPending = true;
+                        if (auto* games = g_app->Engine->Find<bw::GamesService>())
+                            games->SetOnline(std::make_unique<bw::OnlineGames>(bw::OnlineGamesDef{.Server = offered}));
                     }
-                    if (bw::Result<void> kept = bw::app::StoreServerSetting(settings, offered); !kept)
-                        bw::Log::Warning("settings: " + kept.GetError().Message +
-                                         "; the server holds for this visit only");
-                    g_commitPending = true;
-                    if (auto* games = g_app->Engine->Find<bw::GamesService>())
-                        games->SetOnline(std::make_unique<bw::OnlineGames>(bw::OnlineGamesDef{.Server = offered}));
+                    g_app->Engine->LoadScene("splash", bw::LoadMode::Single);
                 });
+    return true;
 }
 
 } // namespace
@@ -268,7 +273,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
     bw::GamesService* games = engine.Find<bw::GamesService>();
     if (!serverUrl.empty() && games)
         games->SetOnline(std::make_unique<bw::OnlineGames>(bw::OnlineGamesDef{.Server = serverUrl}));
-    if (!linked.Offered.empty()) AskAboutLinkedServer(engine, settings, linked);
     // Every run is recorded: for Watch, and online its score goes to the server with its replay.
     engine.AddSystem(std::make_unique<bw::ReplayRecorder>(
         bw::ReplayRecorderDef{.ContentVersion = contentVersion,
@@ -291,7 +295,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
                                       if (g && g->IsOnline())
                                           g->OfferRunReplay(replay.Board, replay.Score, bw::EncodeReplay(replay));
                                   }}));
-    engine.LoadScene("splash", bw::LoadMode::Single);
+    if (linked.Offered.empty() || !AskAboutLinkedServer(engine, settings, linked))
+        engine.LoadScene("splash", bw::LoadMode::Single);
     emscripten_set_main_loop(&Frame, 0, 0);
 }
 
