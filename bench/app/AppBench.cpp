@@ -44,6 +44,7 @@
 #include "app/GameInstall.h"
 #include "gameplay/GameModeEnum.h"
 #include "gameplay/Launcher.h"
+#include "gameplay/Reparent.h"
 #include "gameplay/StartGame.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/backend/sdl/VirtualDisplay.h"

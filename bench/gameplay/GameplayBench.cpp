@@ -25,6 +25,7 @@
 #include "app/GameInstall.h"
 #include "gameplay/GameModeEnum.h"
 #include "gameplay/Launcher.h"
+#include "gameplay/Reparent.h"
 #include "gameplay/StartGame.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Engine.h"

@@ -5,6 +5,7 @@
 #include "app/GamesScreensLook.h"
 #include "app/PauseOverlay.h"
 #include "content/AssetManager.h"
+#include "content/Content.h"
 #include "frontend/ComfortSettings.h"
 #include "frontend/FrontendTypes.h"
 #include "frontend/GameFrontend.h"
@@ -28,7 +29,7 @@
 #include "platform/ui/Ui.h"
 #include "services/BoardTitle.h"
 #include "services/GoogleLeaderBoardService.h"
-#include "services/LeaderboardHandler.h"
+#include "services/Services.h"
 
 namespace bw::app {
 namespace {

@@ -105,14 +105,4 @@ void AssetManager::Reset() {
     Targets.reset();
 }
 
-void RegisterContentTypes() {
-    bw::Registry::Global().Component<AssetManager>("AssetManager");
-    bw::Registry::Global()
-        .Data<ColorSchemeScriptable>("ColorSchemeScriptable")
-        .Field("ColorR", &ColorSchemeScriptable::ColorR)
-        .Field("ColorG", &ColorSchemeScriptable::ColorG)
-        .Field("ColorB", &ColorSchemeScriptable::ColorB)
-        .Field("ColorBlindSafe", &ColorSchemeScriptable::ColorBlindSafe);
-}
-
 } // namespace bladewheel

@@ -59,6 +59,4 @@ public:
     static void SetRules(CatalogueRules rules);
 };
 
-void RegisterContentTypes();
-
 } // namespace bladewheel

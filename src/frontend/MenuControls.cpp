@@ -7,8 +7,9 @@
 #include "content/ColorSchemeScriptable.h"
 #include "frontend/ComfortSettings.h"
 #include "frontend/MixerLevels.h"
-#include "gameplay/Failure.h"
+#include "gameplay/Exploder.h"
 #include "gameplay/Launcher.h"
+#include "gameplay/Reparent.h"
 #include "gameplay/StartGame.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiModelView.h"
+#include "services/LeaderBoardId.h"
 #include "services/LeaderboardHandler.h"
 #include "storage/StoredSettings.h"
 

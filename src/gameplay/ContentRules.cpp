@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "gameplay/Failure.h"
-#include "gameplay/Launcher.h"
+#include "gameplay/HitRegister.h"
+#include "gameplay/Reparent.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
@@ -14,7 +14,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/tween/TweenComponent.h"
-#include "services/LeaderboardHandler.h"
+#include "services/LeaderBoardId.h"
 
 namespace bladewheel {
 namespace {

@@ -1,8 +1,12 @@
 #include "gameplay/GameplayTypes.h"
 
-#include "gameplay/Failure.h"
+#include "gameplay/ExplodeOnContact.h"
+#include "gameplay/Exploder.h"
 #include "gameplay/HitFeedback.h"
+#include "gameplay/HitRegister.h"
 #include "gameplay/Launcher.h"
+#include "gameplay/Reparent.h"
+#include "gameplay/SlowdownEffect.h"
 #include "gameplay/StartGame.h"
 #include "gameplay/WheelHandler.h"
 #include "platform/audio/AudioClip.h"

@@ -1,12 +1,8 @@
 #include "gameplay/Launcher.h"
 
-#include "gameplay/Failure.h"
-#include "gameplay/HitFeedback.h"
 #include "gameplay/StartGame.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/schedule/Scheduler.h"
 #include "platform/tween/TweenComponent.h"
 #include "platform/tween/TweenPlayer.h"
@@ -15,42 +11,6 @@ namespace bladewheel {
 namespace {
 bw::Engine& E() { return bw::Engine::Get(); }
 } // namespace
-
-// ---------------------------------------------------------------- pool
-
-void KnifePool::Setup(const bw::Ref<bw::GameObject>& fab) {
-    // Copies of the previous fill that were never handed out would lie hidden
-    // for the rest of the scene's life: destroy them.
-    for (size_t i = size_t(std::max(Index, 0)); i < Knives.size(); ++i)
-        if (bw::GameObject* k = Knives[i].Get()) E().Destroy(k);
-    Index = 0;
-    _fab = fab;
-    Knives.clear();
-    bw::GameObject* source = fab.Get();
-    if (!source) return;
-    // Each copy is hidden from the start: the same as copying and then hiding
-    // it, without building and tearing down its physics 512 times.
-    for (int i = 0; i < Max; ++i) Knives.emplace_back(E().Instantiate(*source, nullptr, false));
-}
-
-bw::GameObject* KnifePool::Get() {
-    // Past the fill, or from a pool never filled (no knife template was chosen):
-    // a fresh copy of the template, or nothing when there is none.
-    if (Index >= Max || size_t(std::max(Index, 0)) >= Knives.size()) {
-        bw::GameObject* source = _fab.Get();
-        if (!source) {
-            bw::Log::Warning("KnifePool: no knife template to hand out a knife from");
-            return nullptr;
-        }
-        return E().Instantiate(*source);
-    }
-    bw::GameObject* k = Knives[size_t(Index)].Get();
-    if (k) k->SetActive(true);
-    Index += 1;
-    return k;
-}
-
-// ---------------------------------------------------------------- launcher
 
 void Launcher::InstantiateNext() { _next = Pool.Get(); }
 
@@ -89,32 +49,6 @@ void Launcher::Throw() {
         if (auto* t = knife->Child(0)->GetComponent<bw::TweenComponent>()) t->Play();
     _next.Reset();
     bw::Scheduler::Of(E()).After(this, 0.075f, bw::Segment::GameTime, [this] { InstantiateNext(); });
-}
-
-// ---------------------------------------------------------------- reparent
-
-void Reparent::OnStart() { _newParent = E().Find(ParentName); }
-
-namespace {
-
-// A stuck knife's hit part moves to the layer that meets only knives in flight,
-// so the triggers of neighbouring stuck knives never pair with each other.
-void MoveHitPartsToStuckLayer(bw::GameObject& o, int layer) {
-    if (o.GetComponent<HitRegister>()) o.Layer = layer;
-    for (int i = 0; i < o.ChildCount(); ++i) MoveHitPartsToStuckLayer(*o.Child(i), layer);
-}
-
-} // namespace
-
-void Reparent::ReparentGameObject() {
-    GetTransform().SetParent(&_newParent->GetTransform(), true);
-    bw::GameObject* self = GetGameObject();
-    if (const int stuck = E().LayerIndex(StuckLayer); stuck >= 0) MoveHitPartsToStuckLayer(*self, stuck);
-    E().Destroy(self->GetComponent<bw::TweenComponent>(), 2.0f);
-    E().Destroy(self->GetComponent<bw::BoxCollider>(), 2.0f);
-    if (auto* hit = self->GetComponentInChildren<HitRegister>(true)) hit->Disarm();
-    if (auto* feedback = _newParent->GetComponent<HitFeedback>()) feedback->Hit(GetTransform().Position());
-    StartGame::AddScore();
 }
 
 } // namespace bladewheel

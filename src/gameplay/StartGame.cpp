@@ -17,6 +17,7 @@
 #include "platform/tween/TweenPlayer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "services/LeaderBoardId.h"
 #include "services/LeaderboardHandler.h"
 #include "storage/StoredSettings.h"
 

@@ -1,6 +1,5 @@
 // LeaderboardHandler (on "GameMan"): owns the leaderboard service and keeps
-// scores that do not beat the stored best from being sent. LeaderBoardId (on
-// each target) names the target's board.
+// scores that do not beat the stored best from being sent.
 #pragma once
 
 #include <memory>
@@ -24,12 +23,5 @@ public:
 private:
     std::shared_ptr<ILeaderBoardService> _leaderBoardService;
 };
-
-class LeaderBoardId : public bw::Component {
-public:
-    std::string Id; // the games service's id of the target's board
-};
-
-void RegisterServiceTypes();
 
 } // namespace bladewheel

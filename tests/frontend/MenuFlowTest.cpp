@@ -10,7 +10,7 @@
 #include "content/AssetManager.h"
 #include "frontend/MenuControls.h"
 #include "frontend/MenuSupport.h"
-#include "gameplay/Failure.h"
+#include "gameplay/Exploder.h"
 #include "gameplay/Launcher.h"
 #include "gameplay/StartGame.h"
 #include "platform/core/Engine.h"

@@ -7,7 +7,8 @@
 #include <cmath>
 
 #include "RunFixture.h"
-#include "gameplay/Failure.h"
+#include "gameplay/ExplodeOnContact.h"
+#include "gameplay/Exploder.h"
 #include "platform/physics/RigidBody.h"
 
 namespace bw::testing {

@@ -8,7 +8,8 @@
 #include <set>
 
 #include "RunFixture.h"
-#include "gameplay/Failure.h"
+#include "gameplay/HitRegister.h"
+#include "gameplay/Launcher.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/tween/TweenComponent.h"

@@ -6,8 +6,9 @@
 
 #include "RunFixture.h"
 #include "frontend/MenuControls.h"
-#include "gameplay/Failure.h"
+#include "gameplay/HitRegister.h"
 #include "gameplay/Launcher.h"
+#include "gameplay/Reparent.h"
 #include "gameplay/StartGame.h"
 #include "gameplay/WheelHandler.h"
 #include "platform/audio/AudioSystem.h"

@@ -1,7 +1,7 @@
 // The slow-motion curve after a failure, on the real-time segment.
 #include <gtest/gtest.h>
 
-#include "gameplay/Failure.h"
+#include "gameplay/SlowdownEffect.h"
 #include "platform/schedule/Scheduler.h"
 #include "support/GameFixture.h"
 

@@ -18,6 +18,7 @@
 #include "services/GoogleLeaderBoardService.h"
 #include "services/LeaderBoardServiceFactory.h"
 #include "services/LeaderboardHandler.h"
+#include "services/Services.h"
 #include "storage/StoredSettings.h"
 #include "support/EngineFixture.h"
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "content/AssetManager.h"
+#include "content/Content.h"
 #include "platform/render/Material.h"
 #include "platform/render/Render.h"
 #include "platform/tween/TweenPlayer.h"
