@@ -1,10 +1,8 @@
-// AudioFields: checked field types of the audio components, so that a scene
-// or template with an impossible value fails to load with the file, the JSON
-// pointer and the fault, instead of misbehaving later.
-//   UnitFloat       a level from 0 to 1 (a source's Volume);
-//   MixerGroupName  the name of a group of the installed mixer ("" = Master).
-// Both convert to and from their plain value, so code reads and writes them
-// like a float and a string.
+// AudioFields: the field type of the audio components that names a group of
+// the installed mixer (MixerGroupName, "" = Master), so that a scene or
+// template naming a group the mixer does not have fails to load with the file,
+// the JSON pointer and the fault. It converts to and from a string, so code
+// reads and writes it like one. (A source's Volume is a UnitFloat of CheckedValues.h.)
 #pragma once
 
 #include <string>
@@ -14,12 +12,6 @@
 
 namespace bw {
 
-struct UnitFloat {
-    float Value = 1.0f;
-    UnitFloat(float value = 1.0f) : Value(value) {}
-    operator float() const { return Value; }
-};
-
 struct MixerGroupName {
     std::string Name; // "" routes to the mixer's root group
     MixerGroupName() = default;
@@ -27,12 +19,6 @@ struct MixerGroupName {
     MixerGroupName(const char* name) : Name(name) {}
     operator const std::string&() const { return Name; }
     bool operator==(const MixerGroupName&) const = default;
-};
-
-template <>
-struct FieldTraits<UnitFloat> {
-    static void Read(const Json& j, UnitFloat& v, LoadContext& ctx);
-    static void Remap(UnitFloat&, const Remapper&) {}
 };
 
 template <>

@@ -10,13 +10,6 @@ namespace bw {
 
 // ---------------------------------------------------------------- field types
 
-void FieldTraits<UnitFloat>::Read(const Json& j, UnitFloat& v, LoadContext& ctx) {
-    float f = 0.0f;
-    FieldTraits<float>::Read(j, f, ctx);
-    if (f < 0.0f || f > 1.0f) ctx.Fail(ErrorCode::InvalidValue, "expected a level from 0 to 1, found " + j.dump());
-    v.Value = f;
-}
-
 void FieldTraits<MixerGroupName>::Read(const Json& j, MixerGroupName& v, LoadContext& ctx) {
     ctx.ExpectString(j);
     std::string name = j.get<std::string>();

@@ -16,6 +16,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioFields.h"
 #include "platform/audio/AudioMixer.h"
+#include "platform/core/CheckedValues.h"
 #include "platform/core/Component.h"
 
 namespace bw {

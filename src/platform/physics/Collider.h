@@ -12,7 +12,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/PhysicsFields.h"
 
 namespace bw {
 

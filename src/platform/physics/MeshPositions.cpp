@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/ByteRange.h"
+#include "platform/core/CheckedValues.h"
 #include "platform/core/FileRead.h"
 
 #define tinygltf bw_physics_tinygltf

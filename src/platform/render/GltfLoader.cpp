@@ -4,7 +4,7 @@
 
 // Our headers first: they include nlohmann/json with default visibility, which
 // tinygltf would otherwise include inside a hidden-visibility block.
-#include "platform/core/ByteRange.h"
+#include "platform/core/CheckedValues.h"
 #include "platform/core/FileRead.h"
 #include "platform/core/Math.h"
 #include "platform/render/Mesh.h"

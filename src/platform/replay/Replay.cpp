@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <limits>
 
 #if BW_REPLAY_ZLIB
 #include <zlib.h>
 #endif
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/CheckedValues.h"
 
 namespace bw {
 namespace {
@@ -459,13 +459,12 @@ Result<Replay> DecodeReplay(const std::vector<uint8_t>& bytes, const ReplayLimit
     for (uint64_t i = 0; i < keys && r.Ok(); ++i) {
         std::string key = r.Str();
         int64_t value = r.SVar();
-        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-            r.Fail("a stored value out of range");
+        if (!FitsInt32(value)) r.Fail("a stored value out of range");
         out.Store[key] = int(value);
     }
     out.PlayerName = r.Str();
     int64_t score = r.SVar();
-    if (score < 0 || score > std::numeric_limits<int32_t>::max()) r.Fail("a score out of range");
+    if (score < 0 || !FitsInt32(score)) r.Fail("a score out of range");
     out.Score = int32_t(score);
     out.Board = r.Str();
     std::vector<uint32_t> ops;

@@ -1,11 +1,11 @@
 #include "platform/store/KeyValueStore.h"
 
+#include "platform/core/CheckedValues.h"
 #include "platform/core/Log.h"
 #include "platform/store/SqliteDatabase.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <sqlite3.h>
 
 namespace bw {
@@ -28,8 +28,7 @@ Result<void> LoadAll(SqliteDatabase& db, std::map<std::string, int, std::less<>>
     while ((rc = rows->Step()) == SQLITE_ROW) {
         const int64_t value = rows->ColumnInt64(1);
         // The table's own constraints guarantee both; a row breaking them means a damaged file.
-        if (!rows->ColumnIsInteger(1) || value < std::numeric_limits<int32_t>::min() ||
-            value > std::numeric_limits<int32_t>::max())
+        if (!rows->ColumnIsInteger(1) || !FitsInt32(value))
             return MakeError(ErrorCode::Corrupt, db.File().string() + ": kv: a value is not a 32-bit integer");
         values[rows->ColumnText(0)] = int(value);
     }
@@ -147,9 +146,7 @@ Result<std::optional<int>> KeyValueStore::Stored(std::string_view key) {
     std::optional<int> value;
     if (rc == SQLITE_ROW) {
         const int64_t v = _select->ColumnInt64(0);
-        if (_select->ColumnIsInteger(0) && v >= std::numeric_limits<int32_t>::min() &&
-            v <= std::numeric_limits<int32_t>::max())
-            value = int(v);
+        if (_select->ColumnIsInteger(0) && FitsInt32(v)) value = int(v);
     }
     Error error =
         rc == SQLITE_ROW || rc == SQLITE_DONE ? Error{} : _db->ErrorFor(rc, "read \"" + std::string(key) + "\"");

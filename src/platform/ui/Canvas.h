@@ -13,10 +13,10 @@
 
 #include <span>
 
+#include "platform/core/CheckedValues.h"
 #include "platform/core/Component.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/UiGeometry.h"
-#include "platform/ui/UiValues.h"
 
 namespace bw {
 

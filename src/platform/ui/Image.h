@@ -9,8 +9,8 @@
 
 #include <memory>
 
+#include "platform/core/CheckedValues.h"
 #include "platform/ui/Graphic.h"
-#include "platform/ui/UiValues.h"
 
 namespace bw {
 

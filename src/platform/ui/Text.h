@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/CheckedValues.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/TextLayout.h"
-#include "platform/ui/UiValues.h"
 
 namespace bw {
 

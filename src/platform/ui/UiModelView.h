@@ -12,8 +12,8 @@
 
 #include <string>
 
+#include "platform/core/CheckedValues.h"
 #include "platform/ui/RawImage.h"
-#include "platform/ui/UiValues.h"
 
 namespace bw {
 

@@ -1,9 +1,7 @@
-// Validated field types of the physics components.
-// Sizes, radii and masses are read from scene and template files through these
-// small types, so an impossible value (zero, negative) fails the file in the
-// loader with the file, the JSON pointer and the fault, instead of reaching
-// Bullet. Each converts to and from its plain value, so game code reads and
-// writes them like a float or a Vec3.
+// Field types of the physics components beyond the checked numbers of
+// CheckedValues.h (sizes, radii and masses, whose impossible values fail the
+// file instead of reaching Bullet): the convex-hull mesh a ConvexCollider
+// names, loaded with the file that names it.
 #pragma once
 
 #include <memory>
@@ -15,14 +13,6 @@
 #include "platform/core/Reflect.h"
 
 namespace bw {
-
-// A Vec3 whose three components must be greater than zero (metres).
-struct PositiveVec3 {
-    Vec3 Value{1.0f};
-    PositiveVec3() = default;
-    PositiveVec3(Vec3 v) : Value(v) {}
-    operator Vec3() const { return Value; }
-};
 
 // Vertex positions of a collision hull, in the mesh's own space (metres).
 struct HullPoints {
@@ -36,16 +26,6 @@ struct HullPoints {
 struct ConvexMesh {
     std::string Path;                       // as written in the file
     std::shared_ptr<const HullPoints> Hull; // never empty once loaded
-};
-
-// Whether every component is finite and greater than zero.
-bool IsPositive(Vec3 v);
-bool IsPositive(float v);
-
-template <>
-struct FieldTraits<PositiveVec3> {
-    static void Read(const Json& j, PositiveVec3& v, LoadContext& ctx);
-    static void Remap(PositiveVec3&, const Remapper&) {}
 };
 
 template <>

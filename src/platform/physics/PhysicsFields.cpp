@@ -1,6 +1,4 @@
-#include "platform/physics/PhysicsTypes.h"
-
-#include <cmath>
+#include "platform/physics/PhysicsFields.h"
 
 #include <LinearMath/btConvexHullComputer.h>
 
@@ -8,16 +6,6 @@
 #include "platform/physics/MeshPositions.h"
 
 namespace bw {
-
-bool IsPositive(float v) { return std::isfinite(v) && v > 0.0f; }
-bool IsPositive(Vec3 v) { return IsPositive(v.x) && IsPositive(v.y) && IsPositive(v.z); }
-
-void FieldTraits<PositiveVec3>::Read(const Json& j, PositiveVec3& v, LoadContext& ctx) {
-    Vec3 f{0.0f};
-    FieldTraits<Vec3>::Read(j, f, ctx);
-    if (!IsPositive(f)) ctx.Fail(ErrorCode::InvalidValue, "every component must be greater than 0, found " + j.dump());
-    v.Value = f;
-}
 
 std::shared_ptr<const HullPoints> MakeHullPoints(const std::vector<Vec3>& vertices) {
     auto hull = std::make_shared<HullPoints>();
