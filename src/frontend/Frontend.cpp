@@ -1,4 +1,4 @@
-#include "frontend/FrontendTypes.h"
+#include "frontend/Frontend.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "gameplay/GameplayTypes.h"
+#include "gameplay/Gameplay.h"
 
 #include "gameplay/ExplodeOnContact.h"
 #include "gameplay/Exploder.h"

@@ -1,8 +1,0 @@
-// Registration of the gameplay component types.
-#pragma once
-
-namespace bladewheel {
-
-void RegisterGameplayTypes();
-
-} // namespace bladewheel
