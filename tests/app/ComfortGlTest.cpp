@@ -88,7 +88,8 @@ std::vector<TextContrast> MeasureTexts(Engine& e, const Picture& pic) {
 class ComfortGl : public ::testing::Test {
 protected:
     void SetUp() override {
-        _game = std::make_unique<WindowedGame>(IVec2{540, 960});
+        // A stepped clock: the run and the frames measured are the same however loaded the machine.
+        _game = std::make_unique<WindowedGame>(IVec2{540, 960}, 1.0 / 60.0);
         if (!_game->Problem().empty()) GTEST_SKIP() << _game->Problem();
     }
     void TearDown() override { _game.reset(); }

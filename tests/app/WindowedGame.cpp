@@ -9,6 +9,32 @@
 #include "platform/render/RenderSystem.h"
 
 namespace bw::app {
+namespace {
+
+// The window with a stepped clock: everything goes to the window but the
+// frame's time, which is always the same.
+class SteppedWindow : public Backend {
+public:
+    SteppedWindow(std::unique_ptr<Backend> window, double frameTime)
+        : _window(std::move(window)), _frameTime(frameTime) {}
+
+    void PollEvents(Engine& engine) override { _window->PollEvents(engine); }
+    double FrameDelta() override { return _frameTime; }
+    IVec2 ScreenSize() const override { return _window->ScreenSize(); }
+    void Present(Engine& engine) override { _window->Present(engine); }
+    void WaitForFrame(int targetFrameRate) override { _window->WaitForFrame(targetFrameRate); }
+    bool HasWindow() const override { return _window->HasWindow(); }
+    AudioDevice* GetAudioDevice() override { return _window->GetAudioDevice(); }
+    RenderDevice* GetRenderDevice() override { return _window->GetRenderDevice(); }
+    bool Focused() const override { return _window->Focused(); }
+    bool PrefersReducedMotion() const override { return _window->PrefersReducedMotion(); }
+
+private:
+    std::unique_ptr<Backend> _window;
+    double _frameTime = 0.0;
+};
+
+} // namespace
 
 Picture ReadPicture(const std::filesystem::path& file) {
     Picture pic;
@@ -20,7 +46,7 @@ Picture ReadPicture(const std::filesystem::path& file) {
     return pic;
 }
 
-WindowedGame::WindowedGame(IVec2 size) {
+WindowedGame::WindowedGame(IVec2 size, double frameTime) {
     if (const std::string& problem = bw::testing::EnsureDisplay(); !problem.empty()) {
         _problem = "no display for windowed tests: " + problem;
         return;
@@ -32,10 +58,10 @@ WindowedGame::WindowedGame(IVec2 size) {
         return;
     }
     _window = created.Value().get();
-    _game = std::make_unique<testing::TestGame>(testing::TestGameDef{.AssetsRoot = testing::BuildAssets(),
-                                                                     .DataDir = _data.Path(),
-                                                                     .Seed = 1,
-                                                                     .Window = std::move(created.Value())});
+    std::unique_ptr<Backend> window = std::move(created.Value());
+    if (frameTime > 0.0) window = std::make_unique<SteppedWindow>(std::move(window), frameTime);
+    _game = std::make_unique<testing::TestGame>(testing::TestGameDef{
+        .AssetsRoot = testing::BuildAssets(), .DataDir = _data.Path(), .Seed = 1, .Window = std::move(window)});
     GameInstallDef install = testing::TestInstallDef(_data.Path());
     install.Window = true;
     if (auto installed = _game->Install(install); !installed) {

@@ -1,7 +1,10 @@
 // WindowedGame: the whole game in a hidden SDL window (Mesa's software GL under
 // the GL tests' private Xvfb), a TestGame installed as the program installs it
 // with a window, for tests that read the presented picture back. Construction skips the test (Ok false)
-// where no display or no OpenGL 3.3 window can be had.
+// where no display or no OpenGL 3.3 window can be had. Frames run on the
+// window's real clock, or on a stepped one (frameTime): then every frame lasts
+// exactly that long, as headless, and the same taps give the same pictures
+// however slowly a loaded machine draws them.
 #pragma once
 
 #include <filesystem>
@@ -32,7 +35,8 @@ Picture ReadPicture(const std::filesystem::path& file);
 
 class WindowedGame {
 public:
-    explicit WindowedGame(IVec2 size = {270, 480});
+    // frameTime: seconds each frame lasts (0: the real time it took).
+    explicit WindowedGame(IVec2 size = {270, 480}, double frameTime = 0.0);
     ~WindowedGame();
     // Why there is no window (empty when there is one).
     const std::string& Problem() const { return _problem; }
