@@ -5,6 +5,8 @@
 //       top 10 and around-me (n=5) in turn on C keep-alive connections; prints
 //       requests/s and latency percentiles
 //   bw_server_load submit --port P --replay FILE --connections C --count N
+//   (read and submit drive every connection from --threads T threads, 4 by default, with
+//   Asio: the tool's own threads never outnumber the server's, so it measures the server)
 //       N submissions of one replay; prints acknowledged/s and checks that every
 //       acknowledged run is stored
 //   bw_server_load verify --replay FILE --assets DIR --times N [--fresh 1]
@@ -15,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -46,6 +50,7 @@ struct Args {
     int Port = 8787;
     std::string Redis, Db, Board = "board_bench", Replay, Assets;
     int Players = 10000, Connections = 200, Count = 10000, Times = 5, Fresh = 0;
+    int Threads = 4; // client threads driving the connections
     double Seconds = 5;
 };
 
@@ -64,6 +69,7 @@ Args Parse(int argc, char** argv) {
         else if (k == "--count") a.Count = std::clamp(std::stoi(v), 1, 1000000);
         else if (k == "--times") a.Times = std::clamp(std::stoi(v), 1, 1000);
         else if (k == "--fresh") a.Fresh = std::stoi(v);
+        else if (k == "--threads") a.Threads = std::clamp(std::stoi(v), 1, 64);
         else if (k == "--replay") a.Replay = v;
         else if (k == "--assets") a.Assets = v;
     }
@@ -102,78 +108,170 @@ int Seed(const Args& a) {
     return 0;
 }
 
-// One keep-alive connection sending requests one after another until the deadline or the count.
-struct Connection {
-    boost::asio::io_context Io;
-    boost::beast::tcp_stream Stream{Io};
-    bool Open = false;
-    bool Connect(int port) {
-        try {
-            Stream.connect(
-                boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), (unsigned short)port));
-            Open = true;
-        } catch (...) {
-            Open = false;
-        }
-        return Open;
+// One keep-alive connection driven by the shared io_context: it sends a request, waits
+// for the answer, hands it to `done` and sends the next, until `next` has none. A broken
+// connection is counted as a failure and made again (at most `MaxReconnects` times).
+// Its handlers run one at a time (a strand), so what it keeps needs no lock.
+class Client : public std::enable_shared_from_this<Client> {
+public:
+    using Next = std::function<bool(http::request<http::string_body>&)>;
+    using Done = std::function<void(Client&, int status, const std::string& body, double seconds)>;
+    static constexpr int MaxReconnects = 20;
+
+    Client(boost::asio::io_context& io, int port, Next next, Done done)
+        : _stream(boost::asio::make_strand(io)),
+          _endpoint(boost::asio::ip::make_address("127.0.0.1"), (unsigned short)port), _next(std::move(next)),
+          _done(std::move(done)) {}
+
+    void Start() { Connect(); }
+    std::vector<double> Latencies; // seconds, one a request answered
+    bool Failed = false;           // could not connect at all
+
+private:
+    boost::beast::tcp_stream _stream;
+    boost::asio::ip::tcp::endpoint _endpoint;
+    Next _next;
+    Done _done;
+    boost::beast::flat_buffer _buffer;
+    http::request<http::string_body> _request;
+    http::response<http::string_body> _response;
+    Clock::time_point _sent{};
+    int _reconnects = 0;
+    bool _connected = false;
+
+    void Connect() {
+        _stream.expires_after(std::chrono::seconds(10));
+        _stream.async_connect(_endpoint, [self = shared_from_this()](boost::beast::error_code ec) {
+            if (ec) {
+                if (!self->_connected) self->Failed = true;
+                else self->_done(*self, -1, {}, 0); // lost and not made again: this connection ends
+                return;
+            }
+            self->_connected = true;
+            self->Send();
+        });
     }
-    int Send(http::verb verb, const std::string& target, const std::string& body, const std::string& token,
-             std::string* reply) {
-        try {
-            http::request<http::string_body> req(verb, target, 11);
-            req.set(http::field::host, "127.0.0.1");
-            req.keep_alive(true);
-            if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
-            if (!body.empty()) req.body() = body;
-            req.prepare_payload();
-            Stream.expires_after(std::chrono::seconds(10));
-            http::write(Stream, req);
-            boost::beast::flat_buffer buf;
-            http::response<http::string_body> res;
-            http::read(Stream, buf, res);
-            if (reply) *reply = res.body();
-            return int(res.result_int());
-        } catch (...) {
-            Open = false;
-            return -1;
+
+    void Broken() {
+        _done(*this, -1, {}, 0);
+        boost::beast::error_code ignored;
+        _stream.socket().close(ignored);
+        _buffer.clear();
+        if (++_reconnects <= MaxReconnects) Connect();
+    }
+
+    void Send() {
+        _request = {};
+        if (!_next(_request)) {
+            boost::beast::error_code ignored;
+            _stream.socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+            return;
         }
+        _request.version(11);
+        _request.set(http::field::host, "127.0.0.1");
+        _request.keep_alive(true);
+        _request.prepare_payload();
+        _sent = Clock::now();
+        _stream.expires_after(std::chrono::seconds(10));
+        http::async_write(_stream, _request, [self = shared_from_this()](boost::beast::error_code ec, size_t) {
+            if (ec) return self->Broken();
+            self->_response = {};
+            http::async_read(self->_stream, self->_buffer, self->_response,
+                             [self](boost::beast::error_code ec, size_t) {
+                                 if (ec) return self->Broken();
+                                 const double took = std::chrono::duration<double>(Clock::now() - self->_sent).count();
+                                 self->Latencies.push_back(took);
+                                 self->_done(*self, int(self->_response.result_int()), self->_response.body(), took);
+                                 if (!self->_response.keep_alive()) {
+                                     boost::beast::error_code ignored;
+                                     self->_stream.socket().close(ignored);
+                                     self->Connect();
+                                     return;
+                                 }
+                                 self->Send();
+                             });
+        });
     }
 };
 
-int Read(const Args& a) {
-    std::atomic<int64_t> ok{0}, failed{0};
-    std::mutex m;
-    std::vector<double> latencies;
-    const auto deadline = Clock::now() + std::chrono::duration<double>(a.Seconds);
+struct ClientsRun {
+    std::vector<double> Latencies; // seconds, every answered request's
+    int Unconnected = 0;           // clients that never connected
+};
+
+// Runs `connections` clients on `threads` threads until every one has stopped. The clients
+// go before their io_context does (their sockets belong to it).
+ClientsRun RunClients(const Args& a, const Client::Next& next, const Client::Done& done) {
+    boost::asio::io_context io(a.Threads);
+    std::vector<std::shared_ptr<Client>> clients;
+    for (int c = 0; c < a.Connections; ++c) {
+        clients.push_back(std::make_shared<Client>(io, a.Port, next, done));
+        clients.back()->Start();
+    }
     std::vector<std::thread> threads;
-    const auto start = Clock::now();
-    for (int c = 0; c < a.Connections; ++c)
-        threads.emplace_back([&, c] {
-            Connection conn;
-            std::vector<double> mine;
-            std::mt19937 rng{uint32_t(c)};
-            if (!conn.Connect(a.Port)) {
-                ++failed;
-                return;
-            }
-            for (int64_t i = 0; Clock::now() < deadline; ++i) {
-                std::string target = i % 2 ? "/v1/boards/" + a.Board + "/top?n=10"
-                                           : "/v1/boards/" + a.Board + "/around/" +
-                                                 std::to_string(1 + rng() % uint32_t(a.Players)) + "?n=5";
-                auto t0 = Clock::now();
-                int status = conn.Send(http::verb::get, target, {}, {}, nullptr);
-                mine.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-                (status == 200 ? ok : failed)++;
-                if (!conn.Open && !conn.Connect(a.Port)) break;
-            }
-            std::lock_guard lock(m);
-            latencies.insert(latencies.end(), mine.begin(), mine.end());
-        });
+    for (int t = 1; t < a.Threads; ++t) threads.emplace_back([&io] { io.run(); });
+    io.run();
     for (auto& t : threads) t.join();
+    ClientsRun out;
+    for (const auto& c : clients) {
+        out.Latencies.insert(out.Latencies.end(), c->Latencies.begin(), c->Latencies.end());
+        if (c->Failed) ++out.Unconnected;
+    }
+    clients.clear();
+    return out;
+}
+
+// A request sent and answered in turn on its own keep-alive connection, as bw_server_load
+// did before it drove every connection from a few threads.
+int Blocking(int port, http::verb verb, const std::string& target, const std::string& body, const std::string& token,
+             std::string* reply) {
+    try {
+        boost::asio::io_context io;
+        boost::beast::tcp_stream stream(io);
+        stream.expires_after(std::chrono::seconds(10));
+        stream.connect(
+            boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), (unsigned short)port));
+        http::request<http::string_body> req(verb, target, 11);
+        req.set(http::field::host, "127.0.0.1");
+        if (!token.empty()) req.set(http::field::authorization, "Bearer " + token);
+        if (!body.empty()) req.body() = body;
+        req.prepare_payload();
+        http::write(stream, req);
+        boost::beast::flat_buffer buf;
+        http::response<http::string_body> res;
+        http::read(stream, buf, res);
+        if (reply) *reply = res.body();
+        return int(res.result_int());
+    } catch (...) {
+        return -1;
+    }
+}
+
+int Read(const Args& a) {
+    std::atomic<int64_t> ok{0}, failed{0}, sent{0};
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::duration<double>(a.Seconds);
+    const std::string top = "/v1/boards/" + a.Board + "/top?n=10";
+    const std::string around = "/v1/boards/" + a.Board + "/around/";
+    ClientsRun run = RunClients(
+        a,
+        [&](http::request<http::string_body>& req) {
+            if (Clock::now() >= deadline) return false;
+            const int64_t i = sent++;
+            // Top 10 and the players around a player, in turn.
+            thread_local std::mt19937 rng{std::random_device{}()};
+            req.method(http::verb::get);
+            req.target(i % 2 ? top : around + std::to_string(1 + rng() % uint32_t(a.Players)) + "?n=5");
+            return true;
+        },
+        [&](Client&, int status, const std::string&, double) { (status == 200 ? ok : failed)++; });
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("read: %lld ok, %lld failed in %.2f s: %.0f requests/s; p50 %.2f ms, p99 %.2f ms (%d connections)\n",
+    std::vector<double>& latencies = run.Latencies;
+    failed += run.Unconnected;
+    std::printf("read: %lld ok, %lld failed in %.2f s: %.0f requests/s; p50 %.2f ms, p99 %.2f ms (%d connections, %d "
+                "client threads)\n",
                 (long long)ok.load(), (long long)failed.load(), seconds, double(ok) / seconds,
-                1000 * Percentile(latencies, 0.5), 1000 * Percentile(latencies, 0.99), a.Connections);
+                1000 * Percentile(latencies, 0.5), 1000 * Percentile(latencies, 0.99), a.Connections, a.Threads);
     return failed > ok / 100 ? 1 : 0;
 }
 
@@ -181,9 +279,8 @@ int Submit(const Args& a) {
     const std::vector<uint8_t> bytes = ReadFile(a.Replay);
     auto replay = bw::DecodeReplay(bytes);
     if (!replay) return std::fprintf(stderr, "submit: %s\n", replay.GetError().Message.c_str()), 1;
-    Connection reg;
     std::string reply;
-    if (!reg.Connect(a.Port) || reg.Send(http::verb::post, "/v1/players", R"({"name":"Load"})", {}, &reply) != 201)
+    if (Blocking(a.Port, http::verb::post, "/v1/players", R"({"name":"Load"})", {}, &reply) != 201)
         return std::fprintf(stderr, "submit: cannot register: %s\n", reply.c_str()), 1;
     const std::string token = nlohmann::json::parse(reply).value("token", "");
     const std::string body =
@@ -193,31 +290,30 @@ int Submit(const Args& a) {
     std::mutex m;
     std::vector<int64_t> ids;
     const auto start = Clock::now();
-    std::vector<std::thread> threads;
-    for (int c = 0; c < a.Connections; ++c)
-        threads.emplace_back([&] {
-            Connection conn;
-            if (!conn.Connect(a.Port)) return;
-            std::vector<int64_t> mine;
-            std::string r;
-            while (next++ < a.Count) {
-                int status = conn.Send(http::verb::post, "/v1/runs", body, token, &r);
-                if (status == 202) {
-                    ++acknowledged;
-                    mine.push_back(nlohmann::json::parse(r).value("id", int64_t(0)));
-                } else {
-                    (status == 503 ? busy : failed)++;
-                }
-                if (!conn.Open && !conn.Connect(a.Port)) break;
+    RunClients(
+        a,
+        [&](http::request<http::string_body>& req) {
+            if (next++ >= a.Count) return false;
+            req.method(http::verb::post);
+            req.target("/v1/runs");
+            req.set(http::field::authorization, "Bearer " + token);
+            req.body() = body;
+            return true;
+        },
+        [&](Client&, int status, const std::string& answer, double) {
+            if (status == 202) {
+                ++acknowledged;
+                const int64_t id = nlohmann::json::parse(answer, nullptr, false).value("id", int64_t(0));
+                std::lock_guard lock(m);
+                ids.push_back(id);
+            } else {
+                (status == 503 ? busy : failed)++;
             }
-            std::lock_guard lock(m);
-            ids.insert(ids.end(), mine.begin(), mine.end());
         });
-    for (auto& t : threads) t.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     int missing = 0;
     for (int64_t id : ids)
-        if (reg.Send(http::verb::get, "/v1/runs/" + std::to_string(id), {}, {}, nullptr) != 200) ++missing;
+        if (Blocking(a.Port, http::verb::get, "/v1/runs/" + std::to_string(id), {}, {}, nullptr) != 200) ++missing;
     std::printf(
         "submit: %d acknowledged, %d busy (503), %d failed in %.2f s: %.0f acknowledged/s; %d acknowledged runs missing\n",
         acknowledged.load(), busy.load(), failed.load(), seconds, acknowledged / seconds, missing);

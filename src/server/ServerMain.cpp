@@ -27,7 +27,7 @@ struct ServerOptions {
     std::string Redis{};
     std::vector<std::string> Content{};
     int Workers = 0; // 0: the machine's cores
-    int Threads = 4;
+    int Threads = 0; // 0: the machine's hardware threads
     size_t Queue = 1024;
     size_t MaxBody = 1 << 20;
     double VerifyTimeout = 30;
@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     auto* content =
         cli.add_option("--content", o.Content, "A content folder whose version the server verifies (repeat for more)");
     auto* workers = cli.add_option("--workers", o.Workers, "Verification worker processes (default: one per core)");
-    auto* threads = cli.add_option("--threads", o.Threads, "HTTP threads");
+    auto* threads = cli.add_option("--threads", o.Threads, "HTTP threads (default: the machine's hardware threads)")
+                        ->check(CLI::Range(0, 1024));
     auto* queue = cli.add_option("--queue", o.Queue, "Runs that may wait for verification; beyond: 503");
     auto* maxBody = cli.add_option("--max-body", o.MaxBody, "Largest request body in bytes; beyond: 413");
     auto* cors = cli.add_option(
@@ -143,6 +144,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (o.Workers <= 0) o.Workers = int(std::max(1u, std::thread::hardware_concurrency()));
+    // A submission's answer waits for its commit (an acknowledged run is stored), so on SQLite
+    // the HTTP threads bound how many commit at once: as many as the machine runs together.
+    if (o.Threads <= 0 || o.Threads > 1024) o.Threads = int(std::max(1u, std::thread::hardware_concurrency()));
 
     auto store = o.Redis.empty() ? OpenSqliteStore(o.Db) : OpenRedisStore(o.Redis);
     if (!store) {

@@ -1,4 +1,4 @@
-// The server's parts on their own: tokens and base64, the rate limiter, weekly board
+// The server's parts on their own: tokens and base64, the rate limiter, the metrics, weekly board
 // names, and both stores holding the same contract (best kept, ranks, a window of
 // neighbours that slides at the ends of a board); on SQLite, equal scores in their order and
 // submissions arriving together.
@@ -10,10 +10,12 @@
 #include <set>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "server/Api.h"
 #include "server/Cors.h"
 #include "server/Crypto.h"
+#include "server/Metrics.h"
 #include "server/RateLimiter.h"
 #include "support/EngineFixture.h"
 
@@ -50,6 +52,61 @@ TEST(ServerRateLimit, AllowsTheBurstThenAsksToWait) {
     EXPECT_EQ(limiter.Take("b"), 0) << "another caller has its own bucket";
     RateLimiter none(0, 0);
     for (int i = 0; i < 100; ++i) EXPECT_EQ(none.Take("a"), 0);
+}
+
+// The value of one line of a Prometheus text ("name{labels} value"), -1 when absent.
+double MetricValue(const std::string& text, const std::string& series) {
+    const size_t at = text.find("\n" + series + " ");
+    if (at == std::string::npos) return -1;
+    return std::stod(text.substr(at + series.size() + 2));
+}
+
+// Requests count themselves on every HTTP thread at once: none is lost, a thread's
+// counts stay after it ends, /metrics reads while they count, and a server made after
+// another (as tests do, at the same address perhaps) starts from nothing.
+TEST(ServerMetrics, EveryRequestOnEveryThreadIsCountedOnce) {
+    constexpr int Threads = 8, PerThread = 4000;
+    std::string during;
+    {
+        Metrics metrics;
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            while (!done) during = metrics.Text(0);
+        });
+        std::vector<std::thread> workers;
+        for (int t = 0; t < Threads; ++t)
+            workers.emplace_back([&metrics, t] {
+                for (int i = 0; i < PerThread; ++i) {
+                    metrics.Request("top", i % 10 == 0 ? 404 : 200, i % 2 ? 0.0002 : 0.02);
+                    if (i % 100 == 0) metrics.Verified(t % 2 == 0, "mismatch");
+                }
+            });
+        for (std::thread& w : workers) w.join();
+        done = true;
+        reader.join();
+        const std::string text = metrics.Text(3);
+        const double all = double(Threads * PerThread);
+        EXPECT_EQ(MetricValue(text, R"(bladewheel_requests_total{route="top",code="200"})"), all * 0.9);
+        EXPECT_EQ(MetricValue(text, R"(bladewheel_requests_total{route="top",code="404"})"), all * 0.1);
+        EXPECT_EQ(MetricValue(text, R"(bladewheel_request_seconds_bucket{le="0.0005"})"), all / 2);
+        EXPECT_EQ(MetricValue(text, R"(bladewheel_request_seconds_bucket{le="0.025"})"), all);
+        EXPECT_EQ(MetricValue(text, R"(bladewheel_request_seconds_bucket{le="+Inf"})"), all);
+        EXPECT_EQ(MetricValue(text, "bladewheel_request_seconds_count"), all);
+        EXPECT_NEAR(MetricValue(text, "bladewheel_request_seconds_sum"), all / 2 * 0.0202, 1e-6);
+        EXPECT_EQ(MetricValue(text, R"(bladewheel_verifications_total{verdict="accepted"})"), 4 * 40);
+        EXPECT_EQ(MetricValue(text, R"(bladewheel_rejections_total{reason="mismatch"})"), 4 * 40);
+        EXPECT_EQ(MetricValue(text, "bladewheel_verify_queue_depth"), 3);
+    }
+    EXPECT_FALSE(during.empty());
+    for (int round = 0; round < 2; ++round) {
+        Metrics fresh;
+        fresh.Request("board", 200, 0.001);
+        const std::string text = fresh.Text(0);
+        EXPECT_EQ(MetricValue(text, R"(bladewheel_requests_total{route="board",code="200"})"), 1) << text;
+        EXPECT_EQ(MetricValue(text, R"(bladewheel_requests_total{route="top",code="200"})"), -1)
+            << "another server's counts";
+        EXPECT_EQ(MetricValue(text, "bladewheel_request_seconds_count"), 1);
+    }
 }
 
 TEST(ServerCors, OnlyListedOriginsReachTheApiAndReadItsAnswers) {
