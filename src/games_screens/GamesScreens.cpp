@@ -6,7 +6,7 @@ namespace bw {
 
 GamesScreens InstallGamesScreens(Engine& engine, GamesScreensDef def) {
     GamesScreens screens{
-        std::make_shared<SignInScreen>(def.Style),
+        std::make_shared<SignInScreen>(def.Style, std::move(def.SuggestName)),
         std::make_shared<LeaderboardsOverlay>(LeaderboardsOverlayDef{.PlayerName = std::move(def.PlayerName),
                                                                      .WatchRun = std::move(def.WatchRun),
                                                                      .BoardTitle = std::move(def.BoardTitle),

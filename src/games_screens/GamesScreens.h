@@ -35,6 +35,8 @@ struct GamesScreensDef {
     std::function<std::string(std::string_view)>
         BoardTitle{};     // a board id as the player reads it (unset: the id as it is)
     ScreensStyle Style{}; // the look of every screen
+    std::function<std::string()>
+        SuggestName{}; // the name the sign-in offers (unset: a fresh SuggestPlayerName() each time)
 };
 
 struct GamesScreens {

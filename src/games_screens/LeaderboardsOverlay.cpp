@@ -1,11 +1,13 @@
 #include "games_screens/LeaderboardsOverlay.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "games_screens/ScreenKit.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 namespace bw {
@@ -161,6 +163,7 @@ void LeaderboardsOverlay::Build(Engine& engine, GameObject& canvas) {
     _close = AddButton(engine, style, *panel, "LeaderboardsCloseButton",
                        {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {400, 120}, .Position = {0, 110}},
                        N_("CLOSE"), style.PrimaryButtonColor, 54);
+    _close->DefaultFocus = true;
     OnClick(_close.Get(), [this] { ClosePressed(); });
     OnClick(_previous.Get(), [this] { Turn(-1); });
     OnClick(_next.Get(), [this] { Turn(1); });
@@ -224,12 +227,17 @@ void LeaderboardsOverlay::OnKeys(Engine&, Input& input) {
         ClosePressed();
         return;
     }
-    if (input.GetKeyDown(Key::Left)) Turn(-1);
-    if (input.GetKeyDown(Key::Right)) Turn(1);
+    // Left and Right page through the boards wherever the focus is; Up and Down
+    // (and Tab, and scanning) move the focus over the arrows, the rows to watch and CLOSE.
+    for (auto [key, step] : {std::pair{Key::Left, -1}, std::pair{Key::Right, 1}}) {
+        if (!input.GetKeyDown(key)) continue;
+        input.ConsumeKey(key);
+        Turn(MirroredLayout() ? -step : step);
+    }
 }
 
 std::vector<Key> LeaderboardsOverlay::TakenKeys() const {
-    return {Key::Escape, Key::Return, Key::Space, Key::Left, Key::Right, Key::Up, Key::Down};
+    return {Key::Escape, Key::Return, Key::Space, Key::Left, Key::Right, Key::Up, Key::Down, Key::Tab};
 }
 
 std::string LeaderboardsOverlay::ShownTitle() const {

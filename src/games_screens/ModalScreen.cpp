@@ -7,6 +7,7 @@
 #include "platform/core/Log.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 
 namespace bw {
 
@@ -61,6 +62,7 @@ void ModalScreen::HandleInput(Engine& engine) {
         }
         _canvas->SetActive(true);
         _open = true;
+        if (auto* ui = engine.GetSystem<UiSystem>()) ui->ResetFocus(); // from its default button
         _refreshRequested = true;
     }
     if (!_open) return;
@@ -71,6 +73,12 @@ void ModalScreen::HandleInput(Engine& engine) {
 
     Input& input = engine.GetInput();
     OnKeys(engine, input);
+    // The screen's buttons are in the focus as the menus' are (arrows, Tab,
+    // Return, Space or the throw key, and one-switch scanning); it moves here,
+    // before the keys are taken from the game, and presses through the screen's own clicks.
+    if (_open)
+        if (auto* ui = engine.GetSystem<UiSystem>()) ui->DriveFocusNow(engine, [this](Button& b) { ClickBound(b); });
+    if (_open) AfterFocus(engine);
     for (Key key : TakenKeys()) input.ConsumeKey(key);
     if (!_open) {
         // Closed by a key: the touches of this frame still belong to the screen.
@@ -98,7 +106,10 @@ void ModalScreen::HandleTouches(Input& input) {
         auto known =
             std::find_if(_fingers.begin(), _fingers.end(), [&](const Finger& f) { return f.Id == t.FingerId; });
         switch (t.Phase) {
-        case TouchPhase::Began: still.push_back({t.FingerId, ButtonAt(t.Position)}); break;
+        case TouchPhase::Began:
+            // A key's tap (the throw key, controller A) presses the focused control, not what lies at the centre.
+            still.push_back({t.FingerId, t.FromKey ? nullptr : ButtonAt(t.Position)});
+            break;
         case TouchPhase::Moved:
         case TouchPhase::Stationary:
             if (known != _fingers.end()) still.push_back(*known);
@@ -122,14 +133,18 @@ void ModalScreen::HandleTouches(Input& input) {
     input.ConsumeTouches();
 
     for (const Ref<Button>& clicked : clicks) {
-        if (!clicked.Get()) continue;
-        for (const Binding& binding : _bindings) {
-            if (binding.Target.Get() != clicked.Get()) continue;
-            std::function<void()> click = binding.Click; // the click may rebuild the bindings
-            click();
-            break;
-        }
+        if (Button* b = clicked.Get()) ClickBound(*b);
         if (!_open) break; // a click closed the screen: later taps are void
+    }
+}
+
+void ModalScreen::ClickBound(Button& button) {
+    if (!button.Interactable || !button.GetGameObject()->ActiveInHierarchy()) return;
+    for (const Binding& binding : _bindings) {
+        if (binding.Target.Get() != &button) continue;
+        std::function<void()> click = binding.Click; // the click may rebuild the bindings
+        click();
+        return;
     }
 }
 

@@ -2,9 +2,12 @@
 // canvas in the scene "games_screens", built on first open (and again if its
 // scene was unloaded), hidden while closed. While open it owns the input: at
 // frame step 1 (GamesScreensSystem::OnInput) it reads the keys it uses and
-// takes them (Input::ConsumeKey), presses and clicks its own buttons from the
-// frame's touches, and takes every touch (Input::ConsumeTouches), so neither
-// the game's components nor the buttons under it see them. Every screen is
+// takes them (Input::ConsumeKey), moves and presses the focus over its own
+// buttons with them (the UI's focus, as on the menus: arrows, Tab, Return,
+// Space or the throw key, controller A, one-switch scanning), presses and
+// clicks its own buttons from the frame's touches, and takes every touch
+// (Input::ConsumeTouches), so neither the game's components nor the buttons
+// under it see them. Every screen is
 // drawn in the ScreensStyle it was made with.
 #pragma once
 
@@ -54,6 +57,8 @@ protected:
     virtual void Refresh() = 0;
     // This frame's keys and text while open (read before they are taken from the game).
     virtual void OnKeys(Engine& engine, Input& input) = 0;
+    // This frame's focus has moved or pressed (the screen still open): show it.
+    virtual void AfterFocus(Engine&) {}
     // The screen could not be built, or its objects went away while it was open.
     virtual void OnLost() {}
     // Keys the screen takes from the game while open.
@@ -82,6 +87,8 @@ private:
     bool _refreshRequested = false;
 
     bool EnsureBuilt(Engine& engine);
+    // Runs the click bound to `button` (a tap on it, or the focus pressing it).
+    void ClickBound(Button& button);
     Button* ButtonAt(Vec2 screen) const;
     void HandleTouches(Input& input);
     void ReleaseButtons();

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
 
 namespace bw {
 
@@ -14,7 +15,6 @@ void ServerNoticeScreen::Ask(std::string offeredHost, std::string currentHost, s
     _offered = std::move(offeredHost);
     _current = std::move(currentHost);
     _answer = std::move(answer);
-    _keepFocused = true;
     if (IsOpen()) RequestRefresh();
     else RequestOpen();
 }
@@ -52,6 +52,7 @@ void ServerNoticeScreen::Build(Engine& engine, GameObject& canvas) {
     Button* use = AddButton(engine, style, *panel, "ServerNoticeSwitchButton",
                             {.AnchorMin = bottom, .AnchorMax = bottom, .Size = {400, 120}, .Position = {215, 110}},
                             N_("SWITCH"), style.SecondaryButtonColor, 50);
+    keep->DefaultFocus = true;
     _keep = keep;
     _switch = use;
     OnClick(keep, [this] { KeepPressed(); });
@@ -73,30 +74,27 @@ void ServerNoticeScreen::ShowFocus() {
         if (!button) return;
         if (auto* image = button->GetGameObject()->GetComponent<Image>()) image->Color = color;
     };
-    paint(_keep.Get(), _keepFocused ? Style().PrimaryButtonColor : Style().SecondaryButtonColor);
-    paint(_switch.Get(), _keepFocused ? Style().SecondaryButtonColor : Style().PrimaryButtonColor);
+    const bool keep = KeepFocused();
+    paint(_keep.Get(), keep ? Style().PrimaryButtonColor : Style().SecondaryButtonColor);
+    paint(_switch.Get(), keep ? Style().SecondaryButtonColor : Style().PrimaryButtonColor);
 }
 
 std::vector<Key> ServerNoticeScreen::TakenKeys() const {
     return {Key::Escape, Key::Return, Key::Space, Key::Tab, Key::Left, Key::Right, Key::Up, Key::Down, Key::M};
 }
 
-void ServerNoticeScreen::OnKeys(Engine&, Input& input) {
-    if (input.GetKeyDown(Key::Escape)) {
-        KeepPressed();
-        return;
-    }
-    if (input.GetKeyDown(Key::Return) || input.GetKeyDown(Key::Space)) {
-        Answer(!_keepFocused);
-        return;
-    }
-    for (Key k : {Key::Tab, Key::Left, Key::Right, Key::Up, Key::Down})
-        if (input.GetKeyDown(k)) {
-            _keepFocused = !_keepFocused;
-            ShowFocus();
-            return;
-        }
+bool ServerNoticeScreen::KeepFocused() const {
+    const UiSystem* ui = Engine::Exists() ? Engine::Get().GetSystem<UiSystem>() : nullptr;
+    const Button* focused = ui ? ui->Focus().Focused() : nullptr;
+    return !focused || focused != _switch.Get();
 }
+
+// The arrows, Tab, Return, Space and scanning work the UI's focus (ModalScreen); Escape keeps.
+void ServerNoticeScreen::OnKeys(Engine&, Input& input) {
+    if (input.GetKeyDown(Key::Escape)) KeepPressed();
+}
+
+void ServerNoticeScreen::AfterFocus(Engine&) { ShowFocus(); }
 
 void ServerNoticeScreen::OnLost() {
     Log::Warning("games screens: the server notice went away; the current server stays");

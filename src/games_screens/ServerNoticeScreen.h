@@ -2,9 +2,10 @@
 // that a link named (the browser's ?server=), so a crafted link cannot quietly send a
 // player's runs elsewhere. It names the link's server by its host and says where the
 // runs go now; KEEP CURRENT is the default (focused when it opens, and what Escape,
-// the back button and a controller's B do), SWITCH uses the link's server. Left,
-// Right, Up, Down and Tab move the focus between the two, Return and Space press the
-// focused one, and a tap or click presses either. Owns its UI objects (in the scene
+// the back button and a controller's B do), SWITCH uses the link's server. The two
+// are in the UI's focus as every screen's buttons are (arrows, Tab, one-switch
+// scanning; Return, Space or the throw key, A press), the focused one wearing the
+// primary colour, and a tap or click presses either. Owns its UI objects (in the scene
 // "games_screens"); the game keeps the answer.
 #pragma once
 
@@ -30,7 +31,7 @@ public:
     // Whether an answer is awaited.
     bool Asking() const { return static_cast<bool>(_answer); }
     // Whether the focus is on KEEP CURRENT (else on SWITCH).
-    bool KeepFocused() const { return _keepFocused; }
+    bool KeepFocused() const;
     // What the notice says (the texts as drawn).
     std::string ShownText() const;
     // The buttons (null until the screen is built).
@@ -45,6 +46,7 @@ protected:
     void Refresh() override;
     void OnKeys(Engine& engine, Input& input) override;
     void OnLost() override;
+    void AfterFocus(Engine& engine) override;
     std::vector<Key> TakenKeys() const override;
     std::string CanvasName() const override { return "ServerNoticeCanvas"; }
     // Above the sign-in screen and the leaderboards: it asks before anything else goes anywhere.
@@ -54,7 +56,6 @@ private:
     std::function<void(bool)> _answer;
     std::string _offered;
     std::string _current;
-    bool _keepFocused = true;
     Ref<Text> _text;
     Ref<Text> _currentText;
     Ref<Button> _keep;

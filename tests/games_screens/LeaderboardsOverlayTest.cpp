@@ -1,7 +1,7 @@
 // The leaderboards overlay: every board with its best ten, the player's row in
 // the accent colour, the titles the game gives its boards, paging, and closing
 // with CLOSE or Escape while the game under it gets no tap and no key; drawn in
-// the style it is given.
+// the style it is given; its rows watched by keyboard, controller or one switch.
 #include "ScreensTesting.h"
 
 #include "platform/ui/Button.h"
@@ -236,6 +236,58 @@ TEST_F(LeaderboardsOverlayTest, WithoutTitlesABoardShowsItsId) {
     _games->RegisterBoard("board_robot");
     Open();
     EXPECT_EQ(Overlay().ShownTitle(), "board_robot");
+}
+
+// A row's run is watched without a pointer: by the keyboard (Up, Return), a
+// controller (D-pad, A) and one switch (scanning, the throw key on Z). The
+// rows to watch take the focus between the arrows and CLOSE; the key's tap at
+// the screen's centre presses nothing there.
+TEST_F(LeaderboardsOverlayTest, ARowsRunIsWatchedByKeyboardControllerOrOneSwitch) {
+    enum class Way { Keyboard, Controller, OneSwitch };
+    struct Case {
+        const char* Name;
+        Way By;
+    };
+    const Case cases[] = {{"keyboard", Way::Keyboard}, {"controller", Way::Controller}, {"one switch", Way::OneSwitch}};
+    Screens();
+    BoardView board{.Board = "board_cat", .PlayerBest = 40, .PlayerRank = 15};
+    for (int i = 0; i < 10; ++i)
+        board.Top.push_back({.Name = "P" + std::to_string(i + 1), .Score = 500 - i, .Rank = i + 1, .Run = 900 + i});
+    board.Around = {{.Name = "Bo", .Score = 41, .Rank = 14, .Run = 70},
+                    {.Name = "Me", .Score = 40, .Rank = 15, .Run = 75},
+                    {.Name = "Cy", .Score = 39, .Rank = 16, .Run = 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Watched.clear();
+        E().GetAccessibility().ScanInterval = c.By == Way::OneSwitch ? 1.5f : 0.0f;
+        E().GetInput().SetBindings({.Throw = c.By == Way::OneSwitch ? Key::Z : Key::Space, .Back = Key::Escape});
+        Overlay().Show({board}, "board_cat");
+        Step();
+        ASSERT_TRUE(Overlay().IsOpen());
+        EXPECT_EQ(Focused(), "LeaderboardsCloseButton");
+        switch (c.By) {
+        case Way::Keyboard:
+            for (int i = 0; i < 4 && Focused() != "LeaderboardsRow8"; ++i) HoldKey(SDL_SCANCODE_UP);
+            ASSERT_EQ(Focused(), "LeaderboardsRow8") << "Row10 has no run: the focus passes it";
+            HoldKey(SDL_SCANCODE_RETURN);
+            break;
+        case Way::Controller:
+            WalkTo(SDL_CONTROLLER_BUTTON_DPAD_UP, "LeaderboardsRow8");
+            HoldPad(SDL_CONTROLLER_BUTTON_A);
+            break;
+        case Way::OneSwitch:
+            ASSERT_TRUE(StepUntil([&] { return Focused() == "LeaderboardsRow8"; }, 60 * 30)) << Focused();
+            HoldKey(SDL_SCANCODE_Z);
+            break;
+        }
+        EXPECT_EQ(Watched, std::vector<int64_t>{70});
+        EXPECT_TRUE(Overlay().IsOpen());
+        HoldKey(SDL_SCANCODE_ESCAPE);
+        EXPECT_FALSE(Overlay().IsOpen());
+    }
+    E().GetAccessibility().ScanInterval = 0.0f;
+    EXPECT_TRUE(ClickLog::Hits().empty());
+    EXPECT_EQ(InputProbe::EscapeFrames(), 0);
 }
 
 } // namespace

@@ -11,9 +11,16 @@
 #include <string>
 #include <string_view>
 
+#include <SDL.h>
+
+#include <cstring>
+
 #include "games_screens/GamesScreens.h"
+#include "platform/backend/sdl/SdlInput.h"
 #include "platform/services/GamesService.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/ui/UiTesting.h"
 
 namespace bw::testing {
@@ -96,7 +103,8 @@ protected:
                 InstallGamesScreens(e, {.PlayerName = [g = _games.get()] { return g->PlayerName().value_or(""); },
                                         .WatchRun = [this](const BoardView::Entry& e) { Watched.push_back(e.Run); },
                                         .BoardTitle = Titles,
-                                        .Style = Style});
+                                        .Style = Style,
+                                        .SuggestName = [] { return std::string(Suggestion); }});
             _games->SetSignInPrompt(_screens.SignIn);
             _games->SetLeaderboardScreen(_screens.Leaderboards);
             e.AddSystem(std::make_unique<PumpGames>(*_games));
@@ -118,6 +126,56 @@ protected:
         E().GetInput().PushKey(key, false);
         Step();
     }
+    // Input as a window reports it, through the window's own event mapping: it
+    // follows the text input the game asks for, as the desktop backend does.
+    void Send(const SDL_Event& e) {
+        _window.SetTextInput(E().GetInput().TextInputOn());
+        _window.Handle(e, E().GetInput(), E().ScreenSize(), E().ScreenSize());
+    }
+    // A key held as a person holds it (six frames, 100 ms); while the window's
+    // text input runs, a key that types also sends its text, as SDL does.
+    void HoldKey(SDL_Scancode code, const char* typed = nullptr) {
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.keysym.scancode = code;
+            const bool typing = E().GetInput().TextInputOn();
+            Send(e);
+            if (down && typed && typing) {
+                SDL_Event text{};
+                text.type = SDL_TEXTINPUT;
+                std::strncpy(text.text.text, typed, sizeof text.text.text - 1);
+                Send(text);
+            }
+            Step(down ? 6 : 1);
+        }
+    }
+    // A controller button pressed for six frames, then let go.
+    void HoldPad(SDL_GameControllerButton button) {
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+            e.cbutton.button = Uint8(button);
+            Send(e);
+            Step(down ? 6 : 1);
+        }
+    }
+    // Steps until `done` holds, at most `frames` frames; whether it came.
+    template <class F>
+    bool StepUntil(F done, int frames) {
+        for (int i = 0; i < frames && !done(); ++i) Step();
+        return done();
+    }
+    // The button the UI's focus is on ("(none)" when none).
+    std::string Focused() {
+        Button* b = E().GetSystem<UiSystem>()->FocusedButton(E());
+        return b ? b->GetGameObject()->Name : std::string("(none)");
+    }
+    // Presses a controller direction until the focus is on `name` (a few presses at most).
+    void WalkTo(SDL_GameControllerButton direction, const std::string& name) {
+        for (int i = 0; i < 12 && Focused() != name; ++i) HoldPad(direction);
+        ASSERT_EQ(Focused(), name);
+    }
     // Taps the centre of an element's screen rectangle.
     void TapOn(const Component* c) {
         ASSERT_NE(c, nullptr);
@@ -126,6 +184,8 @@ protected:
         TapAt(rect->ScreenRect().Center());
     }
 
+    // The name the sign-in offers in these tests.
+    static constexpr const char* Suggestion = "KiraSol47";
     // What the screens are installed with (set before Screens()).
     ScreensStyle Style = TestStyle();
     std::function<std::string(std::string_view)> Titles = TestBoardTitle;
@@ -133,6 +193,7 @@ protected:
     GamesScreens _screens;
     std::optional<bool> SignInResult;
     std::vector<int64_t> Watched; // the runs of the leaderboard rows picked to watch
+    SdlInput _window;
 };
 
 } // namespace bw::testing

@@ -1,12 +1,20 @@
 // The sign-in prompt: a name typed through the input signs in, refusals keep
 // the screen up with the reason, Cancel and Escape fail the sign-in, and the
-// game under the screen sees neither the keys nor the taps.
+// game under the screen sees neither the keys nor the taps. Played by the
+// keyboard alone, a controller alone and one switch (the throw key on a
+// letter), through the window's own key mapping; the on-screen keyboard's layout.
 #include "ScreensTesting.h"
 
+#include <algorithm>
+#include <cctype>
+#include <set>
 #include <string_view>
 #include <vector>
 
+#include "games_screens/NameSuggestion.h"
+
 #include "platform/core/Translation.h"
+#include "platform/services/PlayerName.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -34,8 +42,11 @@ TEST_F(SignInScreenTest, TypingANameAndConfirmingSignsIn) {
         StartSignIn();
         Step();
         ASSERT_TRUE(Prompt().IsOpen());
-        EXPECT_TRUE(E().GetInput().TextInputOn()) << "the window's text input runs while the prompt is open";
-        EXPECT_EQ(Prompt().ShownField(), "Your name");
+        EXPECT_TRUE(E().GetInput().TextInputOn()) << "the field has the focus and is edited";
+        EXPECT_EQ(Prompt().ShownField(), Suggestion) << "a name is offered";
+        EXPECT_TRUE(Prompt().Suggested());
+
+        // The first character typed replaces the suggestion.
 
         // Typed text, with Backspace erasing whole characters (the e-acute is two bytes).
         Type("  Ad\xC3\xA9");
@@ -96,6 +107,10 @@ TEST_F(SignInScreenTest, EveryTextFitsItsBoxInEveryLanguageAtTheLargestTextSize)
         Step(2);
         ASSERT_TRUE(Prompt().IsOpen());
         checkTexts("sign-in");
+        TapOn(Prompt().KeyboardButton());
+        ASSERT_TRUE(Prompt().KeyboardShown());
+        checkTexts("on-screen keyboard");
+        PressKey(Key::Escape);
         PressKey(Key::Escape);
         Step();
         _games->ShowLeaderboards();
@@ -129,6 +144,7 @@ TEST_F(SignInScreenTest, ARefusedNameShowsTheReasonAndKeepsTheScreenOpen) {
         StartSignIn();
         Step();
         ASSERT_TRUE(Prompt().IsOpen());
+        Type("\b"); // Backspace clears the suggestion
         if (!c.Typed.empty()) Type(c.Typed);
         PressKey(Key::Return);
         EXPECT_TRUE(Prompt().IsOpen());
@@ -150,7 +166,7 @@ TEST_F(SignInScreenTest, ARefusedNameShowsTheReasonAndKeepsTheScreenOpen) {
         StartSignIn();
         Step();
         EXPECT_EQ(Prompt().ShownMessage(), "");
-        EXPECT_EQ(Prompt().Field(), "");
+        EXPECT_EQ(Prompt().Field(), Suggestion) << "a new sign-in offers a name afresh";
         Prompt().CancelPressed();
         Step();
     }
@@ -272,6 +288,194 @@ TEST_F(SignInScreenTest, AMissingScreensSceneFailsTheSignInWithALoggedReason) {
     for (const Log::Line& line : Log::Captured())
         logged = logged || (line.Text.find("games_screens") != std::string::npos && line.Lvl == Log::Level::Error);
     EXPECT_TRUE(logged) << "the reason names the missing scene";
+}
+
+// Return presses the control the focus is on; on the field it answers with the
+// name typed. The player moves the focus with Tab (field, keyboard key, Cancel, OK).
+TEST_F(SignInScreenTest, ReturnPressesTheFocusedControlAndAnswersFromTheField) {
+    struct Case {
+        const char* Name;
+        int Tabs;
+        std::optional<bool> Result; // unset: not answered
+        bool KeyboardUp;
+    };
+    const Case cases[] = {
+        {"on the field", 0, true, false},
+        {"on the keyboard key", 1, std::nullopt, true},
+        {"on Cancel", 2, false, false},
+        {"on OK", 3, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StartSignIn();
+        Step();
+        ASSERT_EQ(Focused(), "SignInField");
+        for (auto [code, text] :
+             {std::pair{SDL_SCANCODE_A, "A"}, std::pair{SDL_SCANCODE_D, "d"}, std::pair{SDL_SCANCODE_A, "a"}})
+            HoldKey(code, text);
+        EXPECT_EQ(Prompt().Field(), "Ada");
+        for (int i = 0; i < c.Tabs; ++i) HoldKey(SDL_SCANCODE_TAB);
+        HoldKey(SDL_SCANCODE_RETURN);
+        EXPECT_EQ(SignInResult, c.Result);
+        EXPECT_EQ(Prompt().KeyboardShown(), c.KeyboardUp);
+        if (c.Result == true) {
+            EXPECT_EQ(_games->PlayerName(), std::optional<std::string>("Ada"));
+        }
+        if (Prompt().IsOpen()) Prompt().CancelPressed();
+        Step();
+        _games->SignOut();
+    }
+    EXPECT_EQ(InputProbe::EscapeFrames(), 0);
+}
+
+// The rule for a throw key on a letter: while the field is edited (it has the
+// focus, one-switch off) the letter types; on any other control it is the
+// throw key and presses that control, as on the menus.
+TEST_F(SignInScreenTest, ALetterThrowKeyTypesWhileTheFieldIsEditedAndPressesElsewhere) {
+    Screens();
+    E().GetInput().SetBindings({.Throw = Key::Z, .Back = Key::Escape});
+    StartSignIn();
+    Step();
+    ASSERT_TRUE(Prompt().Editing());
+    HoldKey(SDL_SCANCODE_Z, "z");
+    HoldKey(SDL_SCANCODE_O, "o");
+    EXPECT_EQ(Prompt().Field(), "zo");
+    EXPECT_FALSE(SignInResult.has_value()) << "typing is not a press";
+    // Tab, Tab, Tab: the focus on OK, the field no longer edited.
+    for (int i = 0; i < 3; ++i) HoldKey(SDL_SCANCODE_TAB);
+    ASSERT_EQ(Focused(), "SignInOkButton");
+    EXPECT_FALSE(Prompt().Editing());
+    EXPECT_FALSE(E().GetInput().TextInputOn());
+    HoldKey(SDL_SCANCODE_Z, "z");
+    ASSERT_EQ(SignInResult, std::optional<bool>(true)) << "the throw key pressed OK";
+    EXPECT_EQ(_games->PlayerName(), std::optional<std::string>("zo"));
+}
+
+// One switch: the throw key on Z, scanning on. The screen opens with the focus
+// on OK, so one press takes the suggested name; the keyboard key, reached by
+// scanning, brings up the keys, which scanning goes over; the switch never types.
+TEST_F(SignInScreenTest, OneSwitchTakesTheSuggestionWithOnePressOrSpellsANameOnTheKeys) {
+    Screens();
+    E().GetAccessibility().ScanInterval = 1.5f;
+    E().GetInput().SetBindings({.Throw = Key::Z, .Back = Key::Escape});
+    auto pressWhenFocused = [&](const std::string& name) {
+        ASSERT_TRUE(StepUntil([&] { return Focused() == name; }, 60 * 90)) << name << " never came; at " << Focused();
+        HoldKey(SDL_SCANCODE_Z, "z");
+    };
+
+    StartSignIn();
+    Step();
+    EXPECT_EQ(Focused(), "SignInOkButton");
+    EXPECT_FALSE(E().GetInput().TextInputOn()) << "the throw key must stay a key";
+    // The menus' pace: the focus rests its interval on each control, then moves on.
+    Step(85);
+    EXPECT_EQ(Focused(), "SignInOkButton");
+    Step(6);
+    EXPECT_EQ(Focused(), "SignInKeyboardButton") << "after OK, round again to the keyboard key (the field is passed)";
+    StepUntil([&] { return Focused() == "SignInOkButton"; }, 60 * 10);
+    HoldKey(SDL_SCANCODE_Z, "z");
+    ASSERT_EQ(SignInResult, std::optional<bool>(true));
+    EXPECT_EQ(_games->PlayerName(), std::optional<std::string>(Suggestion));
+    _games->SignOut();
+
+    StartSignIn();
+    Step();
+    pressWhenFocused("SignInKeyboardButton");
+    ASSERT_TRUE(Prompt().KeyboardShown());
+    EXPECT_FALSE(Prompt().Editing());
+    EXPECT_FALSE(E().GetInput().TextInputOn());
+    pressWhenFocused("SignInKeyB");
+    pressWhenFocused("SignInKeyO");
+    EXPECT_EQ(Prompt().Field(), "Bo") << "a capital first, then small letters; no 'z' typed";
+    pressWhenFocused("SignInKeyDone");
+    ASSERT_EQ(SignInResult, std::optional<bool>(true));
+    EXPECT_EQ(_games->PlayerName(), std::optional<std::string>("Bo"));
+    EXPECT_TRUE(ClickLog::Hits().empty()) << "the switch's taps stayed on the screen";
+    E().GetAccessibility().ScanInterval = 0.0f;
+}
+
+// A controller alone: A on the field brings up the keys, the D-pad walks them,
+// A types, B puts them away, and A on OK signs in; B on the screen cancels.
+TEST_F(SignInScreenTest, AControllerAloneSpellsANameOnTheKeysAndSignsIn) {
+    StartSignIn();
+    Step();
+    ASSERT_EQ(Focused(), "SignInField");
+    HoldPad(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_TRUE(Prompt().KeyboardShown());
+    EXPECT_EQ(Focused(), "SignInKeyDone");
+    WalkTo(SDL_CONTROLLER_BUTTON_DPAD_UP, "SignInKeyDelete");
+    HoldPad(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(Prompt().Field(), "") << "delete clears the suggestion";
+    WalkTo(SDL_CONTROLLER_BUTTON_DPAD_UP, "SignInKeyI");
+    WalkTo(SDL_CONTROLLER_BUTTON_DPAD_LEFT, "SignInKeyE");
+    HoldPad(SDL_CONTROLLER_BUTTON_A);
+    WalkTo(SDL_CONTROLLER_BUTTON_DPAD_DOWN, "SignInKeyO");
+    HoldPad(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(Prompt().Field(), "Eo");
+    HoldPad(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_FALSE(Prompt().KeyboardShown()) << "B puts the keys away";
+    ASSERT_TRUE(Prompt().IsOpen());
+    WalkTo(SDL_CONTROLLER_BUTTON_DPAD_DOWN, "SignInCancelButton");
+    WalkTo(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "SignInOkButton");
+    HoldPad(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(SignInResult, std::optional<bool>(true));
+    EXPECT_EQ(_games->PlayerName(), std::optional<std::string>("Eo"));
+    EXPECT_TRUE(ClickLog::Hits().empty());
+
+    _games->SignOut();
+    StartSignIn();
+    Step();
+    HoldPad(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_EQ(SignInResult, std::optional<bool>(false));
+    EXPECT_EQ(InputProbe::EscapeFrames(), 0);
+}
+
+// The on-screen keyboard fits below the panel on a phone's screens, at the
+// largest text size, and mirrors for a right-to-left language.
+TEST_F(SignInScreenTest, TheOnScreenKeyboardFitsBelowThePanelAndMirrorsRightToLeft) {
+    Screens();
+    E().GetAccessibility().TextScale = 1.5f;
+    for (const char* language : {"en", "ar"}) {
+        if (std::string_view(language) == "en") Translation::UseCatalog("en", {});
+        else ASSERT_TRUE(Translation::Use(language, BuildAssets()).Ok());
+        for (IVec2 screen : {IVec2{540, 960}, IVec2{1080, 2340}}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(screen.x) + "x" + std::to_string(screen.y));
+            Backend().SetScreenSize(screen);
+            StartSignIn();
+            Step();
+            TapOn(Prompt().KeyboardButton());
+            ASSERT_TRUE(Prompt().KeyboardShown());
+            auto rectOf = [&](const char* name) { return E().Find(name)->GetComponent<RectTransform>()->ScreenRect(); };
+            const UiRect keyboard = rectOf("SignInKeyboard"), panel = rectOf("SignInPanel");
+            EXPECT_GE(keyboard.Min.x, 0.0f);
+            EXPECT_GE(keyboard.Min.y, 0.0f);
+            EXPECT_LE(keyboard.Max.x, float(screen.x));
+            EXPECT_LE(keyboard.Max.y, panel.Min.y) << "the keys leave the field and its reason in view";
+            EXPECT_LE(panel.Max.y, float(screen.y));
+            const bool rtl = std::string_view(language) == "ar";
+            EXPECT_EQ(rectOf("SignInKeyA").Min.x > rectOf("SignInKeyB").Min.x, rtl) << "A comes first in reading order";
+            EXPECT_EQ(rectOf("SignInKeyDone").Min.x < rectOf("SignInKeySpace").Min.x, rtl);
+            Prompt().CancelPressed();
+            Step();
+        }
+    }
+    Translation::UseCatalog("en", {});
+    E().GetAccessibility().TextScale = 1.0f;
+}
+
+// Every suggestion is a valid name that the on-screen keys can spell.
+TEST(NameSuggestion, IsAValidNameOfTheKeyboardsCharacters) {
+    std::set<std::string> seen;
+    for (uint64_t seed = 0; seed < 500; ++seed) {
+        const std::string name = SuggestPlayerName(seed);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ValidatePlayerName(name, nullptr), std::optional<std::string>(name));
+        EXPECT_TRUE(
+            std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }));
+        seen.insert(name);
+    }
+    EXPECT_GT(seen.size(), 450u) << "different seeds, different names";
+    EXPECT_EQ(SuggestPlayerName(7), SuggestPlayerName(7));
 }
 
 } // namespace

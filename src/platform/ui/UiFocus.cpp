@@ -108,7 +108,7 @@ int UiFocus::Settle(const UiTree& tree) {
     return int(all.size());
 }
 
-void UiFocus::Update(Engine& engine, const UiTree& tree) {
+void UiFocus::Update(Engine& engine, const UiTree& tree, const ClickFn& click) {
     int canvasIndex = -1;
     std::vector<Candidate> all = Scope(tree, canvasIndex);
     if (all.empty()) {
@@ -128,7 +128,10 @@ void UiFocus::Update(Engine& engine, const UiTree& tree) {
     Button* focused = current->Target;
     if (input.GetKeyDown(Key::Return) || input.GetKeyDown(Key::Space)) {
         _scanClock = 0.0f;
-        engine.Guard(*focused, "Button click", [focused] { focused->Click(); });
+        engine.Guard(*focused, "Button click", [focused, &click] {
+            if (click) click(*focused);
+            else focused->Click();
+        });
         return;
     }
     const float interval = engine.GetAccessibility().ScanInterval;

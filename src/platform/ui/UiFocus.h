@@ -12,6 +12,7 @@
 // real time, so that Space (the throw key) alone can reach and press any button.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -29,11 +30,15 @@ class UiFocus {
 public:
     // Whether a key that moves or presses the focus went down this frame.
     static bool KeysDown(const Input& input);
+    // What pressing the focused button does; unset: Button::Click (its OnClick bindings).
+    using ClickFn = std::function<void(Button&)>;
     // Follows the tree's current screens (scope and default focus), then reads
-    // this frame's keys; clicks at most one button.
-    void Update(Engine& engine, const UiTree& tree);
+    // this frame's keys; clicks at most one button (through `click` when given).
+    void Update(Engine& engine, const UiTree& tree, const ClickFn& click = {});
     // Follows the tree's current screens without reading keys; the focused candidates' count.
     int Settle(const UiTree& tree);
+    // Forgets the focus: the next screen laid out starts at its default button.
+    void Reset() { *this = UiFocus{}; }
     // The focused button, or null when no screen has a focusable one.
     Button* Focused() const;
     // Adds the focus ring to the mesh of the focused button's canvas (meshes in tree order).

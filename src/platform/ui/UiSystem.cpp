@@ -1,6 +1,7 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -33,11 +34,20 @@ Button* UiSystem::FocusedButton(Engine& engine) {
     return _focus.Focused();
 }
 
+void UiSystem::DriveFocusNow(Engine& engine, const UiFocus::ClickFn& click) {
+    if (_focusDriven) return;
+    _focusDriven = true;
+    _tree.Build(engine, engine.ScreenSize());
+    _focus.Update(engine, _tree, click);
+}
+
 void UiSystem::OnPump(Engine& engine) {
     const Input& input = engine.GetInput();
-    const bool keys = UiFocus::KeysDown(input);
+    // The focus moves once a frame: a screen that drove it at step 1 already did.
+    const bool driven = std::exchange(_focusDriven, false);
+    const bool keys = !driven && UiFocus::KeysDown(input);
     // Scanning (one-switch play) moves the focus with no key at all.
-    const bool scanning = engine.GetAccessibility().ScanInterval > 0.0f;
+    const bool scanning = !driven && engine.GetAccessibility().ScanInterval > 0.0f;
     if (!keys && !scanning && input.TouchCount() == 0 && _fingers.empty() && _pressed.empty()) return;
     _tree.Build(engine, engine.ScreenSize());
     if (keys || scanning) _focus.Update(engine, _tree);

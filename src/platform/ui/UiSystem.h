@@ -63,6 +63,13 @@ public:
     const UiFocus& Focus() const { return _focus; }
     // The focused button of the screens as they are now (lays the tree out first).
     Button* FocusedButton(Engine& engine);
+    // For a modal screen that takes the keys at frame step 1, before the game's
+    // components see them: lays the tree out and moves or presses the focus with
+    // this frame's keys now (pressing through `click`), once a frame; frame step 5
+    // then leaves the focus as it is for this frame.
+    void DriveFocusNow(Engine& engine, const UiFocus::ClickFn& click);
+    // A screen opened: its focus starts at its default button, wherever it last was.
+    void ResetFocus() { _focus.Reset(); }
 
 private:
     struct Finger {
@@ -79,6 +86,7 @@ private:
     UiTree _tree;
     UiFocus _focus;
     std::vector<Finger> _fingers;
+    bool _focusDriven = false; // a screen moved the focus this frame (DriveFocusNow)
     std::vector<Ref<Button>> _pressed;
     std::vector<UiMesh> _meshes;
     UiStats _stats;

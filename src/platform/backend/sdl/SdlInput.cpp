@@ -142,6 +142,11 @@ bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 wi
         const bool down = e.type == SDL_KEYDOWN;
         // Typing: these keys arrive as text, not as the game's keys.
         if (_textInput && Printable(key)) return true;
+        // Escape always leaves a text field, whichever key the back action sits on.
+        if (_textInput && key == Key::Escape) {
+            if (!e.key.repeat) input.PushKey(Key::Escape, down);
+            return true;
+        }
         if (e.key.repeat) {
             if (_textInput && down && key == Key::Backspace) input.PushText("\b");
             return true;

@@ -9,8 +9,10 @@
 // the arrows (the stick tipped past half way is an arrow held, let go once
 // back under a quarter), its Start the pause key P.
 // While a text field has focus (SetTextInput), typed text (SDL_TEXTINPUT)
-// goes to Input::PushText, Space, M and P are typing rather than a tap or a key,
-// and a held Backspace's repeats keep erasing ("\b").
+// goes to Input::PushText, the keys that type (Space, letters, digits, the throw
+// key among them) are typing rather than a tap or a key, Escape is Escape
+// whichever key the back action sits on, and a held Backspace's repeats keep
+// erasing ("\b").
 #pragma once
 
 #include <cstdint>
