@@ -2,8 +2,11 @@
 // Show(boards) opens a panel over the game with one board at a time (under the
 // title the game gives its board id, "board_cat" -> "Cat"), its best ten, and the
 // player's own best and rank; the player's row is drawn in the accent colour.
-// The arrows (or the Left and Right keys) page through the boards; CLOSE or
-// Escape closes it. Online boards show the top ten, or, for a player below them,
+// The arrows (or the Left and Right keys, swapped when the layout is mirrored
+// for a right-to-left language) page through the boards; CLOSE or Escape
+// closes it. The arrows, the rows to watch and CLOSE are in the UI's focus
+// (Up, Down, Tab, one-switch scanning; Return, Space or the throw key, or
+// controller A press), which starts on CLOSE. Online boards show the top ten, or, for a player below them,
 // the top seven and the player between their neighbours; a row whose run has a
 // replay on the server is a button that watches it. A board that could not be
 // fetched shows this device's scores and says the game is offline. Owns its UI

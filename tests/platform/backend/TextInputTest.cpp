@@ -131,6 +131,42 @@ TEST_F(SdlTextInputTest, WhileTypingSpaceAndMAreTextAndBackspaceRepeats) {
     EXPECT_TRUE(_input.GetKey(Key::Backspace));
 }
 
+// A thrown key on a letter types while a field is edited, and Escape still
+// leaves the field with the back action on a letter too (that letter types).
+TEST_F(SdlTextInputTest, WhileTypingBoundLettersTypeAndEscapeStaysEscape) {
+    ASSERT_TRUE(_input.SetBindings({.Throw = Key::Z, .Back = Key::Q}));
+    _mapper.SetTextInput(true);
+    for (SDL_Scancode code : {SDL_SCANCODE_Z, SDL_SCANCODE_Q}) Handle(KeyEvent(SDL_KEYDOWN, code));
+    Handle(TextEvent("zq"));
+    Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
+    Frame();
+    EXPECT_EQ(_input.TakeText(), "zq");
+    EXPECT_EQ(_input.TouchCount(), 0) << "the throw key typed, it did not tap";
+    EXPECT_FALSE(_input.GetKey(Key::Space));
+    EXPECT_TRUE(_input.GetKeyDown(Key::Escape)) << "Escape is Escape while typing";
+
+    // Not typing, the bindings hold again: Escape is nobody's, Q is back.
+    _mapper.SetTextInput(false);
+    Handle(KeyEvent(SDL_KEYUP, SDL_SCANCODE_ESCAPE));
+    Frame();
+    Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));
+    Frame();
+    EXPECT_FALSE(_input.GetKey(Key::Escape));
+    Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q, true));
+    Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q));
+    Frame();
+    EXPECT_TRUE(_input.GetKeyDown(Key::Escape));
+
+    // The throw key down before a field takes the typing, up after: released, not stuck.
+    Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_Z));
+    Frame();
+    ASSERT_TRUE(_input.GetKey(Key::Space));
+    _mapper.SetTextInput(true);
+    Handle(KeyEvent(SDL_KEYUP, SDL_SCANCODE_Z));
+    Frame();
+    EXPECT_FALSE(_input.GetKey(Key::Space)) << "the next press would never go down";
+}
+
 TEST_F(SdlTextInputTest, OutsideTypingTextIsIgnoredAndSpaceStillTaps) {
     Handle(TextEvent("x"));
     Handle(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE));

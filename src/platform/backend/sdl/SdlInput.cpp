@@ -91,6 +91,7 @@ void SdlInput::Reset() {
     _fingers.clear();
     _mouseDown = false;
     _stick[0] = _stick[1] = 0;
+    _escapeTyping = false;
 }
 
 bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 window) {
@@ -140,11 +141,14 @@ bool SdlInput::Handle(const SDL_Event& e, Input& input, IVec2 drawable, IVec2 wi
         Key key = Key::Escape;
         if (!MapKey(e.key.keysym.scancode, key)) return false;
         const bool down = e.type == SDL_KEYDOWN;
-        // Typing: these keys arrive as text, not as the game's keys.
-        if (_textInput && Printable(key)) return true;
+        // Typing: these keys arrive as text, not as the game's keys. A release
+        // still goes (the key may have gone down before the typing began).
+        if (_textInput && Printable(key) && down) return true;
         // Escape always leaves a text field, whichever key the back action sits on.
-        if (_textInput && key == Key::Escape) {
+        // (Its release goes as Escape too, even when the field has closed in between.)
+        if (key == Key::Escape && (_textInput || (!down && _escapeTyping))) {
             if (!e.key.repeat) input.PushKey(Key::Escape, down);
+            _escapeTyping = down;
             return true;
         }
         if (e.key.repeat) {

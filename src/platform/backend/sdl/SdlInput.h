@@ -44,7 +44,8 @@ private:
     std::vector<Finger> _fingers;
     bool _mouseDown = false;
     bool _textInput = false;
-    int _stick[2] = {0, 0}; // the left stick's arrow held on each axis (x, y): -1, 0 or 1
+    bool _escapeTyping = false; // Escape went down as Escape while typing: its release goes as Escape too
+    int _stick[2] = {0, 0};     // the left stick's arrow held on each axis (x, y): -1, 0 or 1
 
     int TouchFor(int64_t sdlId) const;
     int FreeTouch() const;
