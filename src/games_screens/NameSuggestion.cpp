@@ -11,7 +11,7 @@ namespace {
 constexpr std::array<const char*, 24> Firsts{"Ara",  "Bela", "Cori", "Dano", "Elio", "Faro", "Gali", "Hiro",
                                              "Ilo",  "Juno", "Kira", "Lumo", "Mira", "Nilo", "Oro",  "Rena",
                                              "Sato", "Tavi", "Ulo",  "Vela", "Wren", "Yara", "Zeno", "Tilo"};
-constexpr std::array<const char*, 20> Seconds{"Bay", "Dor", "Fen", "Gar",  "Hal", "Ion", "Jet", "Kai", "Lin", "Mar",
+constexpr std::array<const char*, 20> Seconds{"Bay", "Dor", "Fen", "Gar",  "Hal", "Arc", "Jet", "Kai", "Lin", "Mar",
                                               "Nor", "Oak", "Pax", "Quin", "Rio", "Sol", "Tor", "Val", "Wyn", "Sky"};
 
 // SplitMix64: a well-mixed 64-bit value from any seed.
