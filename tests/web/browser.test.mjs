@@ -746,6 +746,41 @@ test("a key bound to throw on the settings page is kept through a reload and a n
   }
 });
 
+test("on a phone the sign-in takes the offered name with one tap, or a name spelt on its on-screen keys", async () => {
+  for (const spell of [false, true]) {
+    const browser = await openBrowser(tempDir("signin"));
+    try {
+      const page = browser.pages()[0] || (await browser.newPage());
+      const errors = watch(page);
+      await loadGame(page);
+      await touchElement(page, "LeaderboardButton");
+      await untilElement(page, "SignInOkButton");
+      if (!spell) {
+        // The offered name: the field holds it, OK takes it.
+        const offered = (await textOf(page, "SignInFieldText")).text.replace(/\|$/, "");
+        assert.match(offered, /^[A-Za-z]+[0-9]{2}$/, "a name is offered");
+        await touchElement(page, "SignInOkButton");
+        await until(page, "signed in with the offered name", (s) => s.player === offered);
+      } else {
+        // Spelt on the keys: the first letter replaces the offer, a capital then small letters.
+        await touchElement(page, "SignInKeyboardButton");
+        await untilElement(page, "SignInKeyDone");
+        for (const key of ["SignInKeyB", "SignInKeyO", "SignInKey7"]) {
+          await touchElement(page, key);
+          await page.waitForTimeout(150);
+        }
+        await shot(page, "signin-keys-412x915");
+        await touchElement(page, "SignInKeyDone");
+        await until(page, "signed in as Bo7", (s) => s.player === "Bo7");
+      }
+      await untilElement(page, "LeaderboardsCloseButton");
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+    }
+  }
+});
+
 // ---- online leaderboards: the game in the page against a real bladewheel-server
 
 const serverProgram = process.env.BW_SERVER_PROGRAM || path.join(root, "build/bladewheel-server");
