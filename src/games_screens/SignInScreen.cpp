@@ -1,5 +1,6 @@
 #include "games_screens/SignInScreen.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "games_screens/NameSuggestion.h"
@@ -26,7 +27,8 @@ constexpr float KeyRowPitch = 112.0f; // from one row to the next
 constexpr float KeyGap = 8.0f;
 constexpr float KeyHeight = 100.0f;
 constexpr float KeyboardPadding = 40.0f;
-constexpr const char* KeyRows[4] = {"1234567890", "ABCDEFGHIJ", "KLMNOPQRST", "UVWXYZ-_"};
+constexpr int KeyRows = 5;
+constexpr const char* CharRows[4] = {"1234567890", "ABCDEFGHIJ", "KLMNOPQRST", "UVWXYZ-_"};
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -149,7 +151,7 @@ void SignInScreen::BuildKeyboard(Engine& engine, GameObject& canvas) {
     const ScreensStyle& style = Style();
     _keys.clear();
     const float width = KeyPitch * KeyColumns - KeyGap + 2 * KeyboardPadding;
-    const float height = KeyRowPitch * 5 - (KeyRowPitch - KeyHeight) + 2 * KeyboardPadding;
+    const float height = KeyRowPitch * KeyRows - (KeyRowPitch - KeyHeight) + 2 * KeyboardPadding;
     GameObject* board = AddPanel(engine, canvas, "SignInKeyboard",
                                  {.AnchorMin = {0.5f, 0.0f},
                                   .AnchorMax = {0.5f, 0.0f},
@@ -160,6 +162,21 @@ void SignInScreen::BuildKeyboard(Engine& engine, GameObject& canvas) {
     board->SetActive(false);
     _keyboard = board;
     const Vec2 topLeft{0.0f, 1.0f};
+    // One switch scans the rows first, then the keys of the row picked: each row is a button
+    // too, under its keys (a tap finds the key).
+    _rowButtons.clear();
+    for (int row = 0; row < KeyRows; ++row) {
+        GameObject* line = AddElement(engine, *board, "SignInKeyRow" + std::to_string(row + 1),
+                                      {.AnchorMin = topLeft,
+                                       .AnchorMax = topLeft,
+                                       .Size = {KeyPitch * KeyColumns - KeyGap, KeyHeight},
+                                       .Position = {KeyboardPadding + (KeyPitch * KeyColumns - KeyGap) * 0.5f,
+                                                    -KeyboardPadding - KeyHeight * 0.5f - KeyRowPitch * float(row)}});
+        Button* pick = line->AddComponent<Button>();
+        pick->Focusable = false;
+        _rowButtons.push_back(pick);
+        OnClick(pick, [this, row] { RowPressed(row); });
+    }
     auto add = [&](KeyKind kind, std::string chars, int row, int column, int span, std::string label, float size) {
         const float w = KeyPitch * float(span) - KeyGap;
         const Place place{.AnchorMin = topLeft,
@@ -175,11 +192,11 @@ void SignInScreen::BuildKeyboard(Engine& engine, GameObject& canvas) {
         key->DefaultFocus = primary;
         Text* text = key->GetGameObject()->Child(0)->GetComponent<Text>();
         const size_t index = _keys.size();
-        _keys.push_back({kind, std::move(chars), key, text});
+        _keys.push_back({kind, std::move(chars), row, key, text});
         OnClick(key, [this, index] { KeyPressed(index); });
     };
     for (int row = 0; row < 4; ++row) {
-        const std::string_view chars = KeyRows[row];
+        const std::string_view chars = CharRows[row];
         for (size_t c = 0; c < chars.size(); ++c)
             add(KeyKind::Chars, std::string(1, chars[c]), row, int(c), 1, std::string(1, chars[c]), 48);
     }
@@ -209,8 +226,16 @@ void SignInScreen::UpdateKeyLabels() {
     }
 }
 
+void SignInScreen::RowPressed(int row) {
+    if (!_scanning) return; // without scanning the keys themselves take the focus
+    _scanRow = row;
+    _scanSteps = 0;
+    _scanFocus = nullptr;
+}
+
 void SignInScreen::KeyPressed(size_t index) {
     if (index >= _keys.size()) return;
+    _scanRow = -1; // a key typed: the scan goes back to the rows
     const OnScreenKey& key = _keys[index];
     switch (key.Kind) {
     case KeyKind::Chars: {
@@ -239,6 +264,7 @@ void SignInScreen::CloseKeyboard() { ShowKeyboard(false); }
 
 void SignInScreen::ShowKeyboard(bool up) {
     _keyboardUp = up;
+    _scanRow = -1;
     if (GameObject* board = _keyboard.Get()) board->SetActive(up);
     if (up && _field.empty()) {
         _upper = true;
@@ -262,8 +288,22 @@ void SignInScreen::UpdateFocusables(Engine& engine) {
         field->DefaultFocus = !scanning;
         field->Focusable = !scanning && !_keyboardUp;
     }
+    _scanning = scanning;
     UiSystem* ui = engine.GetSystem<UiSystem>();
-    const Button* focused = ui ? ui->FocusedButton(engine) : nullptr; // as laid out now, this screen's too
+    Button* focused = ui ? ui->FocusedButton(engine) : nullptr; // as laid out now, this screen's too
+    // Scanning a row's keys: once the focus has been over each of them, back to the rows.
+    if (_scanRow >= 0 && focused != _scanFocus.Get()) {
+        _scanFocus = focused;
+        const auto inRow =
+            std::count_if(_keys.begin(), _keys.end(), [&](const OnScreenKey& k) { return k.Row == _scanRow; });
+        if (++_scanSteps > inRow) _scanRow = -1;
+    }
+    // Scanning goes over the rows, or the keys of the row picked; otherwise every key takes the focus.
+    const bool rows = scanning && _keyboardUp && _scanRow < 0;
+    for (size_t r = 0; r < _rowButtons.size(); ++r)
+        if (Button* b = _rowButtons[r].Get()) b->Focusable = rows;
+    for (const OnScreenKey& key : _keys)
+        if (Button* b = key.Target.Get()) b->Focusable = !scanning || (!rows && key.Row == _scanRow);
     _editing = !scanning && (_keyboardUp || (focused && focused == _fieldButton.Get()));
     engine.GetInput().SetTextInput(_editing);
 }

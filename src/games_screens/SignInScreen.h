@@ -14,11 +14,11 @@
 // Space and A press the focused control. Pressing the field, or the keyboard
 // button beside it (the one scanning passes over), opens the on-screen
 // keyboard (digits, letters, "-", "_", delete, a case key, space and DONE, which
-// answers); the focus then goes over its keys only, and Escape (the back key,
-// B) closes it. Without it, Escape or Cancel answers "cancelled". A refused
-// name (NameRefused) keeps the screen open with the reason under the field.
-// Owns its UI objects (in the scene "games_screens"); the games service holds
-// it as its prompt.
+// answers); the focus then goes over its keys only (one-switch scanning goes
+// over its rows, then over the keys of the row picked, and back to the rows
+// after a key or a pass over the row), and Escape (the back key, B) closes it. Without it, Escape or Cancel answers
+// "cancelled". A refused name (NameRefused) keeps the screen open with the reason under the field. Owns its UI objects
+// (in the scene "games_screens"); the games service holds it as its prompt.
 #pragma once
 
 #include <functional>
@@ -90,6 +90,7 @@ private:
     struct OnScreenKey {
         KeyKind Kind = KeyKind::Chars;
         std::string Chars; // what a Chars key types (its upper-case form)
+        int Row = 0;
         Ref<Button> Target;
         Ref<Text> Label;
     };
@@ -111,9 +112,15 @@ private:
     Ref<Button> _cancel;
     Ref<GameObject> _keyboard;
     std::vector<OnScreenKey> _keys;
+    std::vector<Ref<Button>> _rowButtons; // one-switch scanning picks a row, then a key in it
+    bool _scanning = false;
+    int _scanRow = -1;  // the row whose keys are scanned (-1: the rows are)
+    int _scanSteps = 0; // focus steps over that row's keys so far
+    Ref<Button> _scanFocus;
 
     void BuildKeyboard(Engine& engine, GameObject& canvas);
     void KeyPressed(size_t index);
+    void RowPressed(int row);
     void ShowKeyboard(bool up);
     void UpdateFocusables(Engine& engine);
     void UpdateKeyLabels();

@@ -384,9 +384,20 @@ TEST_F(SignInScreenTest, OneSwitchTakesTheSuggestionWithOnePressOrSpellsANameOnT
     ASSERT_TRUE(Prompt().KeyboardShown());
     EXPECT_FALSE(Prompt().Editing());
     EXPECT_FALSE(E().GetInput().TextInputOn());
+    // Row, then key: the focus goes over the rows, and over the keys of the row picked.
+    EXPECT_EQ(Focused(), "SignInKeyRow1");
+    pressWhenFocused("SignInKeyRow2");
+    EXPECT_EQ(Focused(), "SignInKeyA");
     pressWhenFocused("SignInKeyB");
+    EXPECT_EQ(Focused(), "SignInKeyRow1") << "a key typed, the scan is back on the rows";
+    pressWhenFocused("SignInKeyRow3");
     pressWhenFocused("SignInKeyO");
     EXPECT_EQ(Prompt().Field(), "Bo") << "a capital first, then small letters; no 'z' typed";
+    // A row passed over without a press gives the rows back.
+    pressWhenFocused("SignInKeyRow4");
+    ASSERT_TRUE(StepUntil([&] { return Focused().starts_with("SignInKeyRow"); }, 60 * 20)) << Focused();
+    EXPECT_EQ(Prompt().Field(), "Bo");
+    pressWhenFocused("SignInKeyRow5");
     pressWhenFocused("SignInKeyDone");
     ASSERT_EQ(SignInResult, std::optional<bool>(true));
     EXPECT_EQ(_games->PlayerName(), std::optional<std::string>("Bo"));
