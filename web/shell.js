@@ -16,7 +16,8 @@
 //                      in replay mode (?watch) while the game is held
 //   watchEnded(score, error)  (replay mode) the replay is over: the frame goes
 // The page's ?server=URL sets the leaderboard server (kept in the saves; ?server= with
-// nothing forgets it); without one the leaderboards are this device's.
+// nothing forgets it); without one the leaderboards are this device's. ?scale= likewise
+// keeps the render scale (a number 0.25..1, or auto: chosen by the frame times).
 (function () {
   "use strict";
   const B = (window.Bladewheel = window.Bladewheel || {});
@@ -90,7 +91,10 @@
       B.savesOn = ok;
       if (!ok) B.notice("This browser keeps no saves here (private mode or storage blocked): the game runs on its defaults.", 8);
       const server = params.has("server") ? params.get("server").trim() : null;
-      Module.ccall("bw_web_start", null, ["number", "string"], [ok ? 1 : 0, server]);
+      // ?scale=0.75 pins the share of the canvas's pixels the scene is drawn at, ?scale=auto
+      // lets the game choose it by its frame times (kept in the saves; ?scale= forgets it).
+      const scale = params.has("scale") ? params.get("scale").trim() : null;
+      Module.ccall("bw_web_start", null, ["number", "string", "string"], [ok ? 1 : 0, server, scale]);
     };
     if (!mounted) { start(false); return; }
     FS.syncfs(true, (err) => {

@@ -1,5 +1,7 @@
 #include "app/ServerSetting.h"
 
+#include "app/SettingsFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/AtomicFile.h"
@@ -49,7 +51,7 @@ std::string ServerHost(const std::string& url) {
     return host.empty() ? url : host;
 }
 
-Result<void> StoreServerSetting(const std::filesystem::path& file, const std::string& server) {
+Result<void> UpdateSettingsFile(const std::filesystem::path& file, const std::function<void(nlohmann::json&)>& change) {
     nlohmann::json j = nlohmann::json::object();
     std::error_code ec;
     if (std::filesystem::exists(file, ec))
@@ -58,9 +60,27 @@ Result<void> StoreServerSetting(const std::filesystem::path& file, const std::st
             if (!old.is_discarded() && old.is_object()) j = std::move(old);
             else Log::Warning("settings: " + file.string() + " was not a JSON object; written afresh");
         }
-    if (server.empty()) j.erase("server");
-    else j["server"] = server;
+    change(j);
     return WriteFileAtomically(file, j.dump(2) + "\n");
+}
+
+Result<std::optional<nlohmann::json>> ReadSetting(const std::filesystem::path& file, const char* key) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return std::optional<nlohmann::json>();
+    Result<std::string> text = ReadRegularFile(file, file.string(), MaxSettingsBytes);
+    if (!text) return text.GetError();
+    nlohmann::json j = nlohmann::json::parse(*text, nullptr, false);
+    if (j.is_discarded() || !j.is_object())
+        return MakeError(ErrorCode::ParseError, file.string() + " is not a JSON object");
+    if (!j.contains(key)) return std::optional<nlohmann::json>();
+    return std::optional<nlohmann::json>(std::move(j[key]));
+}
+
+Result<void> StoreServerSetting(const std::filesystem::path& file, const std::string& server) {
+    return UpdateSettingsFile(file, [&](nlohmann::json& j) {
+        if (server.empty()) j.erase("server");
+        else j["server"] = server;
+    });
 }
 
 } // namespace bw::app

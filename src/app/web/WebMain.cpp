@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameInstall.h"
+#include "app/RenderScaleSetting.h"
 #include "app/ReplayPlayer.h"
 #include "app/ServerSetting.h"
 #include "app/WindowSettings.h"
@@ -46,6 +47,7 @@
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/replay/ContentVersion.h"
 #include "platform/replay/ReplayBackend.h"
 #include "platform/replay/ReplayRecorder.h"
@@ -198,15 +200,39 @@ bool AskAboutLinkedServer(bw::Engine& engine, const std::filesystem::path& setti
     return true;
 }
 
+// The render scale for this visit: the page's ?scale= when it has one ("auto", or a
+// number 0.25..1 that pins it; kept in settings.json, "" forgets it), else the kept one,
+// else governed by frame times (a phone's screen has more pixels than its GPU can fill
+// at every frame rate).
+float WebRenderScale(const std::filesystem::path& settings, const char* scale) {
+    if (scale && *scale) {
+        bw::Result<float> asked = bw::app::ParseRenderScale(scale);
+        if (!asked) {
+            bw::Log::Warning("page: ?scale=" + std::string(scale) + ": " + asked.GetError().Message);
+        } else {
+            if (bw::Result<void> kept = bw::app::StoreRenderScaleSetting(settings, *asked); !kept)
+                bw::Log::Warning("settings: " + kept.GetError().Message +
+                                 "; the render scale holds for this visit only");
+            g_commitPending = true;
+            return *asked;
+        }
+    } else if (scale) {
+        if (bw::Result<void> kept = bw::app::StoreRenderScaleSetting(settings, std::nullopt); !kept)
+            bw::Log::Warning("settings: " + kept.GetError().Message);
+        g_commitPending = true;
+    }
+    return bw::app::ConfiguredRenderScale(settings, 0.0f);
+}
+
 } // namespace
 
 // Called by the page once the saves folder is mounted (savesOk 0: IndexedDB refused, so the
 // game runs on defaults in memory). server: the page's ?server= when it has one, null
 // otherwise: "" forgets the kept server; another server than the kept one is used and kept
 // in the saves' settings.json only once the player confirms it on the server notice (a
-// crafted link must not send a player's runs elsewhere). Builds the engine and starts the
-// frame loop.
-extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* server) {
+// crafted link must not send a player's runs elsewhere). scale: the page's ?scale=, null
+// otherwise (WebRenderScale). Builds the engine and starts the frame loop.
+extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* server, const char* scale_) {
     if (g_app || g_watch) return;
     const std::filesystem::path settings = (savesOk ? kSaves : std::filesystem::path("/tmp")) / "settings.json";
     const bw::app::LinkedServer linked = bw::app::ResolveLinkedServer(
@@ -253,6 +279,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
         bw::Log::Error(r.GetError().Message);
         PageFatal(r.GetError().Message.c_str());
         return;
+    }
+    if (auto* render = engine.GetSystem<bw::RenderSystem>()) {
+        const float scale = WebRenderScale(settings, scale_);
+        render->PinRenderScale(scale);
+        bw::Log::Info(scale > 0
+                          ? "render: the scene is drawn at " + std::to_string(int(scale * 100 + 0.5f)) +
+                                " % of the canvas's pixels (pinned)"
+                          : std::string("render: the scene's share of the canvas's pixels follows the frame times"));
     }
     // The throw and back keys the player bound, kept with the saves in the
     // window settings' own format (the page has no window size to remember).
@@ -425,6 +459,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
         j["scenes"] = scenes;
         const bw::IVec2 size = engine.ScreenSize();
         j["canvas"] = {size.x, size.y};
+        const auto* ui = engine.GetSystem<bw::UiSystem>();
+        // The scene's share of the canvas's pixels, whether it is pinned, and its size in pixels.
+        if (const auto* render = engine.GetSystem<bw::RenderSystem>()) {
+            j["renderScale"] = render->RenderScale();
+            j["renderScalePinned"] = render->RenderScalePinned();
+            j["scene"] = {render->SceneSize().x, render->SceneSize().y};
+            // What the last frame drew: the scene's draw calls, instances and triangles, the UI's.
+            const bw::RenderStats& drawn = render->Stats();
+            j["drawn"] = {{"calls", drawn.DrawCalls},
+                          {"instances", drawn.Instances},
+                          {"triangles", drawn.Triangles},
+                          {"uiCalls", ui ? ui->Stats().DrawCalls : 0},
+                          {"uiQuads", ui ? ui->Stats().Quads : 0}};
+        }
         j["css"] = {g_app->Web->CssSize().x, g_app->Web->CssSize().y};
         // The music's length in seconds (its stand-in is half a second) and whether it sounds.
         bw::GameObject* music = engine.Find("MusicMan");
@@ -432,7 +480,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
         j["music"] = source && source->Clip ? source->Clip->Length() : 0.0;
         j["musicPlaying"] = source && source->IsPlaying();
         // The button that keyboard and controller focus are on ("" when none).
-        const auto* ui = engine.GetSystem<bw::UiSystem>();
         const bw::Button* focused = ui ? ui->Focus().Focused() : nullptr;
         j["focus"] = focused ? focused->GetGameObject()->Name : "";
         // The keys bound to throw and back.

@@ -14,18 +14,31 @@
 #include "platform/render/ShaderProgram.h"
 #include "platform/render/Texture.h"
 #include "platform/render/ViewDef.h"
+#ifdef BW_GLES
+#include <emscripten/html5_webgl.h>
+#endif
 
 namespace bw {
 
 namespace {
 
-// Mesh detail by renderer: software rasterisers (Mesa's llvmpipe) run their
-// vertex and set-up stages on one thread, so they get the least.
+// Mesh detail by renderer: software rasterisers (Mesa's llvmpipe, the browsers'
+// SwiftShader) run their vertex and set-up stages on the CPU, so they get the least.
 float DetailOfRenderer() {
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string renderer = name ? name : "";
+    std::string renderer = name ? name : "";
+#ifdef BW_GLES
+    // A page's WebGL calls itself "WebKit WebGL"; the browser names the renderer underneath.
+    constexpr GLenum UnmaskedRenderer = 0x9246; // UNMASKED_RENDERER_WEBGL
+    emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "WEBGL_debug_renderer_info");
+    if (const char* unmasked = reinterpret_cast<const char*>(glGetString(UnmaskedRenderer))) renderer = unmasked;
+    glGetError(); // a browser that hides it reports INVALID_ENUM
+#endif
     const bool software = renderer.find("llvmpipe") != std::string::npos ||
-                          renderer.find("softpipe") != std::string::npos || renderer.find("SWR") != std::string::npos;
+                          renderer.find("softpipe") != std::string::npos || renderer.find("SWR") != std::string::npos ||
+                          renderer.find("SwiftShader") != std::string::npos;
+    Log::Info("render: " + (renderer.empty() ? std::string("an unnamed renderer") : renderer) +
+              (software ? ", a software rasteriser: meshes at their least detail" : ""));
     return software ? 1.0f : 4.0f;
 }
 
@@ -37,6 +50,7 @@ GlRenderDevice::GlRenderDevice() : _capture(std::make_unique<FrameCapture>()) {
 }
 
 GlRenderDevice::~GlRenderDevice() {
+    FreeSceneTarget();
     _capture.reset();
     _renderer.reset();
     _shaders.reset();
@@ -92,6 +106,80 @@ void GlRenderDevice::BeginFrame(IVec2 framebuffer, Color clear) {
     glClearColor(c.r, c.g, c.b, 1);
     SetClearDepth(1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderDevice::FreeSceneTarget() {
+    if (_scene.Fbo) glDeleteFramebuffers(1, &_scene.Fbo);
+    if (_scene.Color) glDeleteRenderbuffers(1, &_scene.Color);
+    if (_scene.Depth) glDeleteRenderbuffers(1, &_scene.Depth);
+    _scene.Fbo = _scene.Color = _scene.Depth = 0;
+    _scene.Size = {0, 0};
+}
+
+bool GlRenderDevice::EnsureSceneTarget(IVec2 size) {
+    if (_scene.Failed) return false;
+    if (_scene.Fbo && _scene.Size == size) return true;
+    FreeSceneTarget();
+    glGenRenderbuffers(1, &_scene.Color);
+    glBindRenderbuffer(GL_RENDERBUFFER, _scene.Color);
+    // Stored as the window stores it, so shaders write it exactly as they would the window.
+    glRenderbufferStorage(GL_RENDERBUFFER, _srgbFramebuffer ? GL_SRGB8_ALPHA8 : GL_RGBA8, size.x, size.y);
+    glGenRenderbuffers(1, &_scene.Depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, _scene.Depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &_scene.Fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _scene.Fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _scene.Color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _scene.Depth);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("render: the scene's offscreen target of " + std::to_string(size.x) + " x " +
+                     std::to_string(size.y) + " px is refused (status " + std::to_string(status) +
+                     "); the scene is drawn at full size");
+        FreeSceneTarget();
+        _scene.Failed = true;
+        return false;
+    }
+    _scene.Size = size;
+    return true;
+}
+
+bool GlRenderDevice::BeginScene(IVec2 size, Color clear) {
+    const IVec2 s = glm::max(size, IVec2(1));
+    if (!_renderer || !EnsureSceneTarget(s)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, _scene.Fbo);
+    glViewport(0, 0, s.x, s.y);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    SetSrgbWrites(_srgbFramebuffer);
+    const Color c = _srgbFramebuffer ? SrgbToLinear(clear) : clear;
+    glClearColor(c.r, c.g, c.b, 1);
+    SetClearDepth(1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+void GlRenderDevice::ResolveScene(IVec2 framebuffer) {
+    if (!_scene.Fbo) return;
+    const IVec2 fb = glm::max(framebuffer, IVec2(1));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _scene.Fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    SetSrgbWrites(_srgbFramebuffer);
+    glBlitFramebuffer(0, 0, _scene.Size.x, _scene.Size.y, 0, 0, fb.x, fb.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, fb.x, fb.y);
+}
+
+void GlRenderDevice::BeginSceneOverlay() {
+    if (!_scene.Fbo) return;
+    BeginOverlay(_scene.Size);
+    glBindFramebuffer(GL_FRAMEBUFFER, _scene.Fbo);
 }
 
 bool GlRenderDevice::BeginView(const ViewSetup& view, const ViewLighting& lighting) {

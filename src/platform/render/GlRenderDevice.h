@@ -2,8 +2,9 @@
 // context. The window backend makes it once its context is current and drops
 // it before destroying the context, so every GPU object it holds (the shader
 // library, the 3D draw list's buffers, frame capture) is freed in the context
-// that made it. It finds out once whether the window encodes sRGB and, unless
-// told, chooses mesh detail by renderer (less on software rasterisers).
+// that made it. It also keeps the scene's offscreen target, for a scene drawn
+// at a share of the screen's pixels and scaled up (RenderScaleGovernor.h). It finds out once whether the window encodes
+// sRGB and, unless told, chooses mesh detail by renderer (less on software rasterisers).
 #pragma once
 
 #include <memory>
@@ -29,6 +30,9 @@ public:
     bool SrgbFramebuffer() const override { return _srgbFramebuffer; }
 
     void BeginFrame(IVec2 size, Color clear) override;
+    bool BeginScene(IVec2 size, Color clear) override;
+    void ResolveScene(IVec2 framebuffer) override;
+    void BeginSceneOverlay() override;
     bool BeginView(const ViewSetup& view, const ViewLighting& lighting) override;
     void Add(const MeshRenderer& renderer, const Mat4& model, int layer) override;
     void DrawView(RenderStats& stats, const Renderer3D::Background* background) override;
@@ -55,6 +59,15 @@ private:
     std::unique_ptr<ShaderLibrary> _shaders;
     std::unique_ptr<Renderer3D> _renderer;
     std::unique_ptr<FrameCapture> _capture;
+    // The scene's offscreen target (BeginScene): colour and depth renderbuffers.
+    struct SceneTarget {
+        unsigned Fbo = 0, Color = 0, Depth = 0;
+        IVec2 Size{0, 0};
+        bool Failed = false; // the driver refused it: scenes are drawn at full size
+    } _scene;
+
+    bool EnsureSceneTarget(IVec2 size);
+    void FreeSceneTarget();
 
     void DetectSrgbFramebuffer();
 };

@@ -16,6 +16,9 @@ public:
     bool SrgbFramebuffer() const override { return true; }
 
     void BeginFrame(IVec2, Color) override {}
+    bool BeginScene(IVec2, Color) override { return false; }
+    void ResolveScene(IVec2) override {}
+    void BeginSceneOverlay() override {}
     bool BeginView(const ViewSetup&, const ViewLighting&) override { return false; }
     void Add(const MeshRenderer&, const Mat4&, int) override {}
     void DrawView(RenderStats&, const Renderer3D::Background*) override {}

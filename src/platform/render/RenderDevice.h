@@ -58,6 +58,17 @@ public:
 
     // Starts the frame: the default framebuffer of size pixels cleared to clear (sRGB).
     virtual void BeginFrame(IVec2 size, Color clear) = 0;
+    // Starts the frame's scene in the device's own offscreen target of size pixels
+    // (the scene drawn at a share of the screen's pixels), cleared to clear (sRGB),
+    // and leaves it bound; false when the device has none (then draw into the
+    // default framebuffer after BeginFrame).
+    virtual bool BeginScene(IVec2 size, Color clear) = 0;
+    // Scales the scene target up onto the default framebuffer of framebuffer pixels
+    // (filtered) and binds that again.
+    virtual void ResolveScene(IVec2 framebuffer) = 0;
+    // Binds the scene target again, with the UI's 2D state, for drawing that must
+    // meet the scene's depth (world-space UI) before ResolveScene.
+    virtual void BeginSceneOverlay() = 0;
     // Starts a view's draw list into the bound framebuffer; false when the device
     // draws nothing, so the caller can skip gathering the list.
     virtual bool BeginView(const ViewSetup& view, const ViewLighting& lighting) = 0;

@@ -54,7 +54,8 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
     return glm::normalize(glm::quat_cast(glm::mat3(x, y, z)));
 }
 
-RenderSystem::RenderSystem(Engine& engine, RenderDef def) : _def(std::move(def)) {
+RenderSystem::RenderSystem(Engine& engine, RenderDef def)
+    : _def(std::move(def)), _scale(RenderScaleDef{.Pinned = _def.RenderScale}) {
     if (RenderDevice* device = engine.GetBackend().GetRenderDevice()) _device = device;
 }
 
@@ -186,17 +187,32 @@ void RenderSystem::OnRender(Engine& engine) {
     _stats = {};
     PickCamera();
     RenderDevice& device = Prepare(engine);
+    if (device.Api() != GraphicsApi::None) {
+        const Time& time = engine.GetTime();
+        _scale.OnFrame(time.UnscaledDeltaTime, 1.0 / (time.TargetFrameRate > 0 ? time.TargetFrameRate : 60));
+    }
 
     Camera* cam = _mainCamera.Get();
     const Color clear = cam ? cam->ClearColor : Color(0, 0, 0, 1);
-    device.BeginFrame(_framebufferSize, clear);
+    const IVec2 full = glm::max(_framebufferSize, IVec2(1));
+    _sceneSize = full;
+    _sceneToResolve = false;
+    if (cam && _scale.Scale() < 1.0f) {
+        const IVec2 scaled = glm::max(IVec2(glm::round(Vec2(full) * _scale.Scale())), IVec2(1));
+        if (scaled != full && device.BeginScene(scaled, clear)) {
+            _sceneSize = scaled;
+            _sceneToResolve = true;
+        }
+    }
+    if (!_sceneToResolve) device.BeginFrame(_framebufferSize, clear);
     if (!cam) return;
 
-    const IVec2 size = glm::max(_framebufferSize, IVec2(1));
-    const float aspect = float(size.x) / float(size.y);
+    const float aspect = float(full.x) / float(full.y);
     const Transform& t = cam->GetTransform();
+    // Mesh detail follows the size on the screen, not in the scene's target: a scene drawn
+    // smaller is softer when scaled up, never blockier at its silhouettes.
     ViewSetup view{cam->ViewMatrix(), cam->ProjectionMatrix(aspect), t.Position(),
-                   cam->LayerMask(),  !device.SrgbFramebuffer(),     size.y};
+                   cam->LayerMask(),  !device.SrgbFramebuffer(),     full.y};
     if (!device.BeginView(view, Lighting())) return;
     CollectShifts();
     bool dead = false;
@@ -218,7 +234,21 @@ void RenderSystem::OnRender(Engine& engine) {
 
 bool RenderSystem::SrgbFramebuffer() const { return _device->SrgbFramebuffer(); }
 
-void RenderSystem::BeginOverlay() { _device->BeginOverlay(_framebufferSize); }
+void RenderSystem::ResolveScene() {
+    if (!_sceneToResolve) return;
+    _sceneToResolve = false;
+    _device->ResolveScene(_framebufferSize);
+}
+
+void RenderSystem::BeginOverlay() {
+    ResolveScene();
+    _device->BeginOverlay(_framebufferSize);
+}
+
+void RenderSystem::BeginWorldOverlay() {
+    if (_sceneToResolve) _device->BeginSceneOverlay();
+    else _device->BeginOverlay(_framebufferSize);
+}
 
 void RenderSystem::AddSubtree(GameObject& object) {
     if (!object.ActiveSelf()) return;
@@ -298,6 +328,7 @@ int RenderSystem::CapturedFrames() const { return _device->CapturedFrames(); }
 double RenderSystem::CaptureSeconds() const { return _device->CaptureSeconds(); }
 
 void RenderSystem::FinishFrame(Engine& engine) {
+    ResolveScene(); // a frame without UI
     std::vector<ScreenshotRequest> requests = std::move(_screenshots);
     _screenshots.clear();
     for (ScreenshotRequest& r : requests) {

@@ -6,11 +6,18 @@
 // or without one (headless) through the NullRenderDevice, which draws nothing;
 // animators run either way.
 //
+// Below a render scale of 1 the scene is drawn into an offscreen target of
+// that share of the framebuffer's pixels and scaled up onto it just before the
+// UI draws over it, at full resolution.
+//
 // For the UI, which draws in its own OnRender after this one (systems run in
 // the order they are added; add the RenderSystem first):
 //   Device()                   the device this frame draws through
 //   FramebufferSize()          the default framebuffer in pixels
-//   BeginOverlay()             binds it with 2D state for drawing over the 3D frame
+//   BeginWorldOverlay()        binds the scene's own target (its depth) with 2D state,
+//                              for world-space UI, before any BeginOverlay
+//   BeginOverlay()             binds the framebuffer with 2D state for drawing over the
+//                              3D frame (the scene scaled up onto it first, if drawn smaller)
 //   RenderView(view, target)   one subtree (or layers) from a given camera into a
 //                              RenderTarget with a transparent clear
 //   CompileShader(...)         programs from GLSL sources
@@ -30,6 +37,7 @@
 #include "platform/core/Result.h"
 #include "platform/core/System.h"
 #include "platform/render/NullRenderDevice.h"
+#include "platform/render/RenderScaleGovernor.h"
 #include "platform/render/ViewDef.h"
 
 namespace bw {
@@ -49,6 +57,9 @@ struct RenderDef {
     // detail). 0 = by renderer: 1 on software rasterisers (Mesa's llvmpipe),
     // whose vertex and set-up stages run on one thread, 4 on GPUs.
     float DetailScale = 0;
+    // The share of each side of the screen's pixels the scene is drawn at, pinned
+    // (0.25..1; RenderScaleGovernor.h); 0 lets frame times choose it.
+    float RenderScale = 1.0f;
 };
 
 // Counts of the last frame's main pass.
@@ -80,6 +91,13 @@ public:
     RenderDevice& Device() const { return *_device; }
     // Size of the default framebuffer (the window's drawable) in pixels.
     IVec2 FramebufferSize() const { return _framebufferSize; }
+    // The size the scene is drawn at this frame: FramebufferSize() x RenderScale().
+    IVec2 SceneSize() const { return _sceneSize; }
+    // The share of each side's pixels the scene is drawn at now (RenderScaleGovernor.h).
+    float RenderScale() const { return _scale.Scale(); }
+    // Pins the render scale (clamped to 0.25..1), or with 0 lets frame times choose it.
+    void PinRenderScale(float scale) { _scale.Pin(scale); }
+    bool RenderScalePinned() const { return _scale.Pinned(); }
     // The camera that rendered (or will render) the frame, null when none is active.
     Camera* MainCamera() const;
 
@@ -87,6 +105,10 @@ public:
     // no depth test, no culling, straight alpha blending, GL_FRAMEBUFFER_SRGB on
     // (shaders output linear colour). For UI drawing after the 3D pass.
     void BeginOverlay();
+    // Binds the target the scene was drawn into, with its depth, and the same 2D state
+    // (the framebuffer itself when the scene is drawn at full size). For world-space UI,
+    // before BeginOverlay.
+    void BeginWorldOverlay();
     // Whether GL encodes writes to the default framebuffer as sRGB; when false
     // (a window without an sRGB visual) shaders must encode their output themselves.
     bool SrgbFramebuffer() const;
@@ -138,6 +160,9 @@ private:
     RenderDef _def;
     IVec2 _framebufferSize{0, 0};
     RenderStats _stats;
+    RenderScaleGovernor _scale;
+    IVec2 _sceneSize{0, 0};
+    bool _sceneToResolve = false; // the scene lies in the device's target, not yet on the framebuffer
     std::vector<Ref<MeshRenderer>> _renderers;
     std::vector<Ref<Camera>> _cameras;
     std::vector<Ref<Light>> _lights;
@@ -162,6 +187,7 @@ private:
     // The device, readied for this frame.
     RenderDevice& Prepare(Engine& engine);
     void ScanExisting(Engine& engine);
+    void ResolveScene();
     void PickCamera();
     ViewLighting Lighting() const;
     void AddSubtree(GameObject& object);

@@ -178,28 +178,35 @@ void UiSystem::OnRender(Engine& engine) {
     RenderModelViews();
     FillMeshes(engine);
 
-    _render->BeginOverlay();
-    _renderer->BeginFrame(_atlas, !_render->SrgbFramebuffer());
     const IVec2 fb = glm::max(_render->FramebufferSize(), IVec2(1));
     const Mat4 pixels = glm::ortho(0.0f, float(fb.x), 0.0f, float(fb.y), -1.0f, 1.0f);
     Camera* camera = _render->MainCamera();
-    for (size_t i = 0; i < _tree.Canvases().size(); ++i) {
-        const UiCanvasSnapshot& c = _tree.Canvases()[i];
-        const UiMesh& mesh = _meshes[i];
-        if (mesh.Empty()) continue;
-        Mat4 transform;
-        bool world = c.Root->RenderMode == CanvasRenderMode::World;
-        if (world) {
-            if (!camera) continue;
-            float aspect = float(fb.x) / float(fb.y);
-            transform = camera->ProjectionMatrix(aspect) * camera->ViewMatrix() * c.Root->WorldMatrix();
-        } else {
-            transform = glm::scale(pixels, Vec3(c.Scale, c.Scale, 1.0f));
+    // World canvases first, into the scene as it was drawn (they meet its depth: world text
+    // hides behind nearer scene objects, even in a scene drawn at less than full size);
+    // then the screen canvases over the finished scene, at full resolution.
+    bool begun = false;
+    for (const bool worldPass : {true, false}) {
+        if (worldPass) _render->BeginWorldOverlay();
+        else _render->BeginOverlay();
+        if (!begun) _renderer->BeginFrame(_atlas, !_render->SrgbFramebuffer());
+        begun = true;
+        for (size_t i = 0; i < _tree.Canvases().size(); ++i) {
+            const UiCanvasSnapshot& c = _tree.Canvases()[i];
+            const UiMesh& mesh = _meshes[i];
+            const bool world = c.Root->RenderMode == CanvasRenderMode::World;
+            if (world != worldPass || mesh.Empty()) continue;
+            Mat4 transform;
+            if (world) {
+                if (!camera) continue;
+                float aspect = float(fb.x) / float(fb.y);
+                transform = camera->ProjectionMatrix(aspect) * camera->ViewMatrix() * c.Root->WorldMatrix();
+            } else {
+                transform = glm::scale(pixels, Vec3(c.Scale, c.Scale, 1.0f));
+            }
+            _stats.DrawCalls += _renderer->Draw(mesh, transform, world);
+            _stats.Quads += int(mesh.Indices().size() / 6);
+            ++_stats.Canvases;
         }
-        // World text hides behind nearer scene objects.
-        _stats.DrawCalls += _renderer->Draw(mesh, transform, world);
-        _stats.Quads += int(mesh.Indices().size() / 6);
-        ++_stats.Canvases;
     }
 }
 

@@ -30,6 +30,18 @@ public:
         Clear = clear;
         ++Frames;
     }
+    bool BeginScene(IVec2 size, Color clear) override {
+        if (!TakesScenes) return false;
+        SceneSize = size;
+        Clear = clear;
+        ++Scenes;
+        return true;
+    }
+    void ResolveScene(IVec2 framebuffer) override {
+        ResolvedOnto = framebuffer;
+        ++Resolves;
+    }
+    void BeginSceneOverlay() override {}
     bool BeginView(const ViewSetup& view, const ViewLighting&) override {
         View = view;
         Added.clear();
@@ -61,6 +73,11 @@ public:
     Color Clear{0.0f};
     int Frames = 0;
     int Draws = 0;
+    bool TakesScenes = true; // false: a device without an offscreen scene target
+    IVec2 SceneSize{0};
+    int Scenes = 0;
+    IVec2 ResolvedOnto{0};
+    int Resolves = 0;
     ViewSetup View;
     struct Entry {
         const MeshRenderer* Renderer;
@@ -129,6 +146,58 @@ TEST_F(RenderDeviceTest, TheFrameIsDrawnThroughTheBackendsDevice) {
     EXPECT_FALSE(device.Capturing) << "the capture's owners are gone with the engine";
 }
 
+TEST_F(RenderDeviceTest, AScaledSceneIsDrawnIntoTheDevicesTargetAndScaledUpBeforeTheOverlay) {
+    struct Case {
+        const char* Name;
+        float Scale;
+        bool DeviceTakesScenes;
+        bool Scaled; // drawn into the device's scene target
+    };
+    const Case cases[] = {
+        {"full size draws straight into the framebuffer", 1.0f, true, false},
+        {"half size", 0.5f, true, true},
+        {"a device without a scene target draws at full size", 0.5f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RecordingDevice device;
+        device.TakesScenes = c.DeviceTakesScenes;
+        auto engine = MakeEngine(&device);
+        RenderSystem& render = *engine->GetSystem<RenderSystem>();
+        render.PinRenderScale(c.Scale);
+        engine->Frame();
+        const IVec2 full = engine->ScreenSize();
+        const IVec2 scene = c.Scaled ? IVec2(glm::round(Vec2(full) * c.Scale)) : full;
+        EXPECT_EQ(render.SceneSize(), scene);
+        EXPECT_EQ(device.View.ViewportHeight, full.y) << "detail follows the size on the screen";
+        EXPECT_EQ(device.Scenes, c.Scaled ? 1 : 0);
+        EXPECT_EQ(device.Frames, c.Scaled ? 0 : 1) << "the framebuffer is cleared only when drawn into";
+        if (c.Scaled) {
+            EXPECT_EQ(device.SceneSize, scene);
+        }
+        EXPECT_EQ(device.Clear, Color(0.25f, 0.5f, 0.75f, 1.0f));
+        EXPECT_EQ(device.Resolves, 0) << "world-space UI may still draw into the scene";
+        render.BeginOverlay();
+        render.BeginOverlay();
+        render.FinishFrame(*engine);
+        EXPECT_EQ(device.Resolves, c.Scaled ? 1 : 0) << "scaled up once, onto the whole framebuffer";
+        if (c.Scaled) {
+            EXPECT_EQ(device.ResolvedOnto, full);
+        }
+    }
+}
+
+TEST_F(RenderDeviceTest, AFrameWithoutUiHasItsScaledSceneScaledUpBeforeItIsPresented) {
+    RecordingDevice device;
+    auto engine = MakeEngine(&device);
+    RenderSystem& render = *engine->GetSystem<RenderSystem>();
+    render.PinRenderScale(0.5f);
+    engine->Frame();
+    render.FinishFrame(*engine);
+    EXPECT_EQ(device.Resolves, 1);
+    EXPECT_EQ(device.ResolvedOnto, engine->ScreenSize());
+}
+
 TEST_F(RenderDeviceTest, HeadlessDrawsThroughTheNullDevice) {
     auto engine = MakeEngine(nullptr);
     engine->Frame();
@@ -144,6 +213,9 @@ TEST_F(RenderDeviceTest, HeadlessDrawsThroughTheNullDevice) {
     });
     EXPECT_TRUE(called) << "refused at once: a headless frame is never finished";
     EXPECT_FALSE(render.CompileShader("x", "", "").Ok());
+    render.PinRenderScale(0.5f);
+    engine->Frame();
+    EXPECT_EQ(render.SceneSize(), engine->ScreenSize()) << "nothing is drawn, so nothing is scaled";
 }
 
 } // namespace

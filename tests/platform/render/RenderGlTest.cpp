@@ -88,6 +88,48 @@ TEST_F(RenderGlTest, ObjectsShowTheirColourWhereTheCameraSeesThem) {
     EXPECT_EQ(Log::CapturedProblems(), 0);
 }
 
+TEST_F(RenderGlTest, ASceneDrawnAtAShareOfThePixelsIsScaledUpToTheSamePicture) {
+    struct Box {
+        const char* Name;
+        const char* Hex;
+        Vec3 Position;
+        std::array<int, 3> Rgb;
+    };
+    const Box boxes[] = {
+        {"Red", "#ff0000", {1.0f, 0.0f, 0.0f}, {255, 0, 0}},
+        {"Teal", "#2080a0", {-0.8f, -1.5f, 0.0f}, {0x20, 0x80, 0xa0}},
+    };
+    std::string objects = kCamera;
+    for (const Box& b : boxes) {
+        WriteAsset(std::string("materials/") + b.Name + ".json", Unlit(b.Hex));
+        objects += ",\n" + Object(b.Name, b.Position, std::string("materials/") + b.Name + ".json");
+    }
+    WriteAsset("scenes/s.json", R"({ "objects": [ )" + objects + " ] }");
+    ASSERT_NE(Load("s"), nullptr);
+    const Frame full = Grab();
+    for (const float scale : {0.5f, 0.75f}) {
+        SCOPED_TRACE(scale);
+        Render().PinRenderScale(scale);
+        const Frame scaled = Grab();
+        EXPECT_EQ(Render().SceneSize(), IVec2(glm::round(Vec2(E().ScreenSize()) * scale)));
+        ASSERT_EQ(IVec2(scaled.Width, scaled.Height), IVec2(full.Width, full.Height)) << "scaled up to the whole frame";
+        for (const Box& b : boxes) EXPECT_TRUE(ColorNear(At(scaled, b.Position), b.Rgb));
+        EXPECT_TRUE(ColorNear(At(scaled, {1.0f, 1.5f, 0.0f}), {0x20, 0x30, 0x40})) << "the clear colour";
+        // Only the boxes' edges, softened by the scaling, differ from the full-size picture.
+        int differ = 0;
+        for (size_t i = 0; i < full.Rgba.size(); i += 4)
+            for (size_t k = 0; k < 3; ++k)
+                if (std::abs(int(full.Rgba[i + k]) - int(scaled.Rgba[i + k])) > 24) {
+                    ++differ;
+                    break;
+                }
+        EXPECT_LT(differ, full.Width * full.Height / 50);
+    }
+    Render().PinRenderScale(1.0f);
+    EXPECT_EQ(Grab().Rgba, full.Rgba) << "back at full size, the very same picture";
+    EXPECT_EQ(Log::CapturedProblems(), 0);
+}
+
 TEST_F(RenderGlTest, AColourSetByNameChangesEveryRendererSharingTheMaterial) {
     WriteAsset("materials/shared.json", Unlit("#ff0000"));
     WriteAsset("materials/other.json", Unlit("#ff0000"));
