@@ -302,6 +302,75 @@ test("settings and last choices survive a reload and a closed tab", async () => 
   }
 });
 
+// The device pixels of a named element's box, from a screenshot, as RGBA bytes.
+async function pixelsOf(page, name, halfWidth, halfHeight) {
+  const at = await element(page, name);
+  assert.ok(at, `no element "${name}" on screen`);
+  const clip = { x: at[0] - halfWidth, y: at[1] - halfHeight, width: 2 * halfWidth, height: 2 * halfHeight };
+  const png = await page.screenshot({ clip });
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const c = new OffscreenCanvas(img.width, img.height);
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    return Array.from(g.getImageData(0, 0, img.width, img.height).data);
+  }, png.toString("base64"));
+}
+
+test("the scene's share of the canvas's pixels: chosen by the frame times, or pinned by ?scale= through a reload, with the texts drawn at full resolution", async () => {
+  const browser = await openBrowser(tempDir("scale"));
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    const errors = watch(page);
+    let s = await loadGame(page);
+    assert.equal(s.renderScalePinned, false, "by default the frame times choose it");
+    assert.ok(s.renderScale >= 0.5 && s.renderScale <= 1, `scale ${s.renderScale}`);
+
+    s = await loadGame(page, baseUrl + "?scale=1");
+    assert.equal(s.renderScalePinned, true);
+    assert.deepEqual(s.scene, s.canvas);
+    await page.waitForTimeout(500);
+    const full = await pixelsOf(page, "Tagline", 60, 10);
+    await shot(page, "menu-scale-100");
+
+    s = await loadGame(page, baseUrl + "?scale=0.5");
+    assert.equal(s.renderScale, 0.5);
+    assert.deepEqual(s.scene, s.canvas.map((x) => Math.round(x / 2)));
+    await page.waitForTimeout(500);
+    const half = await pixelsOf(page, "Tagline", 60, 10);
+    await shot(page, "menu-scale-50");
+    // The tagline is UI over the sky's smooth gradient: drawn at full resolution it comes out
+    // as it did, where text drawn with the scene and scaled up would blur at every stroke.
+    assert.equal(half.length, full.length);
+    let far = 0;
+    for (let i = 0; i < full.length; i += 4)
+      if (Math.max(...[0, 1, 2].map((k) => Math.abs(full[i + k] - half[i + k]))) > 24) ++far;
+    assert.ok(far < full.length / 4 / 100, `${far} of ${full.length / 4} pixels of the text differ`);
+
+    // Pinned, it is kept through a reload without the parameter; ?scale=auto and ?scale= hand it back.
+    await page.waitForFunction(() => Bladewheel.lastFlush !== undefined, null, { timeout: 10000 });
+    await page.waitForTimeout(300);
+    s = await loadGame(page, baseUrl);
+    assert.equal(s.renderScale, 0.5, "kept with the saves");
+    s = await loadGame(page, baseUrl + "?scale=auto");
+    assert.equal(s.renderScalePinned, false);
+    s = await loadGame(page, baseUrl + "?scale=0.75");
+    assert.equal(s.renderScale, 0.75);
+    s = await loadGame(page, baseUrl + "?scale=");
+    assert.equal(s.renderScalePinned, false, "forgotten: the default again");
+    const warned = [];
+    page.on("console", (m) => { if (m.type() === "warning") warned.push(m.text()); });
+    s = await loadGame(page, baseUrl + "?scale=3");
+    assert.equal(s.renderScalePinned, false, "a bad value changes nothing");
+    assert.ok(warned.some((w) => /scale=3/.test(w)), "and says so");
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});
+
 test("back during a run returns to the menu and stays on the page", async () => {
   const browser = await openBrowser(tempDir("back"));
   try {

@@ -129,14 +129,10 @@ void FrameCapture::Collect() {
         if (s.Age < ReadAge) return;
         GLenum state = glClientWaitSync(fence, 0, 0);
         bool ready = state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED;
-#ifdef BW_GLES
-        // WebGL 2 allows no client wait (its longest timeout is 0): a read still late
-        // two frames on is copied anyway, stalling for it then.
-        if (!ready && s.Age < 2 * ReadAge) return;
-        ready = true;
-#endif
         // Late even so: tried again next frame (the game thread never waits for the GPU);
-        // meanwhile a frame that finds every buffer busy is not captured.
+        // meanwhile a frame that finds every buffer busy is not captured. (In the browser
+        // too: WebGL allows no client wait, and copying a read out before its fence has
+        // passed makes the page wait for everything the GPU has queued.)
         if (!ready) return;
         glDeleteSync(fence);
         s.Fence = nullptr;
@@ -170,6 +166,17 @@ void FrameCapture::Collect() {
     }
 }
 
+void FrameCapture::BeforeFrame() {
+#ifdef BW_GLES
+    // In the browser the bytes are copied out before the frame's own drawing is queued:
+    // the copy is a round trip to the GPU process, which then has nothing of ours to finish first.
+    if (!GlContext::Owns(_gen)) return;
+    const auto started = std::chrono::steady_clock::now();
+    Collect();
+    _seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+#endif
+}
+
 void FrameCapture::AfterFrame(IVec2 size, double realTime) {
     if (!GlContext::Owns(_gen)) return;
     const auto started = std::chrono::steady_clock::now();
@@ -180,7 +187,7 @@ void FrameCapture::AfterFrame(IVec2 size, double realTime) {
     } timer{started, _seconds};
     for (Slot& s : _slots)
         if (s.Fence) ++s.Age;
-    Collect();
+    if (!kGles) Collect(); // (the browser's in BeforeFrame)
     if (!_wants || !_submit || size.x <= 0 || size.y <= 0) return;
     // Every buffer still busy: this frame is not asked for, so the next one can be.
     Slot* free = nullptr;

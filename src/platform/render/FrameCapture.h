@@ -7,8 +7,8 @@
 // else again the next frame), into a buffer the recorder hands back for reuse:
 // the game thread neither waits for the GPU nor zero-fills fresh memory. A
 // frame that finds all buffers still busy is not captured. WebGL 2 maps no buffers: there the bytes
-// are copied out (glGetBufferSubData) once the fence has passed, or after twice
-// as many frames regardless, since it allows no client wait. Internal to bw_render.
+// are copied out (glGetBufferSubData) once the fence has passed, before the next
+// frame's drawing is queued. Internal to bw_render.
 #pragma once
 
 #include <array>
@@ -38,6 +38,9 @@ public:
     // Replaces the callbacks; empty ones stop capturing (frames in flight are dropped).
     // width > 0 scales captured frames to that width (the height by aspect, never upscaled).
     void Set(Wants wants, Submit submit, int width = 0, Buffer buffer = {});
+    // Before a frame is drawn: in the browser, hands over the read-backs old enough whose
+    // fences have passed (elsewhere AfterFrame does).
+    void BeforeFrame();
     // After a complete frame of the default framebuffer (size pixels): hands over
     // read-backs that are old enough, then starts one for this frame when wanted.
     void AfterFrame(IVec2 size, double realTime);

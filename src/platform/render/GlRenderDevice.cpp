@@ -94,6 +94,7 @@ void GlRenderDevice::Preload(Asset& asset) {
 }
 
 void GlRenderDevice::BeginFrame(IVec2 framebuffer, Color clear) {
+    _capture->BeforeFrame();
     const IVec2 size = glm::max(framebuffer, IVec2(1));
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
@@ -149,6 +150,7 @@ bool GlRenderDevice::EnsureSceneTarget(IVec2 size) {
 bool GlRenderDevice::BeginScene(IVec2 size, Color clear) {
     const IVec2 s = glm::max(size, IVec2(1));
     if (!_renderer || !EnsureSceneTarget(s)) return false;
+    _capture->BeforeFrame();
     glBindFramebuffer(GL_FRAMEBUFFER, _scene.Fbo);
     glViewport(0, 0, s.x, s.y);
     glDisable(GL_SCISSOR_TEST);
