@@ -330,41 +330,39 @@
       const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || "");
       if (m && Number(m[2]) > 0) { dataFraction = Number(m[1]) / Number(m[2]); showProgress(); }
     },
-    // The wasm's download, with progress, so the bar covers both files.
+    // The game's code, compiled as it downloads (compileWasm, below); instantiated here.
     instantiateWasm: function (imports, done) {
-      fetchWithProgress("bladewheel.wasm", (f) => { wasmFraction = f; showProgress(); })
-        .then((bytes) => WebAssembly.instantiate(bytes, imports))
-        .then((result) => done(result.instance, result.module))
+      wasmModule
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
         .catch((e) => B.fatal("the game could not be downloaded (" + e.message + ")"));
       return {};
     },
     onAbort: (what) => B.fatal(String(what)),
   };
 
-  function fetchWithProgress(url, progress) {
-    return fetch(url).then((response) => {
-      if (!response.ok) throw new Error(url + ": HTTP " + response.status);
+  // ---- the game's code: fetched from the page's first moment and compiled while it
+  //      streams in (served as application/wasm), its bytes counted for the loading bar
+  function compileWasm() {
+    const progress = (f) => { wasmFraction = f; showProgress(); };
+    return fetch("bladewheel.wasm").then((response) => {
+      if (!response.ok) throw new Error("bladewheel.wasm: HTTP " + response.status);
       const total = Number(response.headers.get("Content-Length")) || 0;
-      if (!response.body || !total) return response.arrayBuffer().then((b) => { progress(1); return b; });
-      const reader = response.body.getReader();
-      const chunks = [];
+      if (typeof WebAssembly.compileStreaming !== "function" || !response.body || typeof TransformStream !== "function")
+        return response.arrayBuffer().then((bytes) => { progress(1); return WebAssembly.compile(bytes); });
       let got = 0;
-      const pump = () => reader.read().then(({ done, value }) => {
-        if (done) {
-          const all = new Uint8Array(got);
-          let at = 0;
-          for (const c of chunks) { all.set(c, at); at += c.length; }
-          progress(1);
-          return all.buffer;
-        }
-        chunks.push(value);
-        got += value.length;
-        progress(Math.min(got / total, 1));
-        return pump();
-      });
-      return pump();
+      const counted = response.body.pipeThrough(new TransformStream({
+        transform(chunk, out) {
+          got += chunk.length;
+          if (total) progress(Math.min(got / total, 1));
+          out.enqueue(chunk);
+        },
+        flush() { progress(1); },
+      }));
+      return WebAssembly.compileStreaming(new Response(counted, { headers: { "Content-Type": "application/wasm" } }));
     });
   }
+  const wasmModule = compileWasm();
+  wasmModule.catch(() => {}); // reported when the runtime asks for it
 
   // ---- offline: a service worker keeps the build. It is registered once the menu is
   //      up and the content after it has come, so its copy of the build does not

@@ -10,7 +10,11 @@
 // Prints one line per figure next to its goal; asserts nothing (figures go in notes,
 // never in tests).
 //
-// Usage: node bench/web/perf.mjs [SITE_DIR] [--loads N]   (run `npm ci` in tests/web first)
+//   - the scene's render scale (the share of the canvas's pixels it is drawn at) and what a
+//     run's frame draws: draw calls, instances, triangles, the UI's calls and quads.
+// Usage: node bench/web/perf.mjs [SITE_DIR] [--loads N] [--query ?scale=0.5]
+//   (run `npm ci` in tests/web first; --query is added to the page's address: ?scale=1 pins
+//   the scene at full size, the default lets the frame times choose it)
 //   SITE_DIR defaults to build-web-bench/site when it exists, else build-web/site. The
 //   benchmark build:  emcmake cmake -S . -B build-web-bench -C build-web/deps.cmake \
 //                       -DCMAKE_BUILD_TYPE=Release -DBW_WEB_ASSETS=$PWD/build/assets -DBW_WEB_BENCH=ON
@@ -30,6 +34,8 @@ const { chromium } = require("playwright-core");
 const args = process.argv.slice(2);
 const loadsAt = args.indexOf("--loads");
 const loads = loadsAt >= 0 ? Number(args.splice(loadsAt, 2)[1]) : 3;
+const queryAt = args.indexOf("--query");
+const query = queryAt >= 0 ? args.splice(queryAt, 2)[1] : "";
 const benchSite = path.join(root, "build-web-bench/site");
 const site = args[0] || (fs.existsSync(path.join(benchSite, "index.html")) ? benchSite : path.join(root, "build-web/site"));
 const chromiumPath = process.env.CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
@@ -64,7 +70,7 @@ const frameGaps = (page, span) => page.evaluate((span) => new Promise((done) => 
 const report = (what, gaps, goal) =>
   console.log(`${what}: median ${ms(quantile(gaps, 0.5))}, p99 ${ms(quantile(gaps, 0.99))} over ${gaps.length} frames (goal ${goal})`);
 
-console.log(`site ${path.relative(root, site)}, Chromium ${execFileSync(chromiumPath, ["--version"], { encoding: "utf8" }).trim()}, load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores`);
+console.log(`site ${path.relative(root, site)}${query}, Chromium ${execFileSync(chromiumPath, ["--version"], { encoding: "utf8" }).trim()}, load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores`);
 try {
   // Cold loads: a fresh profile each time (no HTTP cache, no service worker).
   const first = [], ready = [];
@@ -73,7 +79,7 @@ try {
     const browser = await open();
     try {
       const page = browser.pages()[0] || (await browser.newPage());
-      await page.goto(url);
+      await page.goto(url + query);
       await page.waitForFunction(() => window.Bladewheel && Bladewheel.ready, null, { timeout: 120000 });
       const t = await page.evaluate(() => ({ first: Bladewheel.firstFrameAt, ready: Bladewheel.readyAt }));
       first.push(t.first);
@@ -99,7 +105,7 @@ try {
   const browser = await open();
   try {
     const page = browser.pages()[0] || (await browser.newPage());
-    await page.goto(url);
+    await page.goto(url + query);
     await page.waitForFunction(() => window.Bladewheel && Bladewheel.ready && Bladewheel.later.done, null, { timeout: 120000 });
     await page.waitForTimeout(1000);
     report("menu frames", await frameGaps(page, 5000), "16.7 ms");
@@ -126,6 +132,9 @@ try {
     }
     const s = await state(page);
     report(`run frames, ${s.stuck} knives stuck (${s.mode}${canFill ? "" : "; not a benchmark build, so no full wheel"})`, gaps, "median 16.7 ms, p99 33 ms");
+    if (s.drawn)
+      console.log(`render scale ${s.renderScale}${s.renderScalePinned ? " (pinned)" : " (by frame times)"}, scene ${s.scene.join(" x ")} of ${s.canvas.join(" x ")} px; ` +
+        `a run's frame: ${s.drawn.calls} draw calls, ${s.drawn.instances} instances, ${s.drawn.triangles} triangles; UI ${s.drawn.uiCalls} calls, ${s.drawn.uiQuads} quads`);
     const heap = await page.evaluate(() => HEAP8.length);
     console.log(`wasm heap: ${mb(heap)} after the run (goal at most 256 MB, also the build's limit)`);
   } finally {
