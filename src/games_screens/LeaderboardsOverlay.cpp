@@ -218,7 +218,7 @@ void LeaderboardsOverlay::Refresh() {
     else if (any) _playerLine->SetMessage(N_("No score of yours here yet"));
     else _playerLine->SetText("");
     if (board.Offline) _note->SetMessage(N_("Offline: showing the scores on this device"));
-    else if (watchable) _note->SetMessage(N_("Tap a score to watch its run"));
+    else if (watchable) _note->SetMessage(N_("Choose a score to watch its run"));
     else _note->SetText("");
 }
 

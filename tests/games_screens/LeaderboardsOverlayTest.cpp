@@ -195,7 +195,7 @@ TEST_F(LeaderboardsOverlayTest, OnlineRowsShowThePlayersNeighboursAndWatchTheirR
     EXPECT_TRUE(rows[8].Highlighted);
     EXPECT_EQ(rows[9].Rank, "16.");
     EXPECT_EQ(Overlay().ShownPlayerLine(), "Your best: 40   Rank 15");
-    EXPECT_EQ(Overlay().ShownNote(), "Tap a score to watch its run");
+    EXPECT_EQ(Overlay().ShownNote(), "Choose a score to watch its run");
 
     TapOn(E().Find("LeaderboardsRow8")->GetComponent<Button>());
     TapOn(E().Find("LeaderboardsRow10")->GetComponent<Button>()); // Cy's run has no replay
