@@ -2,10 +2,12 @@
 // presented pictures: each carousel arrow points away from its row's middle,
 // also when a right-to-left language mirrors the layout (the buttons trade
 // places and their arrows must turn with them), at every text size and in
-// high contrast.
+// high contrast; and in a game that starts in Arabic, the language taken from
+// the environment before the splash, as a player's desktop starts it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,7 +94,48 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) _game->Frame();
     }
+    // Each carousel arrow of the menu on screen points away from its row's middle.
+    void ExpectArrowsPointOutwards() {
+        const Picture pic = _game->Shoot();
+        ASSERT_FALSE(pic.Empty());
+        const float middle = float(pic.Width) * 0.5f;
+        for (const char* row : {"Wheel", "Knife", "Target"}) {
+            for (const char* side : {"Prev", "Next"}) {
+                const std::string name = std::string(row) + side;
+                SCOPED_TRACE(name);
+                GameObject* button = E().Find(name);
+                ASSERT_NE(button, nullptr);
+                const UiRect rect = button->GetComponent<RectTransform>()->ScreenRect();
+                const int outwards = rect.Center().x < middle ? -1 : 1;
+                EXPECT_EQ(ChevronDirection(pic, ToPixels(pic, rect)), outwards)
+                    << "the arrow " << (outwards < 0 ? "on the left" : "on the right")
+                    << " does not point outwards (0: no arrow seen)";
+            }
+        }
+    }
     std::unique_ptr<WindowedGame> _game;
+};
+
+// The game as a player's desktop starts it in Arabic: the language comes from
+// the environment when the game installs, before any text exists, and the
+// first scene is the splash, which brings the menu in.
+class MenuLayoutGlFromEnvironment : public MenuLayoutGl {
+protected:
+    void SetUp() override {
+        _lcAll.emplace("LC_ALL", nullptr);
+        _lcMessages.emplace("LC_MESSAGES", nullptr);
+        _lang.emplace("LANG", nullptr);
+        _language.emplace("LANGUAGE", "ar");
+        MenuLayoutGl::SetUp();
+    }
+    void TearDown() override {
+        MenuLayoutGl::TearDown();
+        _language.reset();
+        _lang.reset();
+        _lcMessages.reset();
+        _lcAll.reset();
+    }
+    std::optional<testing::ScopedEnv> _lcAll, _lcMessages, _lang, _language;
 };
 
 TEST_F(MenuLayoutGl, CarouselArrowsPointOutwardsInEitherDirectionOfLayout) {
@@ -111,23 +154,18 @@ TEST_F(MenuLayoutGl, CarouselArrowsPointOutwardsInEitherDirectionOfLayout) {
         bladewheel::ChooseLanguage(ChoiceOf(code));
         ASSERT_EQ(Translation::Language(), code);
         OpenMenu();
-        const Picture pic = _game->Shoot();
-        ASSERT_FALSE(pic.Empty());
-        const float middle = float(pic.Width) * 0.5f;
-        for (const char* row : {"Wheel", "Knife", "Target"}) {
-            for (const char* side : {"Prev", "Next"}) {
-                const std::string name = std::string(row) + side;
-                SCOPED_TRACE(name);
-                GameObject* button = E().Find(name);
-                ASSERT_NE(button, nullptr);
-                const UiRect rect = button->GetComponent<RectTransform>()->ScreenRect();
-                const int outwards = rect.Center().x < middle ? -1 : 1;
-                EXPECT_EQ(ChevronDirection(pic, ToPixels(pic, rect)), outwards)
-                    << "the arrow " << (outwards < 0 ? "on the left" : "on the right")
-                    << " does not point outwards (0: no arrow seen)";
-            }
-        }
+        ExpectArrowsPointOutwards();
     }
+}
+
+TEST_F(MenuLayoutGlFromEnvironment, CarouselArrowsPointOutwardsWhenTheGameStartsInArabic) {
+    ASSERT_EQ(Translation::Language(), "ar") << "the language from the environment, applied at install";
+    E().LoadScene("splash", LoadMode::Single);
+    for (int i = 0; i < 600 && !(E().Find("WheelPrev") && !E().IsSceneLoaded("splash")); ++i) _game->Frame();
+    ASSERT_NE(E().Find("WheelPrev"), nullptr) << "the splash never brought the menu in";
+    Frames(10);
+    ASSERT_TRUE(MirroredLayout());
+    ExpectArrowsPointOutwards();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/core/Translation.h"
 #include "services/BoardTitle.h"
+#include "support/EngineFixture.h"
 
 namespace bladewheel {
 namespace {
@@ -28,7 +29,7 @@ TEST(BoardTitle, ReadsTheBoardIdAsATitle) {
 
 // In the player's language a board is named as the menu names its target.
 TEST(BoardTitle, IsTheTargetsNameInThePlayersLanguage) {
-    ASSERT_TRUE(bw::Translation::Use("de", std::getenv("BW_ASSETS")).Ok());
+    ASSERT_TRUE(bw::Translation::Use("de", bw::testing::BuildAssets()).Ok());
     EXPECT_EQ(BoardTitle("board_cat"), "KATZE");
     EXPECT_EQ(BoardTitle(""), "RANGLISTE");
     bw::Translation::UseCatalog("en", {});

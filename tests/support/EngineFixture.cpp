@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -101,8 +102,17 @@ Scene* EngineFixture::Load(const std::string& name, LoadMode mode) {
 }
 
 std::filesystem::path BuildAssets() {
-    if (const char* env = std::getenv("BW_ASSETS")) return env;
-    return BW_BUILD_ASSETS_DIR;
+    // ctest sets BW_ASSETS; a test binary run by hand (or with BW_ASSETS empty)
+    // finds the content of the build tree it was built in.
+    const char* env = std::getenv("BW_ASSETS");
+    const bool fromEnv = env && *env;
+    std::filesystem::path root = fromEnv ? std::filesystem::path(env) : std::filesystem::path(BW_BUILD_ASSETS_DIR);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root / "scenes", ec))
+        ADD_FAILURE() << "no game content at " << root
+                      << (fromEnv ? " (from BW_ASSETS)" : " (the build's assets; BW_ASSETS is not set)")
+                      << ": build the assets target, or set BW_ASSETS to the build's assets folder";
+    return root;
 }
 
 } // namespace bw::testing

@@ -92,7 +92,8 @@ private:
     std::unique_ptr<Engine> _engine;
 };
 
-// Path of the real game content in the build tree.
+// Path of the real game content: BW_ASSETS, else the build tree's assets
+// folder; a test fails with a message naming BW_ASSETS when neither holds it.
 std::filesystem::path BuildAssets();
 
 } // namespace bw::testing

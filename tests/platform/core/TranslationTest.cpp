@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "platform/core/Translation.h"
+#include "support/EngineFixture.h"
 
 namespace bw {
 namespace {
@@ -200,7 +201,7 @@ TEST(TranslationTest, MessagePatternsFillTheirNumberedPlaces) {
 class TranslationFiles : public ::testing::Test {
 protected:
     void TearDown() override { Translation::UseCatalog("en", {}); }
-    static std::filesystem::path Assets() { return std::getenv("BW_ASSETS"); }
+    static std::filesystem::path Assets() { return testing::BuildAssets(); }
 };
 
 TEST_F(TranslationFiles, UsingALanguageLoadsItsCatalogueAndFailuresLeaveEnglish) {

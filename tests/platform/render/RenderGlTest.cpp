@@ -416,9 +416,7 @@ out vec4 c; void main() { c = vec4(1.0); })");
 // sRGB-encoding, must compile and link. Mesa's desktop contexts take ES sources.
 TEST_F(RenderGlTest, ShippedShadersCompileAsGlslEs) {
     if (!epoxy_has_gl_extension("GL_ARB_ES3_compatibility")) GTEST_SKIP() << "no GLSL ES on this driver";
-    const char* assets = std::getenv("BW_ASSETS");
-    ASSERT_TRUE(assets) << "BW_ASSETS names the build's content";
-    const std::filesystem::path dir = std::filesystem::path(assets) / "shaders";
+    const std::filesystem::path dir = BuildAssets() / "shaders";
     auto withEncode = [](std::string src) {
         const size_t eol = src.find('\n', src.find("#version"));
         return src.insert(eol + 1, "#define BW_ENCODE_SRGB 1\n");

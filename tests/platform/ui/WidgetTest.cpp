@@ -103,7 +103,7 @@ TEST_F(WidgetTest, TextsShowTheCurrentLanguageAndFollowAChange) {
                           {"en", "PLAY", "BEST 86", "WHEEL \u00b7 DOTS"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Language);
-        ASSERT_TRUE(Translation::Use(c.Language, std::getenv("BW_ASSETS")).Ok());
+        ASSERT_TRUE(Translation::Use(c.Language, BuildAssets()).Ok());
         EXPECT_EQ(text("Play")->GetText(), c.Play);
         EXPECT_EQ(text("Play")->Source(), "PLAY");
         EXPECT_EQ(text("Score")->GetText(), "PLAY");
@@ -125,7 +125,7 @@ TEST_F(WidgetTest, ARightToLeftLanguageMirrorsTheLayout) {
     auto* line = E().Find("Line")->GetComponent<Text>();
     const UiRect ltr = corner->CanvasRect();
     const float ltrLeft = line->Layout(Vec2(1000.0f, 100.0f)).Glyphs.front().Box.Min.x;
-    ASSERT_TRUE(Translation::Use("ar", std::getenv("BW_ASSETS")).Ok());
+    ASSERT_TRUE(Translation::Use("ar", BuildAssets()).Ok());
     const UiRect rtl = corner->CanvasRect();
     const float width = corner->GetCanvas()->RectFor(E().ScreenSize()).Size().x;
     // The top-left corner becomes the top-right one, at the same distance from the edge.
