@@ -40,7 +40,7 @@
   const watchMode = params.has("watch") && !!(parentPage() || {}).watching;
   B.watchMode = watchMode;
 
-  // ---- messages
+  // Messages
   let noticeTimer = 0;
   B.notice = function (text, seconds) {
     B.notices.push(text);
@@ -55,7 +55,7 @@
     status.textContent = "Bladewheel cannot start: " + text;
   };
 
-  // ---- the game's log
+  // The game's log
   B.log = function (level, text) {
     B.lines.push(text);
     if (B.lines.length > 400) B.lines.splice(0, B.lines.length - 400);
@@ -64,7 +64,7 @@
     else console.log(text);
   };
 
-  // ---- loading bar: the runtime reports "Downloading data... (done/total)"
+  // Loading bar: the runtime reports "Downloading data... (done/total)"
   function setProgress(fraction, text) {
     const pct = Math.max(0, Math.min(100, Math.round(fraction * 100)));
     fill.style.width = pct + "%";
@@ -74,7 +74,7 @@
   let wasmFraction = 0, dataFraction = 0;
   function showProgress() { setProgress(0.5 * wasmFraction + 0.5 * dataFraction); }
 
-  // ---- saves in IndexedDB
+  // Saves in IndexedDB
   let syncing = false, syncAgain = false, writeFailed = false;
   B.mountSaves = function (path) {
     if (watchMode) { startWatching(); return; }
@@ -118,7 +118,7 @@
     });
   };
 
-  // ---- back during a run acts as Escape; the page is never left by accident
+  // Back during a run acts as Escape; the page is never left by accident
   let runEntry = false, ignorePop = false, backPending = false;
   B.runChanged = function (inRun) {
     if (inRun && !runEntry) {
@@ -141,7 +141,7 @@
     return b;
   };
 
-  // ---- sharing a GIF: the share sheet where the browser takes files, else a download
+  // Sharing a GIF: the share sheet where the browser takes files, else a download
   function download(blob, name) {
     const a = document.createElement("a");
     a.href = URL.createObjectURL(blob);
@@ -180,7 +180,7 @@
     }
   };
 
-  // ---- the first frame on the canvas, and the first interactive one
+  // The first frame on the canvas, and the first interactive one
   B.firstFrame = function () {
     B.firstFrameAt = performance.now();
     loading.hidden = true;
@@ -193,7 +193,7 @@
     fetchLater().then(registerWorker);
   };
 
-  // ---- content that comes after the first frame (the music, listed in later.json):
+  // Content that comes after the first frame (the music, listed in later.json):
   //      each file is written over its stand-in in the assets folder and handed to the
   //      game. A failed download is tried again when the browser is back online; until
   //      then the game plays on with the stand-in.
@@ -222,7 +222,7 @@
       });
   }
 
-  // ---- watching a replay in place: the frame over the game, and replay mode inside it
+  // Watching a replay in place: the frame over the game, and replay mode inside it
   let watchFrame = null, watchClose = null;
   B.watch = function (bytes) {
     if (watchFrame || watchMode) return false;
@@ -285,7 +285,7 @@
     }
   }
 
-  // ---- collation of the catalogue's names (the game's Collation in the browser)
+  // Collation of the catalogue's names (the game's Collation in the browser)
   let collator = null;
   B.collationOrder = function (names) {
     if (!collator) collator = new Intl.Collator(navigator.language || "en", { usage: "sort", sensitivity: "variant" });
@@ -295,7 +295,7 @@
     return order;
   };
 
-  // ---- sound starts with the first tap (browsers keep audio off until then)
+  // Sound starts with the first tap (browsers keep audio off until then)
   function audioContext() { return Module.SDL2 && Module.SDL2.audioContext; }
   function unlockAudio() {
     const ctx = audioContext();
@@ -304,7 +304,7 @@
   for (const type of ["pointerdown", "touchend", "keydown"])
     window.addEventListener(type, unlockAudio, { capture: true, passive: true });
 
-  // ---- a hidden tab is paused (the game stops its clocks; the sound stops here)
+  // A hidden tab is paused (the game stops its clocks; the sound stops here)
   function visibility() {
     const ctx = audioContext();
     if (document.hidden) {
@@ -317,11 +317,11 @@
   document.addEventListener("visibilitychange", visibility);
   window.addEventListener("pagehide", () => B.flushSaves());
 
-  // ---- no long-press menu, selection or gestures on the canvas
+  // No long-press menu, selection or gestures on the canvas
   for (const type of ["contextmenu", "selectstart", "dragstart", "gesturestart"])
     canvas.addEventListener(type, (e) => e.preventDefault());
 
-  // ---- the runtime's settings
+  // The runtime's settings
   window.Module = {
     canvas: canvas,
     print: (text) => console.log(text),
@@ -364,7 +364,7 @@
   const wasmModule = compileWasm();
   wasmModule.catch(() => {}); // reported when the runtime asks for it
 
-  // ---- offline: a service worker keeps the build. It is registered once the menu is
+  // Offline: a service worker keeps the build. It is registered once the menu is
   //      up and the content after it has come, so its copy of the build does not
   //      compete with the first download.
   function registerWorker() {

@@ -90,7 +90,7 @@ long PeakRssOf(const std::vector<std::string>& argv) {
     return usage.ru_maxrss;
 }
 
-// ---------------------------------------------------------------- children
+// Children
 
 // A bare window: SDL2, an OpenGL 3.3 core context, frames cleared and presented.
 int BareWindow(int frames) {
@@ -313,7 +313,7 @@ std::optional<Figures> InChild(F child) {
     return f;
 }
 
-// ---------------------------------------------------------------- benchmarks
+// Benchmarks
 
 void WindowedPeakMemory(benchmark::State& state) {
     const std::filesystem::path data = ScratchDir("memory");

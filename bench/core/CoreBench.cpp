@@ -34,7 +34,7 @@ void RegisterBenchTypes() {
     bw::Registry::Global().Component<BenchSpin>("BenchSpin").Field("Speed", &BenchSpin::Speed);
 }
 
-constexpr const char* kMover = R"({ "template": {
+constexpr const char* MoverTemplate = R"({ "template": {
   "name": "Mover",
   "components": [
     { "type": "BenchSpin", "Speed": 45 },
@@ -48,7 +48,7 @@ public:
     Bench() {
         std::random_device rd;
         _root = std::filesystem::temp_directory_path() / ("bw-core-bench-" + std::to_string(rd()));
-        Write("resources/Bench/Mover.json", kMover);
+        Write("resources/Bench/Mover.json", MoverTemplate);
         Write("scenes/bench.json", R"({ "objects": [ { "name": "Wheel" } ] })");
         RegisterBenchTypes();
         Engine = std::make_unique<bw::Engine>(bw::EngineDef{.AssetsRoot = _root, .DataDir = {}},

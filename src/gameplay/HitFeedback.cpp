@@ -96,10 +96,10 @@ void HitFeedback::Hit(bw::Vec3 point) {
 void HitFeedback::TintChips() {
     auto* wheel = GetGameObject()->GetComponent<bw::MeshRenderer>();
     bw::Material* skin = wheel ? wheel->GetMaterial().get() : nullptr;
-    static constexpr const char* kColours[] = {"_ColorR", "_ColorG", "_ColorB"};
+    static constexpr const char* WheelColours[] = {"_ColorR", "_ColorG", "_ColorB"};
     for (size_t i = 0; i < _chips.size(); ++i)
-        if (_chips[i].Material && skin && skin->HasProperty(kColours[i % 3]))
-            _chips[i].Material->SetColor("_Color", skin->GetColor(kColours[i % 3]));
+        if (_chips[i].Material && skin && skin->HasProperty(WheelColours[i % 3]))
+            _chips[i].Material->SetColor("_Color", skin->GetColor(WheelColours[i % 3]));
 }
 
 void HitFeedback::OnUpdate() {

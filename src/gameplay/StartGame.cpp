@@ -258,7 +258,7 @@ void StartGame::OnUpdate() {
     MeterStep();
 }
 
-// ---------------------------------------------------------------- scoring
+// Scoring
 
 void StartGame::AddScore() {
     if (Mode != GameModeEnum::Play) return;

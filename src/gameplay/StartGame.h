@@ -25,7 +25,7 @@ namespace bladewheel {
 
 class StartGame : public bw::Component {
 public:
-    // ---- shared state
+    // Shared state
     static GameModeEnum Mode;
     static int32_t Score;
     static bool Retryed; // the run's one continue has been used
@@ -45,7 +45,7 @@ public:
     // never starts still shows after this.
     static constexpr int MenuHoldFrames = 30;
 
-    // ---- operations
+    // Operations
     static void StartGaming();
     static void QuitGaming();
     static void RestartGaming();

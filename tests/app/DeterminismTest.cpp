@@ -25,7 +25,7 @@ namespace {
 // seed 3). It changes whenever the simulation does. When a change to the game
 // is meant to change it, run this test, copy the value it prints here, and
 // say in the commit message why the game plays differently now.
-constexpr const char* kRecordedBotGame = "2da4dc6c3965f004";
+constexpr const char* RecordedBotGame = "2da4dc6c3965f004";
 
 struct BotGame {
     std::vector<uint64_t> Frames; // the state's fingerprint after each frame
@@ -175,9 +175,9 @@ TEST_F(Determinism, TheTwentyRunBotGameMatchesItsRecordedFingerprint) {
     EXPECT_EQ(game.Runs, 20);
     EXPECT_GE(game.Continues, 1);
     EXPECT_EQ(game.Problems, 0);
-    EXPECT_EQ(app::FormatHash(game.Run), kRecordedBotGame)
+    EXPECT_EQ(app::FormatHash(game.Run), RecordedBotGame)
         << "the simulation changed (" << game.Frames.size() << " frames). If that is meant, record the new "
-        << "value in kRecordedBotGame and say why in the commit message.";
+        << "value in RecordedBotGame and say why in the commit message.";
 }
 
 } // namespace

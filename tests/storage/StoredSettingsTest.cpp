@@ -78,7 +78,7 @@ struct FlagCase {
     bool ExpectMusic;
 };
 
-const FlagCase kFlagCases[] = {
+const FlagCase FlagCases[] = {
     {"both absent", {}, {}, true, true},
     {"sound off, music never written: music follows", 0, {}, false, false},
     {"sound 2 reads off, and music follows", 2, {}, false, false},
@@ -91,7 +91,7 @@ const FlagCase kFlagCases[] = {
 };
 
 TEST_F(StoredSettingsTest, FlagsMeanOnOnlyWhenEqualToOne) {
-    for (const FlagCase& c : kFlagCases) {
+    for (const FlagCase& c : FlagCases) {
         SCOPED_TRACE(c.Name);
         ResetEngine();
         std::filesystem::remove(File());
@@ -130,7 +130,7 @@ struct WriteCase {
     int (*Read)(); // reads it back through StoredSettings (null: a flag, checked below)
 };
 
-const WriteCase kWriteCases[] = {
+const WriteCase WriteCases[] = {
     {"sound on", [] { StoredSettings::SetSoundOn(true); }, "SoundOn", 1, nullptr},
     {"sound off", [] { StoredSettings::SetSoundOn(false); }, "SoundOn", 0, nullptr},
     {"music on", [] { StoredSettings::SetMusicOn(true); }, "MusicOn", 1, nullptr},
@@ -148,7 +148,7 @@ const WriteCase kWriteCases[] = {
 
 TEST_F(StoredSettingsTest, EachWriteStoresOneKeyAndSavesAtOnce) {
     const char* allKeys[] = {"FirstRun", "SoundOn", "MusicOn", "Knife", "Target", "Wheel", "SCORE_", "SCORE_board.owl"};
-    for (const WriteCase& c : kWriteCases) {
+    for (const WriteCase& c : WriteCases) {
         SCOPED_TRACE(c.Name);
         ResetEngine();
         std::filesystem::remove(File());

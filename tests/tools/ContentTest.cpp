@@ -15,7 +15,7 @@ namespace bw::tools::test {
 
 namespace {
 
-const char* const kKnives[] = {"chef", "kunai", "cleaver", "dagger", "machete", "katana"};
+const char* const Knives[] = {"chef", "kunai", "cleaver", "dagger", "machete", "katana"};
 
 struct TargetInfo {
     std::string Name;
@@ -36,7 +36,7 @@ std::vector<TargetInfo> Targets() {
 
 std::vector<std::string> AllMeshes() {
     std::vector<std::string> out = {"meshes/wheel.gltf", "meshes/launcher.gltf", "meshes/title_plate.gltf"};
-    for (const char* k : kKnives) out.push_back(std::string("meshes/knife_") + k + ".gltf");
+    for (const char* k : Knives) out.push_back(std::string("meshes/knife_") + k + ".gltf");
     for (const TargetInfo& t : Targets()) {
         out.push_back("meshes/target_" + t.Name + "_model.gltf");
         for (int i = 0; i < t.Pieces; ++i)
@@ -97,7 +97,7 @@ TEST(GeneratedMeshes, WheelIsAUnitPuckWithPolarUvsAndWhiteColour) {
 }
 
 TEST(GeneratedMeshes, KnivesPointUpWithTheirOriginJustBelowTheTip) {
-    for (const char* name : kKnives) {
+    for (const char* name : Knives) {
         SCOPED_TRACE(name);
         LoadedMesh knife = MustLoad(std::string("meshes/knife_") + name + ".gltf");
         EXPECT_NEAR(knife.Max.y, 0.12f, 0.003f);
@@ -232,7 +232,7 @@ struct SoundCase {
 };
 
 // The music's WAV is the generator's; the game gets it encoded (audio/music.ogg).
-const SoundCase kSounds[] = {
+const SoundCase Sounds[] = {
     {AssetPath("audio/throw.wav"), 1, 0.12, 0.25}, {AssetPath("audio/stick.wav"), 1, 0.1, 0.2},
     {AssetPath("audio/break.wav"), 1, 0.6, 1.0},   {AssetPath("audio/gameover.wav"), 1, 1.2, 1.8},
     {AssetPath("audio/click.wav"), 1, 0.03, 0.08}, {WorkPath("audio/music.wav"), 2, 60.0, 130.0},
@@ -252,7 +252,7 @@ void ExpectLoopsSeamlessly(const std::vector<float>& s, int channels) {
 } // namespace
 
 TEST(GeneratedSounds, WavFilesAreMasteredAsPromised) {
-    for (const SoundCase& c : kSounds) {
+    for (const SoundCase& c : Sounds) {
         SCOPED_TRACE(c.Path);
         std::string why;
         std::optional<LoadedWav> wav = LoadWav(c.Path, why);
@@ -275,7 +275,7 @@ TEST(GeneratedSounds, WavFilesAreMasteredAsPromised) {
 
 TEST(GeneratedSounds, EffectsStartAndEndSilentAndTheMusicLoopsSeamlessly) {
     std::string why;
-    for (const SoundCase& c : kSounds) {
+    for (const SoundCase& c : Sounds) {
         if (c.Channels != 1) continue;
         SCOPED_TRACE(c.Path);
         std::optional<LoadedWav> wav = LoadWav(c.Path, why);

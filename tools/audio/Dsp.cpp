@@ -43,10 +43,10 @@ float MidiHz(float note) { return 440.0f * std::pow(2.0f, (note - 69.0f) / 12.0f
 float NoteHz(const std::string& name) { return MidiHz(static_cast<float>(NoteMidi(name))); }
 
 float Oscillator::Next(float hz) {
-    const float dt = hz / kRate;
+    const float dt = hz / Rate;
     float out = 0.0f;
     switch (_wave) {
-    case Wave::Sine: out = std::sin(2.0f * kPi * _phase); break;
+    case Wave::Sine: out = std::sin(2.0f * Pi * _phase); break;
     case Wave::Saw: out = 2.0f * _phase - 1.0f - PolyBlep(_phase, dt); break;
     case Wave::Triangle:
         // Its harmonics fall off fast enough that the plain shape does not alias audibly.
@@ -69,13 +69,13 @@ float Oscillator::Next(float hz) {
 }
 
 Svf::Out Svf::Process(float x, float hz, float q) {
-    hz = std::clamp(hz, 10.0f, kRate * 0.45f);
+    hz = std::clamp(hz, 10.0f, Rate * 0.45f);
     // Sweeping cutoffs move a little every sample; steps of a fifth of a percent are inaudible
     // and spare most of the tangents.
     if (std::abs(hz - _hz) > 0.002f * _hz || q != _q) {
         _hz = hz;
         _q = q;
-        const float g = std::tan(kPi * hz / kRate);
+        const float g = std::tan(Pi * hz / Rate);
         _k = 1.0f / q;
         _a1 = 1.0f / (1.0f + g * (g + _k));
         _a2 = g * _a1;
@@ -113,7 +113,7 @@ Reverb::Reverb(float roomSize, float damping, float width) : _feedback(roomSize)
     // Delay lengths (at 44.1 kHz in the original design) scaled to our rate; the right side is detuned.
     static const int combs[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
     static const int allpasses[4] = {556, 441, 341, 225};
-    const float scale = kRate / 44100.0f;
+    const float scale = Rate / 44100.0f;
     for (int side = 0; side < 2; ++side) {
         for (int c : combs) {
             Comb comb;
@@ -166,7 +166,7 @@ void PingPong::Process(float in, float& left, float& right) {
 }
 
 void MixPanned(std::vector<float>& stereo, const std::vector<float>& mono, size_t startFrame, float gain, float pan) {
-    const float angle = (pan + 1.0f) * kPi / 4.0f;
+    const float angle = (pan + 1.0f) * Pi / 4.0f;
     const float gl = std::cos(angle) * gain * 1.41421356f, gr = std::sin(angle) * gain * 1.41421356f;
     const size_t frames = stereo.size() / 2;
     for (size_t i = 0; i < mono.size() && startFrame + i < frames; ++i) {

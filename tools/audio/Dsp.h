@@ -1,6 +1,6 @@
 // Dsp: the synthesis building blocks the sound generators share - band-limited
 // oscillators, a state-variable filter, envelopes, seeded noise, and the
-// stereo delay and reverb the music sends to. Everything runs at kSampleRate.
+// stereo delay and reverb the music sends to. Everything runs at SampleRate.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,8 @@
 
 namespace bw::tools::dsp {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kRate = static_cast<float>(kSampleRate);
+constexpr float Pi = 3.14159265358979f;
+constexpr float Rate = static_cast<float>(SampleRate);
 
 // Frequency (Hz) of a note name such as "A4", "C#5" or "Eb3" (A4 = 440 Hz).
 float NoteHz(const std::string& name);
@@ -118,6 +118,6 @@ void MixPanned(std::vector<float>& stereo, const std::vector<float>& mono, size_
 void MixMono(std::vector<float>& into, const std::vector<float>& mono, size_t startFrame, float gain);
 
 // Frames in seconds.
-inline size_t Frames(float seconds) { return static_cast<size_t>(seconds * kRate + 0.5f); }
+inline size_t Frames(float seconds) { return static_cast<size_t>(seconds * Rate + 0.5f); }
 
 } // namespace bw::tools::dsp

@@ -14,7 +14,7 @@ namespace {
 
 Buffer Make(float seconds) { return Buffer(Frames(seconds), 0.0f); }
 
-float TimeOf(size_t i) { return static_cast<float>(i) / kRate; }
+float TimeOf(size_t i) { return static_cast<float>(i) / Rate; }
 
 } // namespace
 

@@ -19,7 +19,7 @@ using namespace bw::tools::music;
 
 namespace {
 
-constexpr float kTailSeconds = 5.0f;
+constexpr float TailSeconds = 5.0f;
 
 struct Mix {
     float Gain;   // level in the mix
@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <assets folder>\n", tool);
         return 2;
     }
-    const size_t loopFrames = Frames(kLoopSeconds);
-    const size_t frames = loopFrames + Frames(kTailSeconds);
+    const size_t loopFrames = Frames(LoopSeconds);
+    const size_t frames = loopFrames + Frames(TailSeconds);
     std::vector<float> dry(frames * 2, 0.0f), ducked(frames * 2, 0.0f);
     std::vector<float> reverbSend(frames, 0.0f), delaySend(frames, 0.0f);
     std::vector<float> kickTimes;
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     }
 
     // Dotted-eighth echoes, then the reverb (which also hears the echoes).
-    PingPong echo(3.0f * kStep, 0.38f, 3500.0f);
+    PingPong echo(3.0f * StepSeconds, 0.38f, 3500.0f);
     Reverb room(0.84f, 0.4f, 1.0f);
     for (size_t i = 0; i < frames; ++i) {
         float l = 0.0f, r = 0.0f;
@@ -121,11 +121,11 @@ int main(int argc, char** argv) {
     // Side-chain style pumping: the tonal parts dip for a moment at every kick,
     // the kicks of the loop's start counted again after its end.
     std::vector<float> kicks = kickTimes;
-    for (float t : kickTimes) kicks.push_back(t + kLoopSeconds);
+    for (float t : kickTimes) kicks.push_back(t + LoopSeconds);
     std::sort(kicks.begin(), kicks.end());
     size_t k = 0;
     for (size_t i = 0; i < frames; ++i) {
-        float t = static_cast<float>(i) / kRate;
+        float t = static_cast<float>(i) / Rate;
         while (k < kicks.size() && kicks[k] <= t) ++k;
         float duck = 1.0f;
         if (k > 0) {

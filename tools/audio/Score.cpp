@@ -25,7 +25,7 @@ const std::map<std::string, Chord>& Chords() {
 }
 
 // Chord of each bar.
-const char* const kProgression[kBars] = {
+const char* const Progression[Bars] = {
     "C",  "Am", "F",  "G",                       // intro
     "C",  "G",  "Am", "F",  "C",  "G", "F", "G", // verse
     "Am", "F",  "C",  "G",  "Am", "F", "G", "G", // chorus
@@ -46,25 +46,25 @@ Section SectionOf(int bar) {
 }
 
 // Melodies: "note:sixteenths" tokens, "-" for a rest; one string per bar.
-const char* const kVerseTune[8] = {
+const char* const VerseTune[8] = {
     "E5:2 G5:2 C6:3 B5:1 G5:2 E5:2 G5:4", "D5:2 G5:2 B5:3 A5:1 G5:4 -:4",
     "C5:2 E5:2 A5:3 G5:1 E5:2 A5:2 C6:4", "A5:3 G5:1 F5:2 E5:2 F5:4 -:4",
     "E5:2 G5:2 C6:3 D6:1 E6:4 D6:2 C6:2", "B5:2 G5:2 D6:4 B5:4 -:4",
     "A5:2 C6:2 F6:3 E6:1 D6:2 C6:2 A5:4", "B5:3 C6:1 D6:4 G5:4 -:4",
 };
-const char* const kVerse2Ending[4] = {
+const char* const Verse2Ending[4] = {
     "G5:2 C6:2 E6:3 D6:1 C6:2 G5:2 E6:4",
     "D6:2 B5:2 G5:2 B5:2 D6:4 G6:4",
     "F6:3 E6:1 D6:2 C6:2 A5:2 C6:2 F6:4",
     "D6:4 B5:2 G5:2 -:8",
 };
-const char* const kChorusTune[8] = {
+const char* const ChorusTune[8] = {
     "A5:4 C6:2 E6:2 D6:3 C6:1 B5:2 C6:2", "A5:6 F5:2 A5:2 C6:2 F6:4",           "E6:3 D6:1 C6:2 G5:2 E6:3 D6:1 C6:4",
     "D6:4 B5:2 G5:2 B5:4 D6:4",           "E6:4 C6:2 A5:2 E6:3 F6:1 E6:2 D6:2", "C6:4 A5:2 F5:2 A5:2 C6:2 F6:4",
     "G6:4 F6:2 E6:2 D6:4 B5:4",           "D6:2 C6:2 B5:2 A5:2 G5:8",
 };
-const char* const kBreakdownTune[4] = {"C6:4 A5:4 F5:8", "D6:4 B5:4 G5:8", "E6:4 B5:4 G5:4 E5:4", "A5:4 C6:4 E6:8"};
-const char* const kOutroTune[4] = {
+const char* const BreakdownTune[4] = {"C6:4 A5:4 F5:8", "D6:4 B5:4 G5:8", "E6:4 B5:4 G5:4 E5:4", "A5:4 C6:4 E6:8"};
+const char* const OutroTune[4] = {
     "A5:2 C6:2 F6:4 E6:2 D6:2 C6:4",
     "B5:2 D6:2 G6:4 F6:2 E6:2 D6:4",
     "E6:4 C6:4 G5:4 E5:4",
@@ -76,10 +76,10 @@ public:
     void Note(Voice v, int bar, float step, float hz, float heldSteps, float velocity, float pan = 0.0f,
               float brightness = 0.5f) {
         Event e;
-        e.Time = (static_cast<float>(bar * kStepsPerBar) + step) * kStep;
+        e.Time = (static_cast<float>(bar * StepsPerBar) + step) * StepSeconds;
         e.Instrument = v;
         e.Hz = hz;
-        e.Held = heldSteps * kStep;
+        e.Held = heldSteps * StepSeconds;
         e.Velocity = velocity;
         e.Pan = pan;
         e.Brightness = brightness;
@@ -134,7 +134,7 @@ void Drums(Writer& w, int bar) {
     case Section::Outro: {
         if (bar == 4 || bar == 24) w.Hit(Voice::Crash, bar, 0.0f, 0.8f, -0.2f);
         for (int st : {0, 4, 8, 12}) w.Hit(Voice::Kick, bar, static_cast<float>(st), 1.0f);
-        const bool fill = bar == kBars - 1 || bar == 11 || bar == 31;
+        const bool fill = bar == Bars - 1 || bar == 11 || bar == 31;
         for (int st : {4, 12}) {
             w.Hit(Voice::Snare, bar, static_cast<float>(st), 0.85f);
             w.Hit(Voice::Clap, bar, static_cast<float>(st), 0.6f, 0.1f);
@@ -184,7 +184,7 @@ void Drums(Writer& w, int bar) {
 
 void Harmony(Writer& w, int bar) {
     const Section s = SectionOf(bar);
-    const Chord& chord = Chords().at(kProgression[bar]);
+    const Chord& chord = Chords().at(Progression[bar]);
     const float root = dsp::NoteHz(chord.Root);
     float notes[4];
     for (int i = 0; i < 3; ++i) notes[i] = dsp::NoteHz(chord.Notes[i]);
@@ -268,16 +268,16 @@ void Melody(Writer& w, int bar) {
     const Section s = SectionOf(bar);
     switch (s) {
     case Section::Intro: break;
-    case Section::Verse: w.Tune(Voice::Lead, bar, kVerseTune[bar - 4], 0.8f, 0.1f); break;
-    case Section::Chorus: w.Tune(Voice::Lead, bar, kChorusTune[bar - 12], 0.85f, 0.1f); break;
-    case Section::Breakdown: w.Tune(Voice::Bell, bar, kBreakdownTune[bar - 20], 0.75f, 0.2f, 1.0f); break;
+    case Section::Verse: w.Tune(Voice::Lead, bar, VerseTune[bar - 4], 0.8f, 0.1f); break;
+    case Section::Chorus: w.Tune(Voice::Lead, bar, ChorusTune[bar - 12], 0.85f, 0.1f); break;
+    case Section::Breakdown: w.Tune(Voice::Bell, bar, BreakdownTune[bar - 20], 0.75f, 0.2f, 1.0f); break;
     case Section::Verse2: {
-        const char* tune = bar < 28 ? kVerseTune[bar - 24] : kVerse2Ending[bar - 28];
+        const char* tune = bar < 28 ? VerseTune[bar - 24] : Verse2Ending[bar - 28];
         w.Tune(Voice::Lead, bar, tune, 0.8f, 0.1f);
         w.Tune(Voice::Bell, bar, tune, 0.4f, -0.3f, 1.0f);
         break;
     }
-    case Section::Outro: w.Tune(Voice::Lead, bar, kOutroTune[bar - 32], 0.8f, 0.1f); break;
+    case Section::Outro: w.Tune(Voice::Lead, bar, OutroTune[bar - 32], 0.8f, 0.1f); break;
     }
 }
 
@@ -285,7 +285,7 @@ void Melody(Writer& w, int bar) {
 
 std::vector<Event> BuildScore() {
     Writer w;
-    for (int bar = 0; bar < kBars; ++bar) {
+    for (int bar = 0; bar < Bars; ++bar) {
         Drums(w, bar);
         Harmony(w, bar);
         Melody(w, bar);

@@ -7,11 +7,11 @@
 
 namespace bw::tools::music {
 
-constexpr float kBpm = 120.0f;
-constexpr float kStep = 60.0f / kBpm / 4.0f; // seconds per sixteenth
-constexpr int kStepsPerBar = 16;
-constexpr int kBars = 36;
-constexpr float kLoopSeconds = kBars * kStepsPerBar * kStep;
+constexpr float Bpm = 120.0f;
+constexpr float StepSeconds = 60.0f / Bpm / 4.0f; // seconds per sixteenth
+constexpr int StepsPerBar = 16;
+constexpr int Bars = 36;
+constexpr float LoopSeconds = Bars * StepsPerBar * StepSeconds;
 
 enum class Voice { Kick, Snare, Clap, HatClosed, HatOpen, Shaker, Crash, Bass, Pad, Pluck, Arp, Lead, Bell };
 

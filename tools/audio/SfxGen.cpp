@@ -37,12 +37,12 @@ Audio Throw() {
     Svf body, whistle;
     const size_t n = a.Frames();
     for (size_t i = 0; i < n; ++i) {
-        float t = static_cast<float>(i) / kRate;
+        float t = static_cast<float>(i) / Rate;
         float u = t / 0.18f;
         // The air rises in pitch as the blade passes and falls away after.
-        float hz = 380.0f + 1500.0f * std::sin(kPi * std::min(u * 1.25f, 1.0f));
+        float hz = 380.0f + 1500.0f * std::sin(Pi * std::min(u * 1.25f, 1.0f));
         float x = noise.Next();
-        float env = std::pow(std::sin(kPi * std::min(u * 1.15f, 1.0f)), 1.6f);
+        float env = std::pow(std::sin(Pi * std::min(u * 1.15f, 1.0f)), 1.6f);
         float s = body.Band(x, hz, 1.4f) * 0.9f + whistle.Band(x, hz * 1.6f, 8.0f) * 0.3f;
         a.Samples[i] = s * env;
     }
@@ -61,7 +61,7 @@ Audio Stick() {
     const float modeGain[4] = {0.5f, 0.35f, 0.22f, 0.12f};
     Oscillator ring1(Wave::Sine), ring2(Wave::Sine);
     for (size_t i = 0; i < a.Frames(); ++i) {
-        float t = static_cast<float>(i) / kRate;
+        float t = static_cast<float>(i) / Rate;
         float s = 0.0f;
         // The hit: a few milliseconds of bright noise.
         s += click.High(noise.Next(), 1800.0f, 0.7f) * Decay(t, 0.0005f, 0.004f) * 0.8f;
@@ -82,7 +82,7 @@ Audio Break() {
     Svf crashLp, crashHp;
     Oscillator boom(Wave::Sine);
     for (size_t i = 0; i < n; ++i) {
-        float t = static_cast<float>(i) / kRate;
+        float t = static_cast<float>(i) / Rate;
         float s = boom.Next(60.0f + 90.0f * std::exp(-t / 0.05f)) * Decay(t, 0.002f, 0.14f) * 0.45f;
         float crash = crashLp.Low(noise.Next(), 1400.0f + 7000.0f * std::exp(-t / 0.12f), 0.7f);
         crash = crashHp.High(crash, 300.0f, 0.7f);
@@ -101,7 +101,7 @@ Audio Break() {
         Svf band;
         size_t first = Frames(start), len = Frames(tau * 6.0f);
         for (size_t k = 0; k < len && first + k < n; ++k) {
-            float t = static_cast<float>(k) / kRate;
+            float t = static_cast<float>(k) / Rate;
             float e = Decay(t, 0.0005f, tau);
             float grain = band.Band(grainNoise.Next(), hz, 4.0f) * 0.8f + tone.Next(hz) * 0.35f;
             a.Samples[first + k] += grain * e * gain;
@@ -126,7 +126,7 @@ Audio GameOver() {
         const float base = NoteHz(note.Name);
         const bool last = &note == &notes[4];
         for (size_t k = Frames(note.Start); k < n; ++k) {
-            float t = static_cast<float>(k) / kRate - note.Start;
+            float t = static_cast<float>(k) / Rate - note.Start;
             float env = Adsr(t, 0.006f, last ? 0.4f : 0.08f, last ? 0.5f : 0.4f, last ? 0.12f : 0.05f, note.Length);
             if (env <= 0.0f && t > note.Length) break;
             float hz = base;
@@ -138,7 +138,7 @@ Audio GameOver() {
     // A soft low partner under the last note.
     Oscillator low(Wave::Triangle);
     for (size_t k = Frames(0.66f); k < n; ++k) {
-        float t = static_cast<float>(k) / kRate - 0.66f;
+        float t = static_cast<float>(k) / Rate - 0.66f;
         a.Samples[k] += low.Next(NoteHz("F3") * std::pow(2.0f, -0.9f * std::max(0.0f, t - 0.25f) / 12.0f)) *
                         Adsr(t, 0.01f, 0.4f, 0.5f, 0.12f, 0.7f) * 0.3f;
     }
@@ -151,7 +151,7 @@ Audio Click() {
     Svf hp;
     Oscillator blip(Wave::Sine);
     for (size_t i = 0; i < a.Frames(); ++i) {
-        float t = static_cast<float>(i) / kRate;
+        float t = static_cast<float>(i) / Rate;
         float s = blip.Next(1250.0f + 900.0f * std::exp(-t / 0.006f)) * Decay(t, 0.0006f, 0.01f) * 0.8f;
         s += hp.High(noise.Next(), 3000.0f, 0.7f) * Decay(t, 0.0003f, 0.0015f) * 0.5f;
         a.Samples[i] = s;

@@ -14,11 +14,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr int kFloat = 5126;
-constexpr int kUnsignedShort = 5123;
-constexpr int kUnsignedInt = 5125;
-constexpr int kArrayBuffer = 34962;
-constexpr int kElementArrayBuffer = 34963;
+constexpr int Float = 5126;
+constexpr int UnsignedShort = 5123;
+constexpr int UnsignedInt = 5125;
+constexpr int ArrayBuffer = 34962;
+constexpr int ElementArrayBuffer = 34963;
 
 std::string Base64(const std::string& bytes) {
     static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -95,24 +95,24 @@ std::string GltfText(const Mesh& mesh) {
         Json attributes;
         size_t start = buffer.size();
         for (const Vertex& v : prim.Vertices) Append(buffer, v.Position);
-        attributes["POSITION"] = AddAccessor(gltf, start, buffer.size(), kArrayBuffer, kFloat, n, "VEC3", &min, &max);
+        attributes["POSITION"] = AddAccessor(gltf, start, buffer.size(), ArrayBuffer, Float, n, "VEC3", &min, &max);
         start = buffer.size();
         for (const Vertex& v : prim.Vertices) Append(buffer, v.Normal);
-        attributes["NORMAL"] = AddAccessor(gltf, start, buffer.size(), kArrayBuffer, kFloat, n, "VEC3");
+        attributes["NORMAL"] = AddAccessor(gltf, start, buffer.size(), ArrayBuffer, Float, n, "VEC3");
         start = buffer.size();
         for (const Vertex& v : prim.Vertices) Append(buffer, v.Uv);
-        attributes["TEXCOORD_0"] = AddAccessor(gltf, start, buffer.size(), kArrayBuffer, kFloat, n, "VEC2");
+        attributes["TEXCOORD_0"] = AddAccessor(gltf, start, buffer.size(), ArrayBuffer, Float, n, "VEC2");
         start = buffer.size();
         for (const Vertex& v : prim.Vertices) Append(buffer, v.Color);
-        attributes["COLOR_0"] = AddAccessor(gltf, start, buffer.size(), kArrayBuffer, kFloat, n, "VEC4");
+        attributes["COLOR_0"] = AddAccessor(gltf, start, buffer.size(), ArrayBuffer, Float, n, "VEC4");
         start = buffer.size();
         const bool shortIndices = n <= 65535;
         for (uint32_t i : prim.Indices) {
             if (shortIndices) Append(buffer, static_cast<uint16_t>(i));
             else Append(buffer, i);
         }
-        int indices = AddAccessor(gltf, start, buffer.size(), kElementArrayBuffer,
-                                  shortIndices ? kUnsignedShort : kUnsignedInt, prim.Indices.size(), "SCALAR");
+        int indices = AddAccessor(gltf, start, buffer.size(), ElementArrayBuffer,
+                                  shortIndices ? UnsignedShort : UnsignedInt, prim.Indices.size(), "SCALAR");
         Align4(buffer);
         primitives.push_back({{"attributes", attributes}, {"indices", indices}, {"mode", 4}});
     }

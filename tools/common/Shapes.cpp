@@ -7,7 +7,7 @@ namespace bw::tools {
 
 namespace {
 
-constexpr float kTau = 6.28318530718f;
+constexpr float Tau = 6.28318530718f;
 
 glm::vec3 LatheAxisPoint(const LatheDef& def, float r, float h, float a) {
     float c = std::cos(a) * def.Scale.x, s = std::sin(a) * def.Scale.y;
@@ -29,7 +29,7 @@ Soup Lathe(const LatheDef& def) {
     const auto& prof = def.Profile;
     for (int i = 0; i < def.Segments; ++i) {
         float u0 = static_cast<float>(i) / def.Segments, u1 = static_cast<float>(i + 1) / def.Segments;
-        float a0 = def.AngleOffset + u0 * kTau, a1 = def.AngleOffset + u1 * kTau;
+        float a0 = def.AngleOffset + u0 * Tau, a1 = def.AngleOffset + u1 * Tau;
         for (size_t j = 0; j + 1 < prof.size(); ++j) {
             const ProfilePoint& p = prof[j];
             const ProfilePoint& q = prof[j + 1];
@@ -59,12 +59,12 @@ std::vector<ProfilePoint> RoundedCylinderProfile(float r, float h0, float h1, fl
     std::vector<ProfilePoint> prof;
     prof.push_back({0.0f, h1, {0.0f, 1.0f}, 0.0f});
     for (int k = 0; k <= steps; ++k) {
-        float t = static_cast<float>(k) / steps * kTau / 4.0f; // 0 = facing up, 90 degrees = facing out
+        float t = static_cast<float>(k) / steps * Tau / 4.0f; // 0 = facing up, 90 degrees = facing out
         prof.push_back(
             {r - bevel + bevel * std::sin(t), h1 - bevel + bevel * std::cos(t), {std::sin(t), std::cos(t)}, 0.0f});
     }
     for (int k = 0; k <= steps; ++k) {
-        float t = kTau / 4.0f + static_cast<float>(k) / steps * kTau / 4.0f;
+        float t = Tau / 4.0f + static_cast<float>(k) / steps * Tau / 4.0f;
         prof.push_back(
             {r - bevel + bevel * std::sin(t), h0 + bevel + bevel * std::cos(t), {std::sin(t), std::cos(t)}, 1.0f});
     }
@@ -105,13 +105,13 @@ Soup Extrude(const ExtrudeDef& def) {
     };
     std::vector<Ring> rings;
     for (int k = 0; k <= def.BevelSteps; ++k) {
-        float t = static_cast<float>(k) / def.BevelSteps * kTau / 4.0f;
+        float t = static_cast<float>(k) / def.BevelSteps * Tau / 4.0f;
         std::vector<float> inset(n, def.Bevel * (1.0f - std::sin(t)));
         rings.push_back(
             {OffsetInward(outline, inset), def.Z1 - def.Bevel * (1.0f - std::cos(t)), std::sin(t), std::cos(t)});
     }
     for (int k = def.BevelSteps; k >= 0; --k) {
-        float t = static_cast<float>(k) / def.BevelSteps * kTau / 4.0f;
+        float t = static_cast<float>(k) / def.BevelSteps * Tau / 4.0f;
         std::vector<float> inset(n, def.Bevel * (1.0f - std::sin(t)));
         rings.push_back(
             {OffsetInward(outline, inset), def.Z0 + def.Bevel * (1.0f - std::cos(t)), std::sin(t), -std::cos(t)});
@@ -169,7 +169,7 @@ Soup Extrude(const ExtrudeDef& def) {
 Soup Ellipsoid(glm::vec3 centre, glm::vec3 radii, int segments, int rings, glm::vec4 color) {
     LatheDef def;
     for (int k = 0; k <= rings; ++k) {
-        float t = static_cast<float>(k) / rings * kTau / 2.0f;
+        float t = static_cast<float>(k) / rings * Tau / 2.0f;
         def.Profile.push_back({std::sin(t), std::cos(t), {std::sin(t), std::cos(t)}, static_cast<float>(k) / rings});
     }
     def.Segments = segments;
@@ -188,7 +188,7 @@ Soup Ellipsoid(glm::vec3 centre, glm::vec3 radii, int segments, int rings, glm::
 Soup Torus(glm::vec3 centre, float ring, float tube, int segments, int sides, glm::vec4 color) {
     LatheDef def;
     for (int k = 0; k <= sides; ++k) {
-        float t = static_cast<float>(k) / sides * kTau;
+        float t = static_cast<float>(k) / sides * Tau;
         def.Profile.push_back({ring + tube * std::cos(t), tube * std::sin(t), {std::cos(t), std::sin(t)}, 0.0f});
     }
     def.Segments = segments;
@@ -206,9 +206,9 @@ Polygon RoundedRect(glm::vec2 centre, glm::vec2 half, float radius, int cornerSt
                                   {-half.x + radius, half.y - radius},
                                   {-half.x + radius, -half.y + radius}};
     for (int c = 0; c < 4; ++c) {
-        float start = (static_cast<float>(c) - 1.0f) * kTau / 4.0f;
+        float start = (static_cast<float>(c) - 1.0f) * Tau / 4.0f;
         for (int k = 0; k <= cornerSteps; ++k) {
-            float a = start + static_cast<float>(k) / cornerSteps * kTau / 4.0f;
+            float a = start + static_cast<float>(k) / cornerSteps * Tau / 4.0f;
             p.push_back(centre + corners[c] + radius * glm::vec2(std::cos(a), std::sin(a)));
         }
     }

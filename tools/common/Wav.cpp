@@ -25,12 +25,12 @@ void Put16(std::string& s, uint16_t v) {
 void RemoveDc(Audio& audio, bool loop) {
     const int ch = audio.Channels;
     const size_t frames = audio.Frames();
-    const double r = 1.0 - 2.0 * 3.14159265358979 * 10.0 / kSampleRate;
+    const double r = 1.0 - 2.0 * 3.14159265358979 * 10.0 / SampleRate;
     for (int c = 0; c < ch; ++c) {
         double x1 = 0.0, y1 = 0.0;
         if (loop) {
             // Settle the filter on the last few seconds so the first sample continues the last one.
-            size_t warm = std::min<size_t>(frames, kSampleRate * 4);
+            size_t warm = std::min<size_t>(frames, SampleRate * 4);
             for (size_t i = frames - warm; i < frames; ++i) {
                 double x = audio.Samples[i * ch + c];
                 y1 = x - x1 + r * y1;
@@ -60,8 +60,8 @@ void NormalisePeak(Audio& audio, float peakDb) {
 void FadeEdges(Audio& audio, float fadeIn, float fadeOut) {
     const int ch = audio.Channels;
     const size_t frames = audio.Frames();
-    const size_t in = std::min(frames, static_cast<size_t>(fadeIn * kSampleRate));
-    const size_t out = std::min(frames, static_cast<size_t>(fadeOut * kSampleRate));
+    const size_t in = std::min(frames, static_cast<size_t>(fadeIn * SampleRate));
+    const size_t out = std::min(frames, static_cast<size_t>(fadeOut * SampleRate));
     for (size_t i = 0; i < in; ++i) {
         float g = 0.5f - 0.5f * std::cos(3.14159265f * static_cast<float>(i) / static_cast<float>(in));
         for (int c = 0; c < ch; ++c) audio.Samples[i * ch + c] *= g;
@@ -85,8 +85,8 @@ std::string EncodeWav(const Audio& audio) {
     Put32(s, 16);
     Put16(s, 1); // PCM
     Put16(s, static_cast<uint16_t>(audio.Channels));
-    Put32(s, kSampleRate);
-    Put32(s, static_cast<uint32_t>(kSampleRate * audio.Channels * 2));
+    Put32(s, SampleRate);
+    Put32(s, static_cast<uint32_t>(SampleRate * audio.Channels * 2));
     Put16(s, static_cast<uint16_t>(audio.Channels * 2));
     Put16(s, 16);
     s += "data";

@@ -7,7 +7,7 @@
 
 namespace bw::tools {
 
-constexpr int kSampleRate = 48000; // Hz, for every generated sound
+constexpr int SampleRate = 48000; // Hz, for every generated sound
 
 // Interleaved float samples in [-1, 1].
 struct Audio {
@@ -27,7 +27,7 @@ void NormalisePeak(Audio& audio, float peakDb);
 // Raised-cosine fades at the start and the end, in seconds.
 void FadeEdges(Audio& audio, float fadeIn, float fadeOut);
 
-// WAV bytes (RIFF, PCM, 16-bit, kSampleRate), rounding without dither.
+// WAV bytes (RIFF, PCM, 16-bit, SampleRate), rounding without dither.
 std::string EncodeWav(const Audio& audio);
 
 // Writes the WAV; on failure returns false with error naming the path.

@@ -15,13 +15,13 @@ def write(rel, doc):
         json.dump(doc, f, indent=1)
         f.write("\n")
 
-# ---------------------------------------------------------------- layout of the play area
+# Layout of the play area
 WHEEL_Y = 11.2          # wheel centre
 RIM_Y = WHEEL_Y - 1.0   # a knife's origin when stuck at the bottom of the rim
 LAUNCHER_Y = 7.7
 THROW_TIME = 0.13
 
-# ---------------------------------------------------------------- helpers
+# Helpers
 def rect(amin, amax, size=(0, 0), pos=(0, 0), pivot=(0.5, 0.5)):
     return {"type": "RectTransform", "AnchorMin": list(amin), "AnchorMax": list(amax),
             "SizeDelta": list(size), "AnchoredPosition": list(pos), "Pivot": list(pivot)}
@@ -78,7 +78,7 @@ def pop(id=None, amount=0.25, duration=0.3):
         t["Id"] = id
     return t
 
-# ---------------------------------------------------------------- materials
+# Materials
 write("materials/knife.json", {"material": {"shader": "lit", "properties": {"_Color": "#ffffff", "_Glossiness": 0.7}}})
 write("materials/launcher.json", {"material": {"shader": "lit", "properties": {"_Color": "#7c82b8", "_Glossiness": 0.55}}})
 # The hit feedback: an additive flash and the chips (tinted from the wheel's colours in the game).
@@ -121,7 +121,7 @@ for name, (r, g, b) in SCHEMES.items():
                                    "ColorBlindSafe": name not in UNSAFE_SCHEMES})
 SCHEME_PATHS = [f"schemes/{n}.json" for n in SCHEMES]
 
-# ---------------------------------------------------------------- knives
+# Knives
 # Trigger of the knife's contact part: the length of the knife that stays out of the wood.
 KNIVES = [("Chef", "chef"), ("Cleaver", "cleaver"), ("Dagger", "dagger"),
           ("Katana", "katana"), ("Kunai", "kunai"), ("Machete", "machete")]
@@ -146,7 +146,7 @@ for name, key in KNIVES:
                 {"type": "RigidBody", "Mass": 0.2, "IsKinematic": True, "UseGravity": False}]},
         ]}})
 
-# ---------------------------------------------------------------- targets
+# Targets
 for name, key, pieces in TARGETS:
     write(f"resources/Targets/{name}.json", {"template": {
         "name": name, "tag": "Target",
@@ -162,7 +162,7 @@ for name, key, pieces in TARGETS:
                 for i in range(pieces)]},
         ]}})
 
-# ---------------------------------------------------------------- main
+# Main
 main = {"objects": [
     {"name": "GameMan", "components": [
         {"type": "StartGame", "BreakClip": "audio/break.wav"},
@@ -237,7 +237,7 @@ main = {"objects": [
 main["preload"] = ["scenes/menu.json", "resources/Knives", "resources/Targets", "resources/WheelMaterials"]
 write("scenes/main.json", main)
 
-# ---------------------------------------------------------------- menu
+# Menu
 def carousel(row, label, y, method, caption=False):
     # A row of the menu: arrows either side of a label, or (caption) of a preview
     # panel with a small caption below it. The row is what keyboard and controller
@@ -290,7 +290,7 @@ menu = {"objects": [
 ]}
 write("scenes/menu.json", menu)
 
-# ---------------------------------------------------------------- game over
+# Game over
 gameover = {"objects": [
     {"name": "OverlayMan", "id": "overlay", "components": [
         {"type": "MenuControls", "MainMenuActive": False, "ColorSchemes": SCHEME_PATHS[:1], "ClickFx": "audio/click.wav"},
@@ -322,7 +322,7 @@ gameover = {"objects": [
 ]}
 write("scenes/gameover.json", gameover)
 
-# ---------------------------------------------------------------- popups
+# Popups
 def popup(scene, mode, content, height=760, width=880, sort=30, extra=()):
     return {"objects": [
         {"name": "PopupMan", "id": "popup", "components": [
@@ -405,7 +405,7 @@ notice = popup("notice", 1, [
 ])
 write("scenes/notice.json", notice)
 
-# ---------------------------------------------------------------- splash
+# Splash
 splash = {"objects": [
     {"name": "SplashCam", "position": [0, 0.2, 6.2], "components": [
         {"type": "Camera", "FieldOfView": 50, "Near": 0.1, "Far": 50, "ClearColor": "#12111f", "GradientTop": "#2e2b52"}]},

@@ -12,7 +12,7 @@ namespace bw::tools {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float Pi = 3.14159265f;
 
 glm::vec4 Rgba(IconColour c) { return Srgb(c.Hex, c.Alpha); }
 
@@ -47,8 +47,8 @@ public:
         const glm::vec4 e = Rgba(even), o = Rgba(odd);
         Fill([=](glm::vec2 p) { return sdf::Circle(p, centre, radius); },
              [=](glm::vec2 p) {
-                 float a = std::atan2(p.y - centre.y, p.x - centre.x) + 2.0f * kPi;
-                 return static_cast<int>(a / (2.0f * kPi / count)) % 2 ? o : e;
+                 float a = std::atan2(p.y - centre.y, p.x - centre.x) + 2.0f * Pi;
+                 return static_cast<int>(a / (2.0f * Pi / count)) % 2 ? o : e;
              });
     }
     void Polygon(const std::vector<glm::vec2>& points, float outset, IconColour colour) override {
@@ -105,7 +105,7 @@ public:
     }
     void Rays(glm::vec2 centre, int rays, float, float, IconColour colour) override {
         std::string d;
-        const float reach = 4.0f, step = 2.0f * kPi / static_cast<float>(rays);
+        const float reach = 4.0f, step = 2.0f * Pi / static_cast<float>(rays);
         for (int i = 0; i < rays; ++i) {
             float a0 = step * static_cast<float>(i), a1 = a0 + step * 0.5f;
             d += fmt::format("M{}L{}L{}Z", Pt(centre), Pt(centre + reach * glm::vec2(std::cos(a0), std::sin(a0))),
@@ -133,7 +133,7 @@ public:
     void Sectors(glm::vec2 centre, float radius, int count, IconColour even, IconColour odd) override {
         Circle(centre, radius, even);
         std::string d;
-        const float step = 2.0f * kPi / static_cast<float>(count);
+        const float step = 2.0f * Pi / static_cast<float>(count);
         for (int i = 1; i < count; i += 2) {
             glm::vec2 a = centre + radius * glm::vec2(std::cos(step * i), std::sin(step * i));
             glm::vec2 b = centre + radius * glm::vec2(std::cos(step * (i + 1)), std::sin(step * (i + 1)));
@@ -154,7 +154,7 @@ public:
                  Num(2.0f * h.x) + "\" height=\"" + Num(2.0f * h.y) + "\" rx=\"" + Num(r) + "\"" + Fill(colour) + "/>";
     }
     void PushPlacement(glm::vec2 at, float angle, float scale) override {
-        _body += "<g transform=\"translate(" + Pt(at) + ") rotate(" + Num(angle * 180.0f / kPi) + ") scale(" +
+        _body += "<g transform=\"translate(" + Pt(at) + ") rotate(" + Num(angle * 180.0f / Pi) + ") scale(" +
                  Num(scale) + ")\">";
     }
     void PopPlacement() override { _body += "</g>"; }
@@ -230,7 +230,7 @@ void DrawIcon(IconPainter& p) {
     p.Circle(hub, 0.64f, {0x1E3A8A});
     p.Circle(hub, 0.6f, {0x3B82F6});
     for (int i = 0; i < 12; ++i) {
-        float a = (static_cast<float>(i) + 0.5f) / 12.0f * 2.0f * kPi;
+        float a = (static_cast<float>(i) + 0.5f) / 12.0f * 2.0f * Pi;
         p.Circle(hub + 0.555f * glm::vec2(std::cos(a), std::sin(a)), 0.028f, {i % 2 ? 0xFFD23Fu : 0xFF5A5Fu});
     }
     p.Circle(hub, 0.505f, {0x1E3A8A});

@@ -24,7 +24,7 @@ using namespace bw::tools;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float Pi = 3.14159265f;
 
 Canvas Splash() {
     const int w = 540, h = 960;
@@ -41,7 +41,7 @@ Canvas Splash() {
     const uint32_t palette[5] = {0xFF5A5F, 0xFFD23F, 0x3BC9F6, 0x7CF29A, 0xFF9ED8};
     for (int i = 0; i < 70; ++i) {
         glm::vec2 at{rng.Range(-0.55f, 0.55f), rng.Range(-0.98f, 0.98f)};
-        float size = rng.Range(0.008f, 0.02f), angle = rng.Range(0.0f, kPi);
+        float size = rng.Range(0.008f, 0.02f), angle = rng.Range(0.0f, Pi);
         uint32_t hex = palette[rng.Below(5)];
         float alpha = rng.Range(0.35f, 0.7f);
         if (rng.Below(2) == 0) c.Paint([=](glm::vec2 p) { return sdf::Circle(p, at, size); }, Srgb(hex, alpha));

@@ -24,7 +24,7 @@ using namespace bw::tools;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float Pi = 3.14159265f;
 
 Mesh Launcher() {
     // Profile from the top centre down the side to the bottom centre: a rounded
@@ -34,7 +34,7 @@ Mesh Launcher() {
     prof.push_back({0.045f, 0.0f, {0.0f, 1.0f}, 0.05f});
     prof.push_back({0.105f, 0.0f, {0.0f, 1.0f}, 0.1f});
     for (int k = 1; k <= 4; ++k) {
-        float t = static_cast<float>(k) / 4.0f * kPi / 2.0f;
+        float t = static_cast<float>(k) / 4.0f * Pi / 2.0f;
         prof.push_back({0.105f + 0.018f * std::sin(t),
                         -0.018f + 0.018f * std::cos(t),
                         {std::sin(t), std::cos(t)},
@@ -44,7 +44,7 @@ Mesh Launcher() {
     prof.push_back({waist, -0.05f, {1.0f, 0.05f}, 0.4f});
     prof.push_back({waist + 0.006f, -0.07f, {0.95f, -0.3f}, 0.55f});
     for (int k = 0; k <= 4; ++k) {
-        float t = static_cast<float>(k) / 4.0f * kPi / 2.0f; // from facing up-out to facing out-down
+        float t = static_cast<float>(k) / 4.0f * Pi / 2.0f; // from facing up-out to facing out-down
         float ny = std::cos(t) * 0.7f, nx = std::sin(t) + 0.3f;
         prof.push_back({0.135f + 0.015f * std::sin(t), -0.085f - 0.02f * (1.0f - std::cos(t)),
                         glm::normalize(glm::vec2(nx, ny)), 0.6f + 0.1f * static_cast<float>(k) / 4.0f});
@@ -102,7 +102,7 @@ Mesh HitFlash() {
     const int segments = 24;
     const float core = 0.2f, halo = 0.34f;
     for (int i = 0; i < segments; ++i) {
-        float a0 = 2.0f * kPi * float(i) / float(segments), a1 = 2.0f * kPi * float(i + 1) / float(segments);
+        float a0 = 2.0f * Pi * float(i) / float(segments), a1 = 2.0f * Pi * float(i + 1) / float(segments);
         glm::vec3 c0(std::cos(a0), std::sin(a0), 0.0f), c1(std::cos(a1), std::sin(a1), 0.0f);
         Triangle inner{{{glm::vec3(0.0f), {0, 0, 1}, {}, hot},
                         {c0 * core, {0, 0, 1}, {}, warm},
@@ -118,7 +118,7 @@ Mesh HitFlash() {
     // Rays a little off the diagonals, long and short by turns.
     const int rays = 8;
     for (int i = 0; i < rays; ++i) {
-        float a = 2.0f * kPi * (float(i) + 0.3f) / float(rays);
+        float a = 2.0f * Pi * (float(i) + 0.3f) / float(rays);
         float len = i % 2 == 0 ? 0.5f : 0.36f, half = 0.05f;
         glm::vec3 dir(std::cos(a), std::sin(a), 0.0f), side(-dir.y, dir.x, 0.0f);
         Triangle ray{

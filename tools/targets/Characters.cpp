@@ -12,7 +12,7 @@ namespace bw::tools::target {
 
 namespace {
 
-constexpr float kDeg = 3.14159265f / 180.0f;
+constexpr float Deg = 3.14159265f / 180.0f;
 
 Feature Bump(const std::string& name, glm::vec2 at, glm::vec3 radii, float rise, float angle = 0.0f) {
     Feature f;
@@ -27,13 +27,13 @@ Feature Bump(const std::string& name, glm::vec2 at, glm::vec3 radii, float rise,
 
 glm::vec2 Mirror(glm::vec2 p) { return {-p.x, p.y}; }
 
-glm::vec2 Along(float angleDeg, float r) { return r * glm::vec2(std::sin(angleDeg * kDeg), std::cos(angleDeg * kDeg)); }
+glm::vec2 Along(float angleDeg, float r) { return r * glm::vec2(std::sin(angleDeg * Deg), std::cos(angleDeg * Deg)); }
 
 // Paints shape, kept inside the head's face (not over its outline ring).
 void InHead(Canvas& c, const Canvas::Shape& shape, uint32_t hex, float alpha = 1.0f) {
     c.Paint(
         [&shape](glm::vec2 p) {
-            return sdf::Intersect(shape(p), sdf::Circle(p, {0.0f, 0.0f}, kRadius - 0.035f));
+            return sdf::Intersect(shape(p), sdf::Circle(p, {0.0f, 0.0f}, Radius - 0.035f));
         },
         Srgb(hex, alpha));
 }
@@ -43,7 +43,7 @@ void Blush(Canvas& c, glm::vec2 at, float r, uint32_t hex) {
     c.Paint([=](glm::vec2 p) { return sdf::Circle(p, at, r * 0.6f); }, Srgb(hex, 0.25f));
 }
 
-// ---- Cat: a ginger tabby with green eyes.
+// Cat: a ginger tabby with green eyes.
 
 Character Cat() {
     Character ch;
@@ -51,8 +51,8 @@ Character Cat() {
     ch.Cells = 10;
     ch.Seed = 11;
     const glm::vec2 eye{0.245f, 0.08f};
-    ch.Features = {Ear("ear left", -43.0f * kDeg, 0.21f, 0.99f, 0.055f, 0.085f),
-                   Ear("ear right", 43.0f * kDeg, 0.21f, 0.99f, 0.055f, 0.085f),
+    ch.Features = {Ear("ear left", -43.0f * Deg, 0.21f, 0.99f, 0.055f, 0.085f),
+                   Ear("ear right", 43.0f * Deg, 0.21f, 0.99f, 0.055f, 0.085f),
                    Bump("eye left", Mirror(eye), {0.12f, 0.135f, 0.06f}, 0.035f),
                    Bump("eye right", eye, {0.12f, 0.135f, 0.06f}, 0.035f),
                    Bump("nose", {0.0f, -0.075f}, {0.06f, 0.042f, 0.03f}, 0.03f)};
@@ -99,7 +99,7 @@ Character Cat() {
     return ch;
 }
 
-// ---- Frog: lime green, big eyes on top, a wide grin.
+// Frog: lime green, big eyes on top, a wide grin.
 
 Character Frog() {
     Character ch;
@@ -140,10 +140,10 @@ Character Frog() {
     return ch;
 }
 
-// ---- Robot: a sky-blue tin head with a visor, antennas and an LED smile.
+// Robot: a sky-blue tin head with a visor, antennas and an LED smile.
 
 Character Robot() {
-    constexpr float kAntenna = 44.0f; // degrees from straight up: the corners leave room for long antennas
+    constexpr float Antenna = 44.0f; // degrees from straight up: the corners leave room for long antennas
     Character ch;
     ch.Name = "robot";
     ch.Cells = 9;
@@ -175,20 +175,20 @@ Character Robot() {
         return f;
     };
     ch.Features = {visor,
-                   rod("antenna left", -kAntenna),
-                   rod("antenna right", kAntenna),
-                   ball("antenna tip left", -kAntenna),
-                   ball("antenna tip right", kAntenna),
+                   rod("antenna left", -Antenna),
+                   rod("antenna right", Antenna),
+                   ball("antenna tip left", -Antenna),
+                   ball("antenna tip right", Antenna),
                    Bump("bolt left", {-0.6f, -0.08f}, {0.07f, 0.07f, 0.03f}, 0.028f),
                    Bump("bolt right", {0.6f, -0.08f}, {0.07f, 0.07f, 0.03f}, 0.028f)};
     ch.Paint = [=] {
         Canvas c = FaceCanvas(0xD0E4F0);
         for (float s : {-1.0f, 1.0f}) {
-            Line(c, {Along(s * kAntenna, 0.55f), Along(s * kAntenna, 0.86f)}, 0.03f, 0x5F7486);
-            Line(c, {Along(s * kAntenna, 0.55f), Along(s * kAntenna, 0.86f)}, 0.02f, 0xA9B8C6);
-            Disc(c, Along(s * kAntenna, 0.89f), 0.062f, 0xC21F3A);
-            Disc(c, Along(s * kAntenna, 0.89f), 0.05f, 0xFF4D5E);
-            Disc(c, Along(s * kAntenna, 0.89f) + glm::vec2(-0.015f, 0.018f), 0.016f, 0xFFD0D5);
+            Line(c, {Along(s * Antenna, 0.55f), Along(s * Antenna, 0.86f)}, 0.03f, 0x5F7486);
+            Line(c, {Along(s * Antenna, 0.55f), Along(s * Antenna, 0.86f)}, 0.02f, 0xA9B8C6);
+            Disc(c, Along(s * Antenna, 0.89f), 0.062f, 0xC21F3A);
+            Disc(c, Along(s * Antenna, 0.89f), 0.05f, 0xFF4D5E);
+            Disc(c, Along(s * Antenna, 0.89f) + glm::vec2(-0.015f, 0.018f), 0.016f, 0xFFD0D5);
         }
         PaintHead(c, 0x86CBF0, 0xC4EDFF, 0x3C7CA6);
         // Panel seams and rivets.
@@ -236,7 +236,7 @@ Character Robot() {
     return ch;
 }
 
-// ---- Panda: white with black ears and eye patches.
+// Panda: white with black ears and eye patches.
 
 Character Panda() {
     Character ch;
@@ -244,8 +244,8 @@ Character Panda() {
     ch.Cells = 10;
     ch.Seed = 41;
     const glm::vec2 eye{0.22f, 0.09f};
-    ch.Features = {RoundEar("ear left", -44.0f * kDeg, 0.76f, 0.16f, 0.08f),
-                   RoundEar("ear right", 44.0f * kDeg, 0.76f, 0.16f, 0.08f),
+    ch.Features = {RoundEar("ear left", -44.0f * Deg, 0.76f, 0.16f, 0.08f),
+                   RoundEar("ear right", 44.0f * Deg, 0.76f, 0.16f, 0.08f),
                    Bump("eye left", Mirror(eye), {0.068f, 0.078f, 0.04f}, 0.03f),
                    Bump("eye right", eye, {0.068f, 0.078f, 0.04f}, 0.03f),
                    Bump("nose", {0.0f, -0.1f}, {0.085f, 0.06f, 0.04f}, 0.035f)};
@@ -256,7 +256,7 @@ Character Panda() {
         PaintSlab(c, earR, 0x2B2B34, 0x15151B);
         PaintHead(c, 0xF6F6F2, 0xFFFFFF, 0xB5BAC8);
         for (float s : {-1.0f, 1.0f}) {
-            Oval(c, {s * 0.23f, 0.05f}, {0.15f, 0.2f}, s * -28.0f * kDeg, 0x2B2B34);
+            Oval(c, {s * 0.23f, 0.05f}, {0.15f, 0.2f}, s * -28.0f * Deg, 0x2B2B34);
             glm::vec2 at{s * eye.x, eye.y};
             Oval(c, at, {0.08f, 0.09f}, 0.0f, 0xFFFFFF);
             Oval(c, at + glm::vec2(-s * 0.008f, -0.006f), {0.058f, 0.068f}, 0.0f, 0x121216);
@@ -275,7 +275,7 @@ Character Panda() {
     return ch;
 }
 
-// ---- Owl: violet, with ear tufts, big amber eyes and a beak.
+// Owl: violet, with ear tufts, big amber eyes and a beak.
 
 Character Owl() {
     Character ch;
@@ -289,8 +289,8 @@ Character Owl() {
     beak.At = {0.0f, -0.07f};
     beak.Radii = {0.065f, 0.12f, 0.045f};
     beak.Rise = 0.07f;
-    ch.Features = {Ear("tuft left", -40.0f * kDeg, 0.17f, 0.94f, 0.03f, 0.07f),
-                   Ear("tuft right", 40.0f * kDeg, 0.17f, 0.94f, 0.03f, 0.07f),
+    ch.Features = {Ear("tuft left", -40.0f * Deg, 0.17f, 0.94f, 0.03f, 0.07f),
+                   Ear("tuft right", 40.0f * Deg, 0.17f, 0.94f, 0.03f, 0.07f),
                    Bump("eye left", Mirror(eye), {0.155f, 0.155f, 0.07f}, 0.05f),
                    Bump("eye right", eye, {0.155f, 0.155f, 0.07f}, 0.05f), beak};
     const Feature tuftL = ch.Features[0], tuftR = ch.Features[1];
@@ -330,7 +330,7 @@ Character Owl() {
     return ch;
 }
 
-// ---- Chick: a round yellow chick with a tuft and a little beak.
+// Chick: a round yellow chick with a tuft and a little beak.
 
 Character Chick() {
     Character ch;
@@ -351,10 +351,10 @@ Character Chick() {
         Canvas c = FaceCanvas(0xFFF1BE);
         PaintHead(c, 0xFFD43A, 0xFFEE8E, 0xE29F16);
         // Tuft: a centre feather (the bump) flanked by two painted ones.
-        Oval(c, {-0.11f, 0.54f}, {0.04f, 0.1f}, 25.0f * kDeg, 0xE29F16);
-        Oval(c, {0.11f, 0.54f}, {0.04f, 0.1f}, -25.0f * kDeg, 0xE29F16);
-        Oval(c, {-0.11f, 0.54f}, {0.03f, 0.088f}, 25.0f * kDeg, 0xFFC21F);
-        Oval(c, {0.11f, 0.54f}, {0.03f, 0.088f}, -25.0f * kDeg, 0xFFC21F);
+        Oval(c, {-0.11f, 0.54f}, {0.04f, 0.1f}, 25.0f * Deg, 0xE29F16);
+        Oval(c, {0.11f, 0.54f}, {0.04f, 0.1f}, -25.0f * Deg, 0xE29F16);
+        Oval(c, {-0.11f, 0.54f}, {0.03f, 0.088f}, 25.0f * Deg, 0xFFC21F);
+        Oval(c, {0.11f, 0.54f}, {0.03f, 0.088f}, -25.0f * Deg, 0xFFC21F);
         Oval(c, {0.0f, 0.55f}, {0.068f, 0.135f}, 0.0f, 0xE29F16);
         Oval(c, {0.0f, 0.55f}, {0.056f, 0.122f}, 0.0f, 0xFFC21F);
         // Wing tips peeking over the eggshell.
@@ -362,7 +362,7 @@ Character Chick() {
             InHead(
                 c,
                 [s](glm::vec2 p) {
-                    return sdf::Ellipse(p, {s * 0.56f, -0.22f}, {0.11f, 0.17f}, s * 35.0f * kDeg);
+                    return sdf::Ellipse(p, {s * 0.56f, -0.22f}, {0.11f, 0.17f}, s * 35.0f * Deg);
                 },
                 0xF2B526);
         // The eggshell it is hatching from: a zigzag crack across the lower face.

@@ -7,19 +7,19 @@
 namespace bw::tools::target {
 
 Canvas FaceCanvas(uint32_t interior) {
-    return Canvas(kTextureSize, kTextureSize, Srgb(interior), {-kRadius, -kRadius}, {kRadius, kRadius}, true);
+    return Canvas(TextureSize, TextureSize, Srgb(interior), {-Radius, -Radius}, {Radius, Radius}, true);
 }
 
 void PaintHead(Canvas& c, uint32_t face, uint32_t light, uint32_t outline) {
     // The outline reaches a little past the rim so the wall never samples the interior colour.
-    Disc(c, {0.0f, 0.0f}, kRadius + 0.03f, outline);
+    Disc(c, {0.0f, 0.0f}, Radius + 0.03f, outline);
     const glm::vec4 base = Srgb(face), top = Srgb(light);
     c.Paint(
         [](glm::vec2 p) {
-            return sdf::Circle(p, {0.0f, 0.0f}, kRadius - 0.035f);
+            return sdf::Circle(p, {0.0f, 0.0f}, Radius - 0.035f);
         },
         [base, top](glm::vec2 p) {
-            float t = glm::clamp((p.y + 0.2f * p.x) / kRadius * 0.5f + 0.5f, 0.0f, 1.0f);
+            float t = glm::clamp((p.y + 0.2f * p.x) / Radius * 0.5f + 0.5f, 0.0f, 1.0f);
             return glm::mix(base, top, t * t);
         },
         0.012f);

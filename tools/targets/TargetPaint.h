@@ -11,7 +11,7 @@
 
 namespace bw::tools::target {
 
-constexpr int kTextureSize = 512;
+constexpr int TextureSize = 512;
 
 // A face canvas filled with the interior colour (what cut faces show).
 Canvas FaceCanvas(uint32_t interior);

@@ -12,11 +12,11 @@ namespace bw::tools::target {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kExponent = 2.6f; // superellipse: flat-ish face, rounded rim
-constexpr float kDomeHeight = kCentreZ - kWallTopZ;
-constexpr int kRimSegments = 96;
-constexpr int kRings = 14;
+constexpr float Pi = 3.14159265358979f;
+constexpr float Exponent = 2.6f; // superellipse: flat-ish face, rounded rim
+constexpr float DomeHeight = CentreZ - WallTopZ;
+constexpr int RimSegments = 96;
+constexpr int Rings = 14;
 
 struct Plane {
     glm::dvec3 N;
@@ -26,23 +26,23 @@ struct Plane {
 // Dome sample points: rings from the rim inwards, evenly spaced along the superellipse.
 std::vector<glm::dvec3> BodySamples() {
     std::vector<glm::dvec3> pts;
-    for (int j = 0; j < kRimSegments; ++j) {
-        double a = 2.0 * kPi * j / kRimSegments;
-        pts.push_back({kRadius * std::cos(a), kRadius * std::sin(a), kBackZ});
+    for (int j = 0; j < RimSegments; ++j) {
+        double a = 2.0 * Pi * j / RimSegments;
+        pts.push_back({Radius * std::cos(a), Radius * std::sin(a), BackZ});
     }
-    for (int k = 0; k < kRings; ++k) {
-        double t = static_cast<double>(k) / kRings * kPi / 2.0;
-        double r = kRadius * std::pow(std::cos(t), 2.0 / kExponent);
-        double h = kDomeHeight * std::pow(std::sin(t), 2.0 / kExponent);
-        int n = k == 0 ? kRimSegments : std::max(8, 8 * static_cast<int>(std::lround(12.0 * r / kRadius)));
+    for (int k = 0; k < Rings; ++k) {
+        double t = static_cast<double>(k) / Rings * Pi / 2.0;
+        double r = Radius * std::pow(std::cos(t), 2.0 / Exponent);
+        double h = DomeHeight * std::pow(std::sin(t), 2.0 / Exponent);
+        int n = k == 0 ? RimSegments : std::max(8, 8 * static_cast<int>(std::lround(12.0 * r / Radius)));
         double offset = (k % 2) * 0.5; // stagger rings for better-shaped triangles
-        if (n == kRimSegments && k > 0) offset = 0.0;
+        if (n == RimSegments && k > 0) offset = 0.0;
         for (int j = 0; j < n; ++j) {
-            double a = 2.0 * kPi * (j + offset) / n;
-            pts.push_back({r * std::cos(a), r * std::sin(a), kWallTopZ + h});
+            double a = 2.0 * Pi * (j + offset) / n;
+            pts.push_back({r * std::cos(a), r * std::sin(a), WallTopZ + h});
         }
     }
-    pts.push_back({0.0, 0.0, kCentreZ});
+    pts.push_back({0.0, 0.0, CentreZ});
     return pts;
 }
 
@@ -95,7 +95,7 @@ double HullTopZ(glm::dvec2 q) {
         if (u < -1e-7 || v < -1e-7 || u + v > 1.0 + 1e-7) continue;
         best = std::max(best, a.z + u * (b.z - a.z) + v * (c.z - a.z));
     }
-    return best < 0.0 ? kWallTopZ : best;
+    return best < 0.0 ? WallTopZ : best;
 }
 
 // Soup of a hull's faces; attributes are filled in by the caller.
@@ -115,14 +115,14 @@ Soup HullSoup(const std::vector<glm::dvec3>& pts, const std::vector<HullFace>& f
 Primitive FinishBodySolid(const std::vector<glm::dvec3>& pts, const std::vector<Plane>& cuts) {
     Hull hull = ConvexHull(pts);
     Soup soup = HullSoup(hull.Points, hull.Faces);
-    const glm::vec2 interiorUv = FaceUv({kInteriorX, kInteriorX, 0.0f});
+    const glm::vec2 interiorUv = FaceUv({InteriorX, InteriorX, 0.0f});
     for (Triangle& t : soup) {
         glm::vec3 fn = FaceNormal(t);
         // A face on the back or on a cut has all its corners in that plane. A sliver
         // along the foot of a cut lies in both; the plane its own normal is closer to wins.
         bool back = true;
         for (const Vertex& v : t.V)
-            if (std::abs(v.Position.z - kBackZ) > 2e-5f) back = false;
+            if (std::abs(v.Position.z - BackZ) > 2e-5f) back = false;
         float best = back ? -fn.z : -2.0f;
         const Plane* onCut = nullptr;
         for (const Plane& c : cuts) {
@@ -156,7 +156,7 @@ Primitive FinishBodySolid(const std::vector<glm::dvec3>& pts, const std::vector<
 // The rim as a polygon through the dome's own rim samples (so cells share the model's wall).
 Polygon RimPolygon() {
     Polygon p;
-    for (int j = 0; j < kRimSegments; ++j) p.push_back(glm::vec2(Body().Samples[j]));
+    for (int j = 0; j < RimSegments; ++j) p.push_back(glm::vec2(Body().Samples[j]));
     return p;
 }
 
@@ -190,14 +190,14 @@ std::vector<glm::vec2> CellSeeds(int cells, uint64_t seed) {
     seeds.push_back({rng.Range(-0.06f, 0.06f), rng.Range(-0.06f, 0.06f)});
     const int inner = std::max(3, (cells - 1) / 3);
     const int outer = cells - 1 - inner;
-    const float innerStart = rng.Uniform() * 2.0f * kPi, outerStart = rng.Uniform() * 2.0f * kPi;
+    const float innerStart = rng.Uniform() * 2.0f * Pi, outerStart = rng.Uniform() * 2.0f * Pi;
     for (int i = 0; i < inner; ++i) {
-        float a = innerStart + 2.0f * kPi * (static_cast<float>(i) + rng.Range(-0.2f, 0.2f)) / inner;
+        float a = innerStart + 2.0f * Pi * (static_cast<float>(i) + rng.Range(-0.2f, 0.2f)) / inner;
         float r = rng.Range(0.28f, 0.38f);
         seeds.push_back({r * std::sin(a), r * std::cos(a)});
     }
     for (int i = 0; i < outer; ++i) {
-        float a = outerStart + 2.0f * kPi * (static_cast<float>(i) + rng.Range(-0.25f, 0.25f)) / outer;
+        float a = outerStart + 2.0f * Pi * (static_cast<float>(i) + rng.Range(-0.25f, 0.25f)) / outer;
         float r = rng.Range(0.56f, 0.64f);
         seeds.push_back({r * std::sin(a), r * std::cos(a)});
     }
@@ -238,10 +238,10 @@ bool SegmentCross(glm::dvec2 a, glm::dvec2 b, glm::dvec2 c, glm::dvec2 d, double
 void AddEllipsoidPoints(std::vector<glm::dvec3>& out, glm::dvec3 c, glm::dvec3 radii, double angle, int lat, int lon) {
     double cs = std::cos(angle), sn = std::sin(angle);
     for (int i = 0; i <= lat; ++i) {
-        double th = kPi * i / lat;
+        double th = Pi * i / lat;
         int n = (i == 0 || i == lat) ? 1 : lon;
         for (int j = 0; j < n; ++j) {
-            double ph = 2.0 * kPi * j / lon;
+            double ph = 2.0 * Pi * j / lon;
             glm::dvec3 e(std::sin(th) * std::cos(ph) * radii.x, std::sin(th) * std::sin(ph) * radii.y,
                          std::cos(th) * radii.z);
             out.push_back(c + glm::dvec3(cs * e.x - sn * e.y, sn * e.x + cs * e.y, e.z));
@@ -267,23 +267,23 @@ std::vector<glm::dvec3> KeepAbove(const std::vector<glm::dvec3>& pts, glm::dvec3
 } // namespace
 
 float SurfaceZ(float r) {
-    if (r >= kRadius) return kWallTopZ;
-    return kWallTopZ + kDomeHeight * std::pow(1.0f - std::pow(r / kRadius, kExponent), 1.0f / kExponent);
+    if (r >= Radius) return WallTopZ;
+    return WallTopZ + DomeHeight * std::pow(1.0f - std::pow(r / Radius, Exponent), 1.0f / Exponent);
 }
 
 glm::vec3 SurfaceNormal(glm::vec3 p) {
     float r = glm::length(glm::vec2(p));
     glm::vec2 radial = r > 1e-6f ? glm::vec2(p) / r : glm::vec2(0.0f);
-    if (p.z < kWallTopZ + 1e-5f || r >= kRadius) return {radial, 0.0f};
+    if (p.z < WallTopZ + 1e-5f || r >= Radius) return {radial, 0.0f};
     // Gradient of (r/R)^p + (h/H)^p = 1, evaluated on the curve at this radius.
-    float h = SurfaceZ(r) - kWallTopZ;
-    float gr = std::pow(r, kExponent - 1.0f) / std::pow(kRadius, kExponent);
-    float gh = std::pow(std::max(h, 0.0f), kExponent - 1.0f) / std::pow(kDomeHeight, kExponent);
+    float h = SurfaceZ(r) - WallTopZ;
+    float gr = std::pow(r, Exponent - 1.0f) / std::pow(Radius, Exponent);
+    float gh = std::pow(std::max(h, 0.0f), Exponent - 1.0f) / std::pow(DomeHeight, Exponent);
     glm::vec2 g = glm::normalize(glm::vec2(gr, gh));
     return glm::normalize(glm::vec3(radial * g.x, g.y));
 }
 
-glm::vec2 FaceUv(glm::vec3 p) { return {(p.x / kRadius + 1.0f) * 0.5f, (p.y / kRadius + 1.0f) * 0.5f}; }
+glm::vec2 FaceUv(glm::vec3 p) { return {(p.x / Radius + 1.0f) * 0.5f, (p.y / Radius + 1.0f) * 0.5f}; }
 
 Primitive BuildBody() { return FinishBodySolid(Body().Samples, {}); }
 
@@ -297,7 +297,7 @@ std::vector<Piece> BuildBodyCells(int cells, uint64_t seed) {
         std::vector<glm::dvec3> pts;
         auto addColumn = [&](glm::dvec2 q) {
             pts.push_back({q.x, q.y, HullTopZ(q)});
-            pts.push_back({q.x, q.y, kBackZ});
+            pts.push_back({q.x, q.y, BackZ});
         };
         for (glm::vec2 v : cell) addColumn(glm::dvec2(v));
         // Where the cell's cut edges cross the dome's facets, so the cell's top follows them exactly.
@@ -309,11 +309,11 @@ std::vector<Piece> BuildBodyCells(int cells, uint64_t seed) {
         }
         // Dome samples well inside the cell.
         for (const glm::dvec3& p : body.Samples) {
-            if (p.z <= kBackZ + 1e-9) continue;
+            if (p.z <= BackZ + 1e-9) continue;
             bool inside = true;
             for (const Plane& c : cuts)
                 if (glm::dot(glm::dvec2(c.N), glm::dvec2(p)) - c.D > -1e-4) inside = false;
-            if (inside && glm::length(glm::dvec2(p)) < kRadius - 1e-4) pts.push_back(p);
+            if (inside && glm::length(glm::dvec2(p)) < Radius - 1e-4) pts.push_back(p);
         }
         Piece piece;
         piece.Name = "cell " + std::to_string(i);
@@ -328,7 +328,7 @@ Polygon GrowPolygon(const Polygon& core, float radius, int arcSteps) {
     const size_t n = core.size();
     if (n == 1) {
         for (int k = 0; k < arcSteps * 4; ++k) {
-            float a = 2.0f * kPi * static_cast<float>(k) / (arcSteps * 4);
+            float a = 2.0f * Pi * static_cast<float>(k) / (arcSteps * 4);
             out.push_back(core[0] + radius * glm::vec2(std::cos(a), std::sin(a)));
         }
         return out;
@@ -337,7 +337,7 @@ Polygon GrowPolygon(const Polygon& core, float radius, int arcSteps) {
         glm::vec2 prev = core[(i + n - 1) % n], cur = core[i], next = core[(i + 1) % n];
         glm::vec2 e0 = glm::normalize(cur - prev), e1 = glm::normalize(next - cur);
         float a0 = std::atan2(-e0.x, e0.y), a1 = std::atan2(-e1.x, e1.y); // outward normals
-        while (a1 < a0) a1 += 2.0f * kPi;
+        while (a1 < a0) a1 += 2.0f * Pi;
         for (int k = 0; k <= arcSteps; ++k) {
             float a = a0 + (a1 - a0) * static_cast<float>(k) / arcSteps;
             out.push_back(cur + radius * glm::vec2(std::cos(a), std::sin(a)));
@@ -360,10 +360,10 @@ Primitive BuildFeature(const Feature& f) {
         break;
     }
     case FeatureKind::Ball:
-        AddEllipsoidPoints(pts, glm::dvec3(f.At.x, f.At.y, kBackZ + f.Rise), glm::dvec3(f.Radii), 0.0, 10, 20);
+        AddEllipsoidPoints(pts, glm::dvec3(f.At.x, f.At.y, BackZ + f.Rise), glm::dvec3(f.Radii), 0.0, 10, 20);
         break;
     case FeatureKind::Rod: {
-        glm::dvec3 a(f.From.x, f.From.y, kBackZ + f.RodRadius), b(f.To.x, f.To.y, kBackZ + f.RodRadius);
+        glm::dvec3 a(f.From.x, f.From.y, BackZ + f.RodRadius), b(f.To.x, f.To.y, BackZ + f.RodRadius);
         AddEllipsoidPoints(pts, a, glm::dvec3(f.RodRadius), 0.0, 8, 12);
         AddEllipsoidPoints(pts, b, glm::dvec3(f.RodRadius), 0.0, 8, 12);
         break;
@@ -391,7 +391,7 @@ Primitive BuildFeature(const Feature& f) {
         };
         level(f.CornerRadius, f.Z0);
         for (int k = 0; k <= steps; ++k) {
-            float t = static_cast<float>(k) / steps * kPi / 2.0f;
+            float t = static_cast<float>(k) / steps * Pi / 2.0f;
             level(f.CornerRadius - f.Bevel * (1.0f - std::cos(t)), f.Z1 - f.Bevel * (1.0f - std::sin(t)));
         }
         break;
@@ -420,7 +420,7 @@ glm::vec3 Centroid(const Primitive& solid) {
 
 Feature Ear(const std::string& name, float angle, float baseHalfWidth, float tipR, float roundness, float height) {
     glm::vec2 d(std::sin(angle), std::cos(angle)), side(std::cos(angle), -std::sin(angle));
-    const float baseR = kRadius - 0.1f;
+    const float baseR = Radius - 0.1f;
     Feature f;
     f.Name = name;
     f.Kind = FeatureKind::Slab;
@@ -430,9 +430,9 @@ Feature Ear(const std::string& name, float angle, float baseHalfWidth, float tip
     if (SignedArea2(f.Core) < 0.0f) std::swap(f.Core[0], f.Core[1]);
     f.CornerRadius = roundness;
     f.ClipNormal = d;
-    f.ClipDistance = kRadius - 0.035f;
-    f.Z0 = kBackZ;
-    f.Z1 = kBackZ + height;
+    f.ClipDistance = Radius - 0.035f;
+    f.Z0 = BackZ;
+    f.Z1 = BackZ + height;
     f.Bevel = std::min(roundness, height * 0.45f);
     return f;
 }
@@ -445,9 +445,9 @@ Feature RoundEar(const std::string& name, float angle, float centreR, float r, f
     f.Core = {centreR * d};
     f.CornerRadius = r;
     f.ClipNormal = d;
-    f.ClipDistance = kRadius - 0.035f;
-    f.Z0 = kBackZ;
-    f.Z1 = kBackZ + height;
+    f.ClipDistance = Radius - 0.035f;
+    f.Z0 = BackZ;
+    f.Z1 = BackZ + height;
     f.Bevel = height * 0.45f;
     return f;
 }

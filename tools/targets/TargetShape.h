@@ -18,13 +18,13 @@
 
 namespace bw::tools::target {
 
-constexpr float kRadius = 0.72f;     // disc radius
-constexpr float kBackZ = 0.15f;      // the wheel's front face
-constexpr float kWallTopZ = 0.19f;   // top of the short outer wall
-constexpr float kCentreZ = 0.35f;    // top of the dome
-constexpr float kInteriorX = -0.69f; // where the interior colour is painted (x = y = this)
+constexpr float Radius = 0.72f;     // disc radius
+constexpr float BackZ = 0.15f;      // the wheel's front face
+constexpr float WallTopZ = 0.19f;   // top of the short outer wall
+constexpr float CentreZ = 0.35f;    // top of the dome
+constexpr float InteriorX = -0.69f; // where the interior colour is painted (x = y = this)
 
-// Height of the dome's surface at distance r from the axis (kWallTopZ at the rim).
+// Height of the dome's surface at distance r from the axis (WallTopZ at the rim).
 float SurfaceZ(float r);
 
 // Outward unit normal of the dome (or the wall) at a point of its surface.
@@ -53,8 +53,8 @@ struct Feature {
     float CornerRadius = 0.05f; // Slab: the outline is the core grown by this radius
     glm::vec2 ClipNormal{0.0f}; // Slab: keeps the part where dot(p, ClipNormal) >= ClipDistance
     float ClipDistance = -1.0f;
-    float Z0 = kBackZ;              // Slab bottom
-    float Z1 = kBackZ + 0.1f;       // Slab top
+    float Z0 = BackZ;               // Slab bottom
+    float Z1 = BackZ + 0.1f;        // Slab top
     float Bevel = 0.02f;            // Slab edge rounding (at most CornerRadius)
     glm::vec2 From{0.0f}, To{0.0f}; // Rod ends
     float RodRadius = 0.02f;        // Rod radius

@@ -22,14 +22,14 @@ using namespace bw::tools;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-constexpr float kTau = 2.0f * kPi;
-constexpr int kSegments = 96;
-constexpr float kRadius = 1.0f;
-constexpr float kHalfThickness = 0.15f;
-constexpr float kBevel = 0.05f;
-constexpr int kBevelSteps = 4;
-constexpr int kPatternSize = 512;
+constexpr float Pi = 3.14159265358979f;
+constexpr float Tau = 2.0f * Pi;
+constexpr int WheelSegments = 96;
+constexpr float Radius = 1.0f;
+constexpr float HalfThickness = 0.15f;
+constexpr float Bevel = 0.05f;
+constexpr int BevelSteps = 4;
+constexpr int PatternSize = 512;
 
 Mesh BuildWheel() {
     // Profile from the front centre round the rim to the back centre. v is the
@@ -39,30 +39,30 @@ Mesh BuildWheel() {
     auto v = [vMax](float r) { return std::min(r, vMax); };
     std::vector<ProfilePoint> prof;
     const int faceRings = 12;
-    const float faceEdge = kRadius - kBevel;
+    const float faceEdge = Radius - Bevel;
     for (int k = 0; k <= faceRings; ++k) {
         float r = faceEdge * static_cast<float>(k) / faceRings;
-        prof.push_back({r, kHalfThickness, {0.0f, 1.0f}, v(r)});
+        prof.push_back({r, HalfThickness, {0.0f, 1.0f}, v(r)});
     }
-    for (int k = 1; k <= kBevelSteps; ++k) {
-        float t = static_cast<float>(k) / kBevelSteps * kPi / 2.0f;
-        float r = faceEdge + kBevel * std::sin(t);
-        prof.push_back({r, kHalfThickness - kBevel + kBevel * std::cos(t), {std::sin(t), std::cos(t)}, v(r)});
+    for (int k = 1; k <= BevelSteps; ++k) {
+        float t = static_cast<float>(k) / BevelSteps * Pi / 2.0f;
+        float r = faceEdge + Bevel * std::sin(t);
+        prof.push_back({r, HalfThickness - Bevel + Bevel * std::cos(t), {std::sin(t), std::cos(t)}, v(r)});
     }
-    for (int k = 0; k < kBevelSteps; ++k) {
-        float t = kPi / 2.0f + static_cast<float>(k + 1) / kBevelSteps * kPi / 2.0f;
-        if (k == 0) prof.push_back({kRadius, -kHalfThickness + kBevel, {1.0f, 0.0f}, vMax});
-        float r = faceEdge + kBevel * std::sin(t);
-        prof.push_back({r, -kHalfThickness + kBevel + kBevel * std::cos(t), {std::sin(t), std::cos(t)}, v(r)});
+    for (int k = 0; k < BevelSteps; ++k) {
+        float t = Pi / 2.0f + static_cast<float>(k + 1) / BevelSteps * Pi / 2.0f;
+        if (k == 0) prof.push_back({Radius, -HalfThickness + Bevel, {1.0f, 0.0f}, vMax});
+        float r = faceEdge + Bevel * std::sin(t);
+        prof.push_back({r, -HalfThickness + Bevel + Bevel * std::cos(t), {std::sin(t), std::cos(t)}, v(r)});
     }
     for (int k = faceRings - 1; k >= 0; --k) {
         float r = faceEdge * static_cast<float>(k) / faceRings;
-        prof.push_back({r, -kHalfThickness, {0.0f, -1.0f}, v(r)});
+        prof.push_back({r, -HalfThickness, {0.0f, -1.0f}, v(r)});
     }
     // The front face and its rim edge share normals where they meet, so one lathe
     // gives a puck that is flat on the face and round at the rim.
     LatheDef def{.Profile = prof,
-                 .Segments = kSegments,
+                 .Segments = WheelSegments,
                  .Around = Axis::Z,
                  .Scale = {1.0f, 1.0f},
                  .Color = glm::vec4(1.0f),
@@ -79,12 +79,12 @@ int Segments(float a, float r) {
     // Studs round the rim band, like the bulbs of a fairground wheel.
     glm::vec2 p = r * glm::vec2(std::cos(a), std::sin(a));
     for (int i = 0; i < 16 && std::abs(r - 0.94f) < 0.03f; ++i) {
-        float aa = (static_cast<float>(i) + 0.5f) / 16.0f * kTau;
+        float aa = (static_cast<float>(i) + 0.5f) / 16.0f * Tau;
         if (glm::length(p - 0.94f * glm::vec2(std::cos(aa), std::sin(aa))) < 0.028f) return i % 2;
     }
     if (r > 0.885f) return 2;
     if (r < 0.16f) return 2;
-    int wedge = static_cast<int>(std::floor(a / (kTau / 8.0f)));
+    int wedge = static_cast<int>(std::floor(a / (Tau / 8.0f)));
     return wedge % 2;
 }
 
@@ -106,7 +106,7 @@ int Star(float a, float r) {
     if (r > 0.925f) return 1;
     // Twelve points reaching into the visible band, with thin rays between them.
     const float points = 12.0f;
-    float f = std::fmod(a / kTau * points + 10.0f * points, 1.0f);
+    float f = std::fmod(a / Tau * points + 10.0f * points, 1.0f);
     float tri = std::abs(f - 0.5f) * 2.0f; // 1 at a point's centre, 0 between points
     float starR = 0.56f + 0.36f * tri * tri;
     if (r < starR) return 0;
@@ -127,28 +127,28 @@ int Dots(float a, float r) {
         float offset = ring == 0 ? 0.0f : 0.5f;
         if (std::abs(r - rr) > rad) continue;
         for (int i = 0; i < n; ++i) {
-            float aa = (static_cast<float>(i) + offset) / n * kTau;
+            float aa = (static_cast<float>(i) + offset) / n * Tau;
             if (glm::length(p - rr * glm::vec2(std::cos(aa), std::sin(aa))) < rad) return 2;
         }
     }
     if (r > 0.76f) return 1;
     // Polar checker under the target and round the hub.
-    int sector = static_cast<int>(std::floor(a / (kTau / 16.0f)));
+    int sector = static_cast<int>(std::floor(a / (Tau / 16.0f)));
     int band = static_cast<int>(std::floor(r / 0.19f));
     return (sector + band) % 2;
 }
 
 Canvas BuildPattern(const PatternFn& fn) {
-    Canvas canvas(kPatternSize, kPatternSize, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), {0.0f, 0.0f}, {1.0f, 1.0f}, true);
+    Canvas canvas(PatternSize, PatternSize, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), {0.0f, 0.0f}, {1.0f, 1.0f}, true);
     const int ss = 4; // supersamples per axis
-    for (int y = 0; y < kPatternSize; ++y)
-        for (int x = 0; x < kPatternSize; ++x) {
+    for (int y = 0; y < PatternSize; ++y)
+        for (int x = 0; x < PatternSize; ++x) {
             int counts[3] = {0, 0, 0};
             for (int sy = 0; sy < ss; ++sy)
                 for (int sx = 0; sx < ss; ++sx) {
-                    float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / ss) / kPatternSize;
-                    float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / ss) / kPatternSize;
-                    counts[fn(u * kTau, v)]++;
+                    float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / ss) / PatternSize;
+                    float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / ss) / PatternSize;
+                    counts[fn(u * Tau, v)]++;
                 }
             // Whole 255ths that add up exactly, so the shader's weights always sum to one.
             int total = ss * ss;

@@ -68,12 +68,12 @@ using bladewheel::StartGame;
 
 // Where the page puts things: the saves folder is IndexedDB-backed, the content is
 // preloaded, and shared GIFs live only until the page has handed them on.
-const std::filesystem::path kAssets = "/assets";
-const std::filesystem::path kSaves = "/saves";
-const std::filesystem::path kShares = "/tmp/shares";
+const std::filesystem::path AssetsDir = "/assets";
+const std::filesystem::path SavesDir = "/saves";
+const std::filesystem::path SharesDir = "/tmp/shares";
 // The content version of the desktop content this staged copy was made from
 // (web/stage-content.sh): replays made here are verified on that content by the server.
-const std::filesystem::path kContentVersionFile = kAssets / "content-version.txt";
+const std::filesystem::path ContentVersionFile = AssetsDir / "content-version.txt";
 
 // Pulls in the runtime helpers SDL's audio needs (web/library_bladewheel.js).
 extern "C" void bw_runtime_helpers();
@@ -121,13 +121,13 @@ WatchApp* g_watch = nullptr;
 
 // What this staged content stands for; computed here (and logged) when the file is missing.
 std::string WebContentVersion() {
-    if (bw::Result<std::string> text = bw::ReadRegularFile(kContentVersionFile, kContentVersionFile.string(), 256)) {
+    if (bw::Result<std::string> text = bw::ReadRegularFile(ContentVersionFile, ContentVersionFile.string(), 256)) {
         std::string v = *text;
         while (!v.empty() && (v.back() == '\n' || v.back() == '\r' || v.back() == ' ')) v.pop_back();
         if (!v.empty()) return v;
     }
-    auto computed = bw::ContentVersion(kAssets);
-    bw::Log::Warning("content: no " + kContentVersionFile.string() +
+    auto computed = bw::ContentVersion(AssetsDir);
+    bw::Log::Warning("content: no " + ContentVersionFile.string() +
                      "; replays made here carry this copy's own version, which no server verifies");
     return computed ? computed.Value() : std::string("unknown");
 }
@@ -234,7 +234,7 @@ float WebRenderScale(const std::filesystem::path& settings, const char* scale) {
 // otherwise (WebRenderScale). Builds the engine and starts the frame loop.
 extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* server, const char* scale_) {
     if (g_app || g_watch) return;
-    const std::filesystem::path settings = (savesOk ? kSaves : std::filesystem::path("/tmp")) / "settings.json";
+    const std::filesystem::path settings = (savesOk ? SavesDir : std::filesystem::path("/tmp")) / "settings.json";
     const bw::app::LinkedServer linked = bw::app::ResolveLinkedServer(
         bw::app::ConfiguredServer(settings), server ? std::optional<std::string>(server) : std::nullopt);
     if (linked.Forget) {
@@ -256,7 +256,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
     // clang-format off
     const auto seed = uint64_t(emscripten_get_now() * 1000.0) ^ uint64_t(EM_ASM_DOUBLE({ return Date.now(); }));
     // clang-format on
-    bw::EngineDef engineDef{.AssetsRoot = kAssets, .DataDir = savesOk ? kSaves : std::filesystem::path(), .Seed = seed};
+    bw::EngineDef engineDef{
+        .AssetsRoot = AssetsDir, .DataDir = savesOk ? SavesDir : std::filesystem::path(), .Seed = seed};
     // Every run is recorded (WATCH, and online the server verifies it by replaying it
     // headless), and a replay loads a scene in the frame it is ready: a load spread over
     // frames by the clock would shift it.
@@ -268,9 +269,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
         return;
     }
     bw::app::GameInstallDef install{
-        .DataDir = savesOk ? kSaves : std::filesystem::path(),
-        .StateDir = savesOk ? kSaves / "state" : std::filesystem::path(),
-        .PicturesDir = kShares,
+        .DataDir = savesOk ? SavesDir : std::filesystem::path(),
+        .StateDir = savesOk ? SavesDir / "state" : std::filesystem::path(),
+        .PicturesDir = SharesDir,
         .Window = true,
         .AutoPlayerName = "",
         .ShareGif = [](const std::filesystem::path& file) { PageShareFile(file.c_str()); },
@@ -291,7 +292,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
     // The throw and back keys the player bound, kept with the saves in the
     // window settings' own format (the page has no window size to remember).
     if (savesOk) {
-        const std::filesystem::path file = kSaves / "window.json";
+        const std::filesystem::path file = SavesDir / "window.json";
         // A damaged file is one warning and the default keys; the next binding writes it afresh.
         bw::app::ApplyRememberedKeys(engine.GetInput(), bw::app::RememberedWindow(file).Keys);
         engine.GetInput().SetBindingsListener([file](const bw::KeyBindings& keys) {
@@ -339,7 +340,7 @@ namespace {
 // Until the replay's run begins (the menu before it: choices, a sign-in) its frames play
 // unseen, as the server plays them, up to this many an animation frame; then the run
 // itself at its own pace.
-constexpr int kLeadInFramesPerFrame = 120;
+constexpr int LeadInFramesPerFrame = 120;
 
 void WatchFrame() {
     WatchApp& w = *g_watch;
@@ -347,7 +348,7 @@ void WatchFrame() {
     bw::Engine& engine = w.Session->GetEngine();
     if (!w.Web->FrameDue(engine.GetTime().TargetFrameRate, emscripten_get_now())) return;
     bool more = true;
-    for (int i = 0; more && i < kLeadInFramesPerFrame && !w.RunSeen; ++i) {
+    for (int i = 0; more && i < LeadInFramesPerFrame && !w.RunSeen; ++i) {
         more = w.Session->Step();
         w.RunSeen = StartGame::Mode != GameModeEnum::Menu;
     }
@@ -387,7 +388,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_watch(const uint8_t* bytes, int leng
     g_watch = new WatchApp{.Replay = std::move(replay.Value())};
     g_watch->Web = web.Value().get();
     auto session =
-        bw::app::ReplaySession::Start(g_watch->Replay, bw::app::ReplayPlayDef{.Assets = kAssets,
+        bw::app::ReplaySession::Start(g_watch->Replay, bw::app::ReplayPlayDef{.Assets = AssetsDir,
                                                                               .ContentVersion = WebContentVersion(),
                                                                               .Window = std::move(web.Value())});
     if (!session) {
@@ -606,7 +607,7 @@ int main() {
     bw::Log::SetSink(&ToConsole);
     // The page mounts the saves and calls bw_web_start; the runtime stays alive for it.
     // clang-format off
-    EM_ASM({ Bladewheel.mountSaves(UTF8ToString($0)); }, kSaves.c_str());
+    EM_ASM({ Bladewheel.mountSaves(UTF8ToString($0)); }, SavesDir.c_str());
     // clang-format on
     return 0;
 }

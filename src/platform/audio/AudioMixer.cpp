@@ -41,7 +41,7 @@ AudioMixer::AudioMixer(const MixerDef& def, int maxVoices)
 
 AudioMixer::~AudioMixer() = default;
 
-// ---------------------------------------------------------------- parameters
+// Parameters
 
 int AudioMixer::Find(std::string_view name) const {
     for (size_t i = 0; i < _parameters.size(); ++i)
@@ -91,7 +91,7 @@ AudioMixerGroup* AudioMixer::FindGroup(std::string_view name) const {
     return nullptr;
 }
 
-// ---------------------------------------------------------------- voices
+// Voices
 
 void AudioMixer::Send(const MixerCommand& command) {
     if (_backlog.empty() && _commands.Push(command)) return;
@@ -210,7 +210,7 @@ int AudioMixer::ActiveVoices() {
     return n;
 }
 
-// ---------------------------------------------------------------- switches, rendering
+// Switches, rendering
 
 void AudioMixer::SetMuted(bool muted) { _controls.Muted.store(muted); }
 

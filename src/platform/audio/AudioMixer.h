@@ -43,7 +43,7 @@ public:
     AudioMixer(const AudioMixer&) = delete;
     AudioMixer& operator=(const AudioMixer&) = delete;
 
-    // ---- exposed parameters
+    // Exposed parameters
     // Sets a parameter (dB or Hz); an unknown name or a non-finite value logs one line
     // and changes nothing. Returns whether the value was set.
     bool SetFloat(std::string_view name, float value);
@@ -51,7 +51,7 @@ public:
     bool GetFloat(std::string_view name, float& out) const;
     bool HasParameter(std::string_view name) const;
 
-    // ---- groups
+    // Groups
     // The root group (Master).
     AudioMixerGroup& Master() const { return *_groups.front(); }
     // The group with this name, or null.
@@ -59,7 +59,7 @@ public:
     int GroupCount() const { return int(_groups.size()); }
     AudioMixerGroup& GroupAt(int index) const { return *_groups[size_t(index)]; }
 
-    // ---- voices
+    // Voices
     // Starts a clip on a group at a volume (0..1); an invalid id when every voice
     // slot is busy (logged once until one frees).
     VoiceId Play(const std::shared_ptr<const AudioClip>& clip, const AudioMixerGroup& group, float volume, bool loop);
@@ -75,7 +75,7 @@ public:
     // Takes the audio thread's reports of ended voices and resends held-back commands.
     void Pump();
 
-    // ---- app switches
+    // App switches
     // Silences everything (voices keep playing unheard).
     void SetMuted(bool muted);
     bool Muted() const { return _controls.Muted.load(); }
@@ -83,7 +83,7 @@ public:
     void SetPaused(bool paused);
     bool Paused() const { return _controls.Paused.load(); }
 
-    // ---- audio thread
+    // Audio thread
     // Renders frames of interleaved stereo float at 48 kHz into out.
     void Render(float* out, int frames);
 

@@ -8,7 +8,7 @@
 
 namespace bw {
 
-// ---------------------------------------------------------------- field types
+// Field types
 
 void FieldTraits<MixerGroupName>::Read(const Json& j, MixerGroupName& v, LoadContext& ctx) {
     ctx.ExpectString(j);
@@ -23,7 +23,7 @@ void FieldTraits<MixerGroupName>::Read(const Json& j, MixerGroupName& v, LoadCon
     v.Name = std::move(name);
 }
 
-// ---------------------------------------------------------------- source
+// Source
 
 void AudioSource::Register() {
     Registry::Global()

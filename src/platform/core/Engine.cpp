@@ -89,7 +89,7 @@ int Engine::LayerIndex(std::string_view name) const {
     return -1;
 }
 
-// ---------------------------------------------------------------- frame
+// Frame
 
 void Engine::Run(int frames) {
     int n = 0;
@@ -210,7 +210,7 @@ size_t Engine::LiveObjectCount() const {
     return n;
 }
 
-// ---------------------------------------------------------------- lifecycle
+// Lifecycle
 
 void Engine::RunCreate(Component& c) {
     if (c._created) return;
@@ -260,7 +260,7 @@ void Engine::NotifyActivation(GameObject& root, bool wasActive) {
     }
 }
 
-// ---------------------------------------------------------------- objects
+// Objects
 
 GameObject* Engine::Find(std::string_view name) const {
     GameObject* found = nullptr;
@@ -422,7 +422,7 @@ void Engine::StepDestruction() {
     }
 }
 
-// ---------------------------------------------------------------- scenes
+// Scenes
 
 int Engine::SceneCount() const {
     int n = 0;

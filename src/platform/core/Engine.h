@@ -96,7 +96,7 @@ public:
     static Engine& Get();
     static bool Exists();
 
-    // ---- the frame
+    // The frame
     // Runs one frame (all nine steps).
     void Frame();
     // Runs frames until Quit() or, when frames > 0, that many frames.
@@ -124,7 +124,7 @@ public:
     void ReleasePicture() { _holdFrames = 0; }
     bool PictureHeld() const { return _holdFrames > 0; }
 
-    // ---- simulations (replays)
+    // Simulations (replays)
     // The start of the current simulation (the last single-mode load).
     const SimulationStart& CurrentSimulation() const { return _simulation; }
     // The next single-mode load starts from start instead of drawing a new seed (replays).
@@ -143,7 +143,7 @@ public:
     // What the last frame's step 1 read (Events stay valid until the next frame).
     FrameInput LastFrameInput() const { return {_lastRealDelta, _lastFocused, &_input.FrameEvents()}; }
 
-    // ---- services
+    // Services
     Time& GetTime() { return _time; }
     Random& GetRandom() { return _random; }
     Input& GetInput() { return _input; }
@@ -181,12 +181,12 @@ public:
         return it == _services.end() ? nullptr : static_cast<T*>(it->second.get());
     }
 
-    // ---- layers (names from the project's physics settings, "Default" first)
+    // Layers (names from the project's physics settings, "Default" first)
     int LayerIndex(std::string_view name) const;
     const std::vector<std::string>& LayerNames() const { return _layers; }
     void SetLayerNames(std::vector<std::string> names) { _layers = std::move(names); }
 
-    // ---- scenes
+    // Scenes
     // Starts loading scenes/<name>.json; it completes at step 7 of a later frame
     // (the next one when nothing is left to read, or headless), then done runs.
     // Single mode first unloads every loaded scene.
@@ -203,7 +203,7 @@ public:
     Scene* ActiveScene() const;
     void SetActiveScene(Scene* scene);
 
-    // ---- objects (pointers are valid for the current call; keep Ref<> across frames)
+    // Objects (pointers are valid for the current call; keep Ref<> across frames)
     // First active object with this name in any loaded scene, or null.
     GameObject* Find(std::string_view name) const;
     // Every active object with this tag in the loaded scenes.
@@ -228,7 +228,7 @@ public:
     // Calls fn for every object of the loaded scenes, depth first, scene order.
     void ForEachObject(const std::function<void(GameObject&)>& fn, bool activeOnly = true) const;
 
-    // ---- used by GameObject
+    // Used by GameObject
     void NotifyActivation(GameObject& root, bool wasActive);
     void CreateComponents(GameObject& root);
     void RunCreate(Component& c);

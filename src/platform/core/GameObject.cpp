@@ -8,7 +8,7 @@
 
 namespace bw {
 
-// ---------------------------------------------------------------- Transform
+// Transform
 
 Mat4 Transform::LocalMatrix() const {
     Mat4 m = glm::translate(Mat4(1.0f), _localPosition);
@@ -98,7 +98,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (Engine::Exists()) Engine::Get().NotifyActivation(*self, wasActive);
 }
 
-// ---------------------------------------------------------------- GameObject
+// GameObject
 
 GameObject::GameObject(std::string name) : Name(std::move(name)) {}
 
@@ -161,7 +161,7 @@ std::unique_ptr<GameObject> GameObject::DetachFromOwner() {
     return nullptr;
 }
 
-// ---------------------------------------------------------------- Component
+// Component
 
 Transform& Component::GetTransform() const { return _owner->GetTransform(); }
 const std::string& Component::Name() const { return _owner->Name; }

@@ -77,7 +77,7 @@ struct TypeInfo {
     bool Is(std::string_view typeName) const;
 };
 
-// ---------------------------------------------------------------- field traits
+// Field traits
 
 template <class T, class = void>
 struct FieldTraits; // see the specialisations below
@@ -279,7 +279,7 @@ struct FieldTraits<EventList> {
     static void Remap(EventList& v, const Remapper& r);
 };
 
-// ---------------------------------------------------------------- registry
+// Registry
 
 class Registry {
 public:

@@ -11,7 +11,7 @@ namespace bw {
 
 namespace {
 
-constexpr std::array<LanguageInfo, 8> kLanguages{{
+constexpr std::array<LanguageInfo, 8> Languages{{
     {"en", "English", false},
     {"de", "Deutsch", false},
     {"es", "Español", false},
@@ -22,7 +22,7 @@ constexpr std::array<LanguageInfo, 8> kLanguages{{
     {"ar", "العربية", true},
 }};
 
-constexpr uint64_t kMaxCatalogBytes = uint64_t(4) << 20;
+constexpr uint64_t MaxCatalogBytes = uint64_t(4) << 20;
 
 struct Current {
     std::string Code = "en";
@@ -38,10 +38,10 @@ Current& State() {
 
 } // namespace
 
-std::span<const LanguageInfo> ShippedLanguages() { return kLanguages; }
+std::span<const LanguageInfo> ShippedLanguages() { return Languages; }
 
 const LanguageInfo* FindLanguage(std::string_view code) {
-    for (const LanguageInfo& l : kLanguages)
+    for (const LanguageInfo& l : Languages)
         if (code == l.Code) return &l;
     return nullptr;
 }
@@ -130,7 +130,7 @@ Result<MessageCatalog> MessageCatalog::Parse(std::string_view bytes, const std::
 }
 
 Result<MessageCatalog> MessageCatalog::Load(const std::filesystem::path& file, const std::string& shownAs) {
-    Result<std::string> bytes = ReadRegularFile(file, shownAs, kMaxCatalogBytes);
+    Result<std::string> bytes = ReadRegularFile(file, shownAs, MaxCatalogBytes);
     if (!bytes) return bytes.GetError();
     return Parse(*bytes, shownAs);
 }

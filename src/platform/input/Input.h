@@ -131,7 +131,7 @@ struct InputEvent {
 
 class Input {
 public:
-    // --- read by the game
+    // Read by the game
     int TouchCount() const { return _touchesConsumed ? 0 : int(_touches.size()); }
     const Touch& GetTouch(int index) const { return _touches[size_t(index)]; }
     // Whether the key is held in this frame.
@@ -143,7 +143,7 @@ public:
     // frame is dropped at the next BeginFrame.
     std::string TakeText();
 
-    // --- modal screens (after BeginFrame, before the components update)
+    // Modal screens (after BeginFrame, before the components update)
     // The key reads as up (GetKey and GetKeyDown false) from now until it is released.
     void ConsumeKey(Key key);
     // This frame's touches read as none (TouchCount 0) until the next BeginFrame.
@@ -152,7 +152,7 @@ public:
     void SetTextInput(bool on) { _textInput = on; }
     bool TextInputOn() const { return _textInput; }
 
-    // --- key bindings (the throw and back keys) and capturing a key to bind
+    // Key bindings (the throw and back keys) and capturing a key to bind
     const KeyBindings& Bindings() const { return _bindings; }
     // Sets the bindings and tells the listener when they changed; false, changing
     // nothing, when a key is not Bindable or both are the same (the caller says why).
@@ -172,7 +172,7 @@ public:
     // The key captured since BeginKeyCapture, once; capture then ends.
     std::optional<Key> TakeCapturedKey();
 
-    // --- fed by backends and tests (applied at the next BeginFrame)
+    // Fed by backends and tests (applied at the next BeginFrame)
     // A physical key as the keyboard reports it: captured, or translated by the
     // bindings and pushed. Returns the key it acts as (Key::Count: none, or captured).
     Key PushPhysicalKey(Key physical, bool down);

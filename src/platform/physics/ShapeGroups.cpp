@@ -54,7 +54,7 @@ ShapeGroups::~ShapeGroups() {
     _groups.clear(); // before the shapes the compounds point to
 }
 
-// ---------------------------------------------------------------- components
+// Components
 
 void ShapeGroups::AddCollider(Collider& comp) {
     if (comp._record) return;
@@ -167,7 +167,7 @@ void ShapeGroups::SortDynamic() {
                      [](const BodyRecord* a, const BodyRecord* b) { return a->Depth < b->Depth; });
 }
 
-// ---------------------------------------------------------------- membership
+// Membership
 
 ShapeGroups::Resolution ShapeGroups::Resolve(const ColliderRecord& c, int layer, bool trigger) const {
     Resolution r;
@@ -374,7 +374,7 @@ void ShapeGroups::Detach(ColliderRecord& c) {
     }
 }
 
-// ---------------------------------------------------------------- overlaps inside a group
+// Overlaps inside a group
 
 void ShapeGroups::RemoveInner(Group& g, uint64_t id) {
     g.Inner.erase(
@@ -411,7 +411,7 @@ void ShapeGroups::UpdateInner(Group& g, ColliderRecord& c) {
     }
 }
 
-// ---------------------------------------------------------------- lookups
+// Lookups
 
 const ColliderRecord* ShapeGroups::FindCollider(uint64_t id) const {
     auto it = _colliders.find(id);

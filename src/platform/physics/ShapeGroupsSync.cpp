@@ -12,7 +12,7 @@
 
 namespace bw {
 
-// ---------------------------------------------------------------- placement
+// Placement
 
 bool ShapeGroups::Relative(const ColliderRecord& c, const GameObject* anchor, const Placement& anchorWorld,
                            Placement& out) const {
@@ -121,7 +121,7 @@ void ShapeGroups::UpdateMass(Group& g) {
     }
 }
 
-// ---------------------------------------------------------------- bodies
+// Bodies
 
 void ShapeGroups::ApplyBodyFields(BodyRecord& b) {
     RigidBody& rb = *b.Comp;
@@ -199,7 +199,7 @@ void ShapeGroups::SetGravity(Vec3 gravity) {
     }
 }
 
-// ---------------------------------------------------------------- the step
+// The step
 
 void ShapeGroups::SyncGroup(Group& g, std::vector<ColliderRecord*>& regroup, std::vector<ColliderRecord*>& rebuild) {
     // The anchor's own place in the hierarchy decides which group its colliders

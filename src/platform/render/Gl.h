@@ -14,7 +14,7 @@
 namespace bw {
 
 // Whether shaders and the drawing code target OpenGL ES 3.0 (WebGL 2).
-constexpr bool kGles =
+constexpr bool Gles =
 #ifdef BW_GLES
     true;
 #else

@@ -5,14 +5,14 @@
 namespace bw {
 
 namespace {
-constexpr EnumName<BlendMode> kBlendNames[] = {
+constexpr EnumName<BlendMode> BlendNames[] = {
     {"opaque", BlendMode::Opaque}, {"alpha", BlendMode::Alpha}, {"additive", BlendMode::Additive}};
-constexpr EnumName<CullMode> kCullNames[] = {
+constexpr EnumName<CullMode> CullNames[] = {
     {"back", CullMode::Back}, {"front", CullMode::Front}, {"off", CullMode::Off}};
 } // namespace
 
-std::span<const EnumName<BlendMode>> EnumNames(BlendMode) { return kBlendNames; }
-std::span<const EnumName<CullMode>> EnumNames(CullMode) { return kCullNames; }
+std::span<const EnumName<BlendMode>> EnumNames(BlendMode) { return BlendNames; }
+std::span<const EnumName<CullMode>> EnumNames(CullMode) { return CullNames; }
 
 Material::Material(std::string shader) : _shader(std::move(shader)) {}
 

@@ -58,7 +58,7 @@ public:
     // already near returns the next finer one (or the mesh itself).
     Mesh& Lod(int level);
 
-    // ---- renderer use (needs a live GL context)
+    // Renderer use (needs a live GL context)
     // Makes the GPU copy if missing or stale; returns the vertex array name (0 when empty).
     unsigned Upload();
 

@@ -18,11 +18,11 @@ namespace {
 
 // Triangle targets of levels 1 to 3 (level 1: a quarter of the mesh, at least
 // the first) and the error each may make, relative to the mesh's size.
-constexpr size_t kTargets[3] = {600, 200, 48};
-constexpr float kErrors[3] = {0.01f, 0.04f, 0.12f};
+constexpr size_t LodTargets[3] = {600, 200, 48};
+constexpr float LodErrors[3] = {0.01f, 0.04f, 0.12f};
 // Each submesh keeps at least this many triangles (or all it has), so small
 // parts such as a knife's guard do not vanish.
-constexpr size_t kMinSubmeshTriangles = 12;
+constexpr size_t MinSubmeshTriangles = 12;
 
 std::unique_ptr<Mesh> Simplify(const Mesh& m, size_t targetTriangles, float maxError) {
     const std::vector<Vertex>& verts = m.Vertices();
@@ -49,7 +49,7 @@ std::unique_ptr<Mesh> Simplify(const Mesh& m, size_t targetTriangles, float maxE
         const uint32_t* src = shadow.data() + sm.FirstIndex;
         const size_t count = sm.IndexCount;
         const size_t target =
-            std::max(std::min(count / 3, kMinSubmeshTriangles), std::max<size_t>(1, size_t(float(count / 3) * ratio))) *
+            std::max(std::min(count / 3, MinSubmeshTriangles), std::max<size_t>(1, size_t(float(count / 3) * ratio))) *
             3;
         tmp.resize(count);
         size_t n = meshopt_simplify(tmp.data(), src, count, &verts[0].Position.x, verts.size(), sizeof(Vertex), target,
@@ -102,8 +102,8 @@ Mesh& Mesh::Lod(int level) {
         _lodsBuilt = true;
         const size_t n = TriangleCount();
         for (int i = 0; i < 3; ++i) {
-            size_t target = i == 0 ? std::max(n / 4, kTargets[0]) : kTargets[i];
-            if (n > target * 3 / 2) _lods[i] = Simplify(*this, target, kErrors[i]);
+            size_t target = i == 0 ? std::max(n / 4, LodTargets[0]) : LodTargets[i];
+            if (n > target * 3 / 2) _lods[i] = Simplify(*this, target, LodErrors[i]);
         }
     }
     // The requested level, or the nearest finer one that exists.

@@ -139,7 +139,7 @@ public:
     int CapturedFrames() const;
     double CaptureSeconds() const;
 
-    // ---- components enlist while created
+    // Components enlist while created
     void Enlist(MeshRenderer* r);
     void Delist(MeshRenderer* r);
     void Enlist(Camera* c);

@@ -26,7 +26,7 @@ public:
     // Whether the target holds a drawn image.
     bool Ready() const { return _color != 0 && _drawn; }
 
-    // ---- renderer use (needs a live GL context)
+    // Renderer use (needs a live GL context)
     // Makes the storage if needed, binds the framebuffer and sets the viewport; false on failure.
     bool Bind();
 

@@ -20,8 +20,8 @@ namespace bw {
 
 namespace {
 
-constexpr size_t kInstanceFloats = 16 + 9; // model matrix, normal matrix
-constexpr GLsizei kInstanceStride = GLsizei(kInstanceFloats * sizeof(float));
+constexpr size_t InstanceFloats = 16 + 9; // model matrix, normal matrix
+constexpr GLsizei InstanceStride = GLsizei(InstanceFloats * sizeof(float));
 
 std::shared_ptr<Texture> SolidTexture(uint8_t r, uint8_t g, uint8_t b) {
     return std::make_shared<Texture>(1, 1, std::vector<uint8_t>{r, g, b, 255},
@@ -41,10 +41,10 @@ float DefaultFloat(std::string_view name) {
 // Points the per-instance attributes at the batch's run of the instance buffer (bytes from its start).
 void PointInstances(size_t base) {
     for (unsigned i = 0; i < 4; ++i)
-        glVertexAttribPointer(MeshAttributes::Model + i, 4, GL_FLOAT, GL_FALSE, kInstanceStride,
+        glVertexAttribPointer(MeshAttributes::Model + i, 4, GL_FLOAT, GL_FALSE, InstanceStride,
                               reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
     for (unsigned i = 0; i < 3; ++i)
-        glVertexAttribPointer(MeshAttributes::NormalMatrix + i, 3, GL_FLOAT, GL_FALSE, kInstanceStride,
+        glVertexAttribPointer(MeshAttributes::NormalMatrix + i, 3, GL_FLOAT, GL_FALSE, InstanceStride,
                               reinterpret_cast<void*>(base + (16 + i * 3) * sizeof(float)));
 }
 } // namespace
@@ -243,16 +243,16 @@ void Renderer3D::GroupBatches() {
 
 void Renderer3D::UploadInstances() {
     const size_t n = _order.size();
-    _instanceData.resize(n * kInstanceFloats);
+    _instanceData.resize(n * InstanceFloats);
     for (size_t k = 0; k < n; ++k) {
         const Item& it = _items[_order[k]];
-        float* dst = &_instanceData[k * kInstanceFloats];
+        float* dst = &_instanceData[k * InstanceFloats];
         std::memcpy(dst, glm::value_ptr(it.Model), 16 * sizeof(float));
         glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.Model)));
         std::memcpy(dst + 16, glm::value_ptr(normal), 9 * sizeof(float));
     }
     glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
-    const size_t bytes = n * size_t(kInstanceStride);
+    const size_t bytes = n * size_t(InstanceStride);
     if (bytes > _instanceCapacity) _instanceCapacity = std::max(bytes, _instanceCapacity * 2);
     // Orphan the previous contents so the driver never waits for draws still reading them.
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(_instanceCapacity), nullptr, GL_STREAM_DRAW);
@@ -291,7 +291,7 @@ void Renderer3D::SubmitBatches(RenderStats& stats, const Background* background)
         if (!vao) continue;
         glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
-        PointInstances(batch.Begin * size_t(kInstanceStride));
+        PointInstances(batch.Begin * size_t(InstanceStride));
         const Submesh& sm = a.MeshPtr->Submeshes()[size_t(a.Submesh)];
         glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sm.IndexCount), GL_UNSIGNED_INT,
                                 reinterpret_cast<void*>(size_t(sm.FirstIndex) * sizeof(uint32_t)), count);

@@ -10,14 +10,14 @@ namespace bw {
 
 namespace {
 
-constexpr const char* kFallbackVertex = R"(#version 330 core
+constexpr const char* FallbackVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 4) in mat4 aModel;
 uniform mat4 uViewProj;
 void main() { gl_Position = uViewProj * aModel * vec4(aPosition, 1.0); }
 )";
 
-constexpr const char* kFallbackFragment = R"(#version 330 core
+constexpr const char* FallbackFragment = R"(#version 330 core
 out vec4 fragColor;
 void main() { fragColor = vec4(1.0, 0.0, 1.0, 1.0); }
 )";
@@ -97,7 +97,7 @@ Result<std::shared_ptr<ShaderProgram>> ShaderLibrary::Build(const std::string& n
 
 ShaderProgram* ShaderLibrary::Fallback() {
     if (!_fallback) {
-        auto p = CompileProgram("fallback", kFallbackVertex, kFallbackFragment);
+        auto p = CompileProgram("fallback", FallbackVertex, FallbackFragment);
         if (!p) {
             Log::Error(p.GetError().Message);
             return nullptr;

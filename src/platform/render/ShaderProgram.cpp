@@ -64,7 +64,7 @@ std::string ProgramLog(GLuint program) {
 
 Result<GLuint> CompileStage(GLenum stage, const std::string& glsl, const std::string& what) {
     GLuint s = glCreateShader(stage);
-    const std::string source = kGles ? ToGlslEs(glsl) : glsl;
+    const std::string source = Gles ? ToGlslEs(glsl) : glsl;
     const char* src = source.c_str();
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
@@ -81,13 +81,13 @@ Result<GLuint> CompileStage(GLenum stage, const std::string& glsl, const std::st
 } // namespace
 
 std::string ToGlslEs(const std::string& source) {
-    static constexpr std::string_view kDesktop = "#version 330 core";
-    const size_t at = source.find(kDesktop);
+    static constexpr std::string_view DesktopVersion = "#version 330 core";
+    const size_t at = source.find(DesktopVersion);
     if (at == std::string::npos) return source;
     // ES wants the version on the very first line, before any comment. Highp everywhere:
     // the wheel's colours and the lighting need it, and every WebGL 2 device has it.
     return "#version 300 es\nprecision highp float; precision highp int; precision highp sampler2D;\n" +
-           source.substr(0, at) + source.substr(at + kDesktop.size());
+           source.substr(0, at) + source.substr(at + DesktopVersion.size());
 }
 
 Result<std::shared_ptr<ShaderProgram>> CompileProgram(const std::string& name, const std::string& vertexSource,

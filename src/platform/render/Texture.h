@@ -57,7 +57,7 @@ public:
     static std::shared_ptr<Texture> FromFile(std::filesystem::path file, std::string relPath, int width, int height,
                                              TextureDef def = {});
 
-    // ---- renderer use (needs a live GL context)
+    // Renderer use (needs a live GL context)
     // GL texture name, uploading if needed; srgb false samples the bytes as stored.
     unsigned GlName(bool srgb);
     unsigned GlName() { return GlName(_def.Srgb); }

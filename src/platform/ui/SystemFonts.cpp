@@ -11,10 +11,10 @@ namespace bw {
 
 namespace {
 
-const char* const kInstallHint = "install the DejaVu fonts (Debian and Ubuntu: fonts-dejavu-core)";
+const char* const InstallHint = "install the DejaVu fonts (Debian and Ubuntu: fonts-dejavu-core)";
 
 Error NotFound(const std::string& relPath, const std::string& why) {
-    return {ErrorCode::MissingAsset, relPath + ": " + why + "; " + kInstallHint};
+    return {ErrorCode::MissingAsset, relPath + ": " + why + "; " + InstallHint};
 }
 
 } // namespace

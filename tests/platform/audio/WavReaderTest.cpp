@@ -80,7 +80,7 @@ std::string Samples(const std::vector<double>& values, Kind kind, int bits) {
     return d;
 }
 
-const std::vector<double> kWave = {0.0, 0.5, -0.5, 0.25, -1.0, 0.75, -0.125, 0.0625};
+const std::vector<double> Wave = {0.0, 0.5, -0.5, 0.25, -1.0, 0.75, -0.125, 0.0625};
 
 std::vector<unsigned char> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -111,21 +111,21 @@ TEST(WavReader, EverySampleFormatDecodesToTheSameWaveform) {
         const uint16_t tag = c.Encoding == Kind::Float ? 3 : 1;
         const std::vector<unsigned char> file =
             Bytes(Riff(Chunk("fmt ", Format(tag, c.Channels, 22050, c.Bits, c.Extensible)) + c.Before +
-                       Chunk("data", Samples(kWave, c.Encoding, c.Bits))));
+                       Chunk("data", Samples(Wave, c.Encoding, c.Bits))));
         Result<WavInfo> info = ReadWavInfo(file, "audio/t.wav");
         ASSERT_TRUE(info.Ok()) << info.GetError().Message;
         EXPECT_EQ(info->Channels, c.Channels);
         EXPECT_EQ(info->Rate, 22050);
-        EXPECT_EQ(info->Frames, int64_t(kWave.size()) / c.Channels);
+        EXPECT_EQ(info->Frames, int64_t(Wave.size()) / c.Channels);
         const std::vector<float> decoded = DecodeWavSamples(file, *info);
-        ASSERT_EQ(decoded.size(), kWave.size());
-        for (size_t i = 0; i < kWave.size(); ++i) EXPECT_NEAR(decoded[i], kWave[i], c.Tolerance) << "sample " << i;
+        ASSERT_EQ(decoded.size(), Wave.size());
+        for (size_t i = 0; i < Wave.size(); ++i) EXPECT_NEAR(decoded[i], Wave[i], c.Tolerance) << "sample " << i;
     }
 }
 
 TEST(WavReader, TheRiffLengthIsNotTrusted) {
     // Writers that stream leave the RIFF length at 0 or at its largest value.
-    std::string file = Riff(Chunk("fmt ", Format(1, 1, 48000, 16)) + Chunk("data", Samples(kWave, Kind::Pcm, 16)));
+    std::string file = Riff(Chunk("fmt ", Format(1, 1, 48000, 16)) + Chunk("data", Samples(Wave, Kind::Pcm, 16)));
     for (uint32_t length : {0u, 0xffffffffu}) {
         SCOPED_TRACE(length);
         std::string field;
@@ -134,7 +134,7 @@ TEST(WavReader, TheRiffLengthIsNotTrusted) {
         lying.replace(4, 4, field);
         Result<WavInfo> info = ReadWavInfo(Bytes(lying), "audio/t.wav");
         ASSERT_TRUE(info.Ok()) << info.GetError().Message;
-        EXPECT_EQ(info->Frames, int64_t(kWave.size()));
+        EXPECT_EQ(info->Frames, int64_t(Wave.size()));
     }
 }
 
@@ -149,7 +149,7 @@ TEST(WavReader, WildFloatSamplesBecomeSilence) {
 
 TEST(WavReader, DamagedFilesAreRefusedSayingWhy) {
     const std::string fmt = Chunk("fmt ", Format(1, 2, 48000, 16));
-    const std::string data = Chunk("data", Samples(kWave, Kind::Pcm, 16));
+    const std::string data = Chunk("data", Samples(Wave, Kind::Pcm, 16));
     const std::string good = Riff(fmt + data);
     std::string badAlign = Format(1, 2, 48000, 16);
     badAlign[12] = 3; // a stereo 16-bit frame is 4 bytes

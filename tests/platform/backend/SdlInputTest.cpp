@@ -8,8 +8,8 @@
 namespace bw {
 namespace {
 
-constexpr IVec2 kDrawable{1080, 1920}; // a high-DPI drawable twice the window
-constexpr IVec2 kWindow{540, 960};
+constexpr IVec2 DrawableSize{1080, 1920}; // a high-DPI drawable twice the window
+constexpr IVec2 WindowSize{540, 960};
 
 class SdlInputTest : public ::testing::Test {
 protected:
@@ -23,7 +23,7 @@ protected:
     // Polls SDL's queue into the input and starts a frame.
     void Frame() {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) _mapper.Handle(e, _input, kDrawable, kWindow);
+        while (SDL_PollEvent(&e)) _mapper.Handle(e, _input, DrawableSize, WindowSize);
         _time += 1.0 / 60.0;
         _input.BeginFrame(_time);
     }

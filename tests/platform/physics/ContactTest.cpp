@@ -36,12 +36,12 @@ protected:
     }
 };
 
-const char* kBox = R"({"type": "BoxCollider", "Size": [1, 1, 1]}, {"type": "ContactProbe"})";
-const char* kKinematicTrigger = R"({"type": "RigidBody", "IsKinematic": true},
+const char* BoxWithProbe = R"({"type": "BoxCollider", "Size": [1, 1, 1]}, {"type": "ContactProbe"})";
+const char* KinematicTriggerWithProbe = R"({"type": "RigidBody", "IsKinematic": true},
     {"type": "BoxCollider", "Size": [0.5, 0.5, 0.5], "IsTrigger": true}, {"type": "ContactProbe"})";
 
 TEST_F(Contacts_, TriggerEntersOnceStaysEveryStepAndFallsSilentWhenItLeaves) {
-    WriteCrossing(kKinematicTrigger, kBox);
+    WriteCrossing(KinematicTriggerWithProbe, BoxWithProbe);
     LoadWith("s");
     Cross();
     std::vector<std::string> expected{"enter", "stay", "stay", "stay", "stay"};
@@ -69,10 +69,10 @@ TEST_F(Contacts_, PairsWithoutABodyNeverReport) {
          R"({"type": "BoxCollider", "Size": 0.5, "IsTrigger": true}, {"type": "ContactProbe"})",
          R"({"type": "BoxCollider", "Size": 1, "IsTrigger": true}, {"type": "ContactProbe"})"},
         {"body-less trigger, body-less solid",
-         R"({"type": "BoxCollider", "Size": 0.5, "IsTrigger": true}, {"type": "ContactProbe"})", kBox},
+         R"({"type": "BoxCollider", "Size": 0.5, "IsTrigger": true}, {"type": "ContactProbe"})", BoxWithProbe},
         {"kinematic solid, static solid",
          R"({"type": "RigidBody", "IsKinematic": true}, {"type": "BoxCollider", "Size": 0.5}, {"type": "ContactProbe"})",
-         kBox},
+         BoxWithProbe},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -98,7 +98,7 @@ TEST_F(Contacts_, OnlyLayerPairsOfTheMatrixTouch) {
         SCOPED_TRACE(std::string(c.Mover) + " vs " + c.Box);
         ResetEngine();
         Contacts().clear();
-        WriteCrossing(kKinematicTrigger, kBox, c.Mover, c.Box);
+        WriteCrossing(KinematicTriggerWithProbe, BoxWithProbe, c.Mover, c.Box);
         LoadWith("s");
         Cross();
         EXPECT_EQ(Count("Mover"), c.Touch ? 5 : 0);
@@ -106,7 +106,7 @@ TEST_F(Contacts_, OnlyLayerPairsOfTheMatrixTouch) {
 }
 
 TEST_F(Contacts_, ALayerChangedAtRunTimeAppliesFromTheNextStep) {
-    WriteCrossing(kKinematicTrigger, kBox, "B", "Default");
+    WriteCrossing(KinematicTriggerWithProbe, BoxWithProbe, "B", "Default");
     LoadWith("s");
     Cross(9);
     EXPECT_EQ(Count("Mover"), 0);
@@ -125,7 +125,7 @@ TEST_F(Contacts_, ABodyRemovedInsideTheCallbackReportsNoMore) {
         SCOPED_TRACE(immediate ? "DestroyImmediate" : "Destroy");
         ResetEngine();
         Contacts().clear();
-        WriteCrossing(kKinematicTrigger, kBox);
+        WriteCrossing(KinematicTriggerWithProbe, BoxWithProbe);
         LoadWith("s", 0.04, 0.02f);
         Obj("Mover")->GetComponent<ContactProbe>()->Action = [this, immediate](const std::string&, const Contact&) {
             RigidBody* body = Obj("Mover")->GetComponent<RigidBody>();
@@ -155,7 +155,7 @@ TEST_F(Contacts_, DestroyingEitherSideInsideACallbackIsSafe) {
         SCOPED_TRACE(c.Name);
         ResetEngine();
         Contacts().clear();
-        WriteCrossing(kKinematicTrigger, kBox);
+        WriteCrossing(KinematicTriggerWithProbe, BoxWithProbe);
         LoadWith("s");
         Obj("Mover")->GetComponent<ContactProbe>()->Action = [this, c](const std::string&, const Contact& contact) {
             GameObject* target = c.Other ? contact.Object.Get() : E().Find("Mover");
@@ -173,7 +173,7 @@ TEST_F(Contacts_, DestroyingEitherSideInsideACallbackIsSafe) {
 }
 
 TEST_F(Contacts_, AnInactiveObjectHasNoPresence) {
-    WriteCrossing(kKinematicTrigger, kBox);
+    WriteCrossing(KinematicTriggerWithProbe, BoxWithProbe);
     LoadWith("s");
     Obj("Box")->SetActive(false);
     Cross(10);

@@ -182,11 +182,11 @@ TEST_F(RenderContentTest, PngTexturesDecodeAndDamagedOnesFail) {
         ErrorCode Code;
     };
     // A PNG header claiming 5000 x 8 pixels (IHDR with no image data after it).
-    static const char kHuge[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x13\x88\0\0\0\x08\x08\x06\0\0\0";
+    static const char HugePng[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x13\x88\0\0\0\x08\x08\x06\0\0\0";
     const Case cases[] = {
         {"not an image", "\x89PNG\r\n\x1a\n not really", ErrorCode::ParseError},
         {"empty", "", ErrorCode::ParseError},
-        {"too large", kHuge, ErrorCode::InvalidValue},
+        {"too large", HugePng, ErrorCode::InvalidValue},
         {"missing", nullptr, ErrorCode::MissingAsset},
     };
     int n = 0;
@@ -212,7 +212,8 @@ TEST_F(RenderContentTest, PngTexturesDecodeAndDamagedOnesFail) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string rel = "textures/bad" + std::to_string(n++) + ".png";
-        if (c.Bytes) WriteAsset(rel, std::string(c.Bytes, c.Bytes == kHuge ? sizeof kHuge - 1 : std::strlen(c.Bytes)));
+        if (c.Bytes)
+            WriteAsset(rel, std::string(c.Bytes, c.Bytes == HugePng ? sizeof HugePng - 1 : std::strlen(c.Bytes)));
         auto bad = R().GetAssets().Load<Texture>(rel);
         ASSERT_FALSE(bad.Ok());
         EXPECT_EQ(bad.GetError().Code, c.Code);

@@ -35,7 +35,7 @@ std::string Object(const std::string& name, Vec3 p, const std::string& material,
            R"(" } ] })";
 }
 
-const char* kCamera = R"({ "name": "Cam", "position": [0, 0, 5],
+const char* CameraObject = R"({ "name": "Cam", "position": [0, 0, 5],
     "components": [ { "type": "Camera", "FieldOfView": 60, "ClearColor": "#203040" } ] })";
 
 class RenderGlTest : public GlEngineTest {
@@ -70,7 +70,7 @@ TEST_F(RenderGlTest, ObjectsShowTheirColourWhereTheCameraSeesThem) {
         {"Grey", "#808080", {-1.0f, 1.2f, 0.0f}, {128, 128, 128}},
         {"Teal", "#2080a0", {-0.8f, -1.5f, 0.0f}, {0x20, 0x80, 0xa0}},
     };
-    std::string objects = kCamera;
+    std::string objects = CameraObject;
     for (const Case& c : cases) {
         WriteAsset(std::string("materials/") + c.Name + ".json", Unlit(c.Hex));
         objects += ",\n" + Object(c.Name, c.Position, std::string("materials/") + c.Name + ".json");
@@ -133,7 +133,7 @@ TEST_F(RenderGlTest, ASceneDrawnAtAShareOfThePixelsIsScaledUpToTheSamePicture) {
 TEST_F(RenderGlTest, AColourSetByNameChangesEveryRendererSharingTheMaterial) {
     WriteAsset("materials/shared.json", Unlit("#ff0000"));
     WriteAsset("materials/other.json", Unlit("#ff0000"));
-    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + ",\n" +
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + CameraObject + ",\n" +
                                     Object("A", {-1, 1, 0}, "materials/shared.json") + ",\n" +
                                     Object("B", {1, -1, 0}, "materials/shared.json") + ",\n" +
                                     Object("C", {-1, -1, 0}, "materials/other.json") + " ] }");
@@ -157,7 +157,7 @@ TEST_F(RenderGlTest, ADrawOffsetMovesThePictureOfItsTargetNotTheObject) {
     WriteAsset("materials/blue.json", Unlit("#0000ff"));
     std::string a = Object("A", {-1.0f, 0.0f, 0.0f}, "materials/red.json",
                            R"("children": [ )" + Object("Child", {0.0f, 1.2f, 0.0f}, "materials/green.json") + " ], ");
-    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + ",\n" + a + ",\n" +
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + CameraObject + ",\n" + a + ",\n" +
                                     Object("B", {-1.0f, -1.5f, 0.0f}, "materials/blue.json") + ",\n" +
                                     R"({ "name": "Kick", "position": [1.6, 0, 0],
                                          "components": [ { "type": "DrawOffset", "Target": "A" } ] } ] })");
@@ -191,7 +191,7 @@ TEST_F(RenderGlTest, WheelShaderMixesItsThreeColoursByThePattern) {
     WriteAsset("materials/wheel.json", R"({ "material": { "shader": "wheel", "properties": {
         "_ColorR": "#ff0000", "_ColorG": "#0000ff", "_ColorB": "#00ff00", "_Glossiness": 0, "_Rim": 0 } } })");
     WriteAsset("meshes/quad.gltf", GltfFrom(*MakeQuad({3.0f, 3.0f})));
-    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + R"(,
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + CameraObject + R"(,
         { "name": "Sun", "rotation": [0, 0, 0], "components": [ { "type": "Light", "Color": "#ffffff",
           "Intensity": 1, "AmbientColor": "#000000" } ] },
         { "name": "Wheel", "components": [ { "type": "MeshRenderer", "Mesh": "meshes/quad.gltf",
@@ -249,7 +249,7 @@ TEST_F(RenderGlTest, FileTexturesDecodeWhenFirstDrawnAndLetGoOnceUploaded) {
                "Material": ")" +
                material + R"(" } ] })";
     };
-    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + R"(,
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + CameraObject + R"(,
         { "name": "Sun", "components": [ { "type": "Light", "Color": "#ffffff", "Intensity": 1,
           "AmbientColor": "#000000" } ] }, )" +
                                     quad("Pic", {-0.8f, 1.2f, 0}, "materials/pic.json") + ", " +
@@ -287,7 +287,7 @@ TEST_F(RenderGlTest, FileTexturesDecodeWhenFirstDrawnAndLetGoOnceUploaded) {
 
 TEST_F(RenderGlTest, SharedMeshAndMaterialDrawAsOneInstancedBatch) {
     WriteAsset("materials/knife.json", Unlit("#ffffff"));
-    std::string objects = kCamera;
+    std::string objects = CameraObject;
     for (int i = 0; i < 60; ++i) {
         float a = float(i) * 0.1047f;
         objects += ",\n" + Object("K" + std::to_string(i), {std::cos(a) * 1.2f, std::sin(a) * 1.2f, -2.0f},
@@ -310,7 +310,7 @@ TEST_F(RenderGlTest, SharedMeshAndMaterialDrawAsOneInstancedBatch) {
 TEST_F(RenderGlTest, RenderViewShowsItsSubtreeInATargetWithATransparentClear) {
     WriteAsset("materials/gold.json", Unlit("#ffc000"));
     // The preview sits under an inactive holder: the main camera never draws it.
-    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + R"(,
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + CameraObject + R"(,
         { "name": "Previews", "active": false, "children": [ )" +
                                     Object("Knife", {0, 0, 0}, "materials/gold.json") + " ] } ] }");
     ASSERT_NE(Load("s"), nullptr);
@@ -343,7 +343,7 @@ TEST_F(RenderGlTest, RenderViewShowsItsSubtreeInATargetWithATransparentClear) {
 
 TEST_F(RenderGlTest, ScreenshotIsAPngOfTheDrawableSize) {
     WriteAsset("materials/red.json", Unlit("#ff0000"));
-    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + ",\n" +
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + CameraObject + ",\n" +
                                     Object("Red", {0, 0, 0}, "materials/red.json") + " ] }");
     ASSERT_NE(Load("s"), nullptr);
     std::filesystem::path file = _assets.Path() / "shots" / "frame.png";
@@ -372,7 +372,7 @@ TEST_F(RenderGlTest, ScreenshotIsAPngOfTheDrawableSize) {
 }
 
 TEST_F(RenderGlTest, FrameCaptureHandsFramesOverLaterInOrder) {
-    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + kCamera + " ] }");
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + CameraObject + " ] }");
     ASSERT_NE(Load("s"), nullptr);
     std::vector<double> asked, got;
     Render().SetFrameCapture(

@@ -30,7 +30,7 @@ void ExpectRect(const UiRect& r, Vec2 min, Vec2 max) {
     EXPECT_NEAR(r.Max.y, max.y, 0.01f);
 }
 
-const char* kElements = R"(
+const char* Elements = R"(
     { "name": "Play", "components": [ { "type": "RectTransform", "AnchorMin": [0.5, 0], "AnchorMax": [0.5, 0],
         "Pivot": [0.5, 0], "SizeDelta": [400, 200], "AnchoredPosition": [0, 300] } ] },
     { "name": "Title", "components": [ { "type": "RectTransform", "AnchorMin": [0.5, 1], "AnchorMax": [0.5, 1],
@@ -47,7 +47,7 @@ struct ScreenCase {
 };
 
 // Expand scaling: scale = min(w / 1080, h / 1920); the canvas is screen / scale.
-const ScreenCase kScreens[] = {
+const ScreenCase Screens[] = {
     {"reference 1080x1920", {1080, 1920}, {340, 300}, {740, 500}, {240, 1770}, {840, 1870}, {50, 50}, {1030, 1870}},
     {"half 540x960", {540, 960}, {170, 150}, {370, 250}, {120, 885}, {420, 935}, {25, 25}, {515, 935}},
     // Tall: the canvas grows to 1080 x 2160, bottom things stay, top things follow the top.
@@ -64,8 +64,8 @@ const ScreenCase kScreens[] = {
 };
 
 TEST_F(LayoutTest, AnchorsAndReferenceSizePlaceRectsOnEveryScreen) {
-    LoadCanvas(kElements);
-    for (const ScreenCase& c : kScreens) {
+    LoadCanvas(Elements);
+    for (const ScreenCase& c : Screens) {
         SCOPED_TRACE(c.Name);
         Backend().SetScreenSize(c.Screen);
         ExpectRect(ScreenRectOf("Play"), c.PlayMin, c.PlayMax);
@@ -75,7 +75,7 @@ TEST_F(LayoutTest, AnchorsAndReferenceSizePlaceRectsOnEveryScreen) {
 }
 
 TEST_F(LayoutTest, MatchWidthKeepsTheWidthAndCropsHeight) {
-    LoadCanvas(kElements, R"(, "ScaleMode": "MatchWidth")");
+    LoadCanvas(Elements, R"(, "ScaleMode": "MatchWidth")");
     Backend().SetScreenSize({540, 1200}); // scale 0.5, canvas 1080 x 2400
     ExpectRect(ScreenRectOf("Title"), {120, 1125}, {420, 1175});
     EXPECT_FLOAT_EQ(E().Find("Canvas")->GetComponent<Canvas>()->Scale(), 0.5f);

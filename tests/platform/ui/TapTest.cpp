@@ -10,11 +10,11 @@ namespace {
 
 // Two overlapping buttons: "Under" spans x 340..740, "Over" (a later sibling,
 // drawn on top) x 440..840, both y 860..1060 on the 1080 x 1920 screen.
-const std::string kUnder = ButtonJson("Under", 1, R"("SizeDelta": [400, 200])");
-const std::string kOver = ButtonJson("Over", 2, R"("SizeDelta": [400, 200], "AnchoredPosition": [100, 0])");
-constexpr Vec2 kBoth{500, 960};
-constexpr Vec2 kUnderOnly{380, 960};
-constexpr Vec2 kNowhere{100, 100};
+const std::string UnderButton = ButtonJson("Under", 1, R"("SizeDelta": [400, 200])");
+const std::string OverButton = ButtonJson("Over", 2, R"("SizeDelta": [400, 200], "AnchoredPosition": [100, 0])");
+constexpr Vec2 OnBoth{500, 960};
+constexpr Vec2 OnUnderOnly{380, 960};
+constexpr Vec2 OnNeither{100, 100};
 
 class TapTest : public UiFixture {
 protected:
@@ -34,25 +34,25 @@ protected:
 };
 
 TEST_F(TapTest, TheTopmostButtonClicksOnceAndTheOneUnderItDoesNot) {
-    LoadScene(kUnder + "," + kOver);
-    TapAt(kBoth);
+    LoadScene(UnderButton + "," + OverButton);
+    TapAt(OnBoth);
     EXPECT_EQ(Hits(), std::vector<int>{2});
     Step(5); // nothing more once released
     EXPECT_EQ(Hits(), std::vector<int>{2});
-    TapAt(kUnderOnly);
+    TapAt(OnUnderOnly);
     EXPECT_EQ(Hits(), (std::vector<int>{2, 1}));
-    TapAt(kNowhere);
+    TapAt(OnNeither);
     EXPECT_EQ(Hits(), (std::vector<int>{2, 1}));
 }
 
 TEST_F(TapTest, AClickNeedsTheSameButtonAtPressAndRelease) {
-    LoadScene(kUnder + "," + kOver);
+    LoadScene(UnderButton + "," + OverButton);
     Input& in = E().GetInput();
     // Held for a while, released over the button: one click at the release.
-    in.PushTouchDown(0, kBoth);
+    in.PushTouchDown(0, OnBoth);
     Step(10);
     EXPECT_TRUE(Hits().empty());
-    in.PushTouchUp(0, kBoth);
+    in.PushTouchUp(0, OnBoth);
     Step();
     EXPECT_EQ(Hits(), std::vector<int>{2});
 
@@ -61,9 +61,9 @@ TEST_F(TapTest, AClickNeedsTheSameButtonAtPressAndRelease) {
         Vec2 Down, Up;
     };
     const Case misses[] = {
-        {"pressed, dragged off, released outside", kBoth, kNowhere},
-        {"pressed outside, released on it", kNowhere, kBoth},
-        {"pressed on one, released on another", kUnderOnly, {800, 960}},
+        {"pressed, dragged off, released outside", OnBoth, OnNeither},
+        {"pressed outside, released on it", OnNeither, OnBoth},
+        {"pressed on one, released on another", OnUnderOnly, {800, 960}},
     };
     for (const Case& c : misses) {
         SCOPED_TRACE(c.Name);
@@ -79,42 +79,42 @@ TEST_F(TapTest, AClickNeedsTheSameButtonAtPressAndRelease) {
 }
 
 TEST_F(TapTest, HiddenCanvasesAndObjectsGetNoTapsAndBlockNothing) {
-    LoadScene(kUnder + "," + kOver, "",
+    LoadScene(UnderButton + "," + OverButton, "",
               R"(, { "name": "Popup", "components": [ { "type": "Canvas", "SortOrder": 5 } ], "children": [ )" +
                   ButtonJson("Cover", 3, R"("SizeDelta": [1080, 400])") + " ] }");
-    TapAt(kBoth);
+    TapAt(OnBoth);
     EXPECT_EQ(Hits(), std::vector<int>{3}); // the higher canvas covers both
 
     E().Find("Popup")->SetActive(false);
-    TapAt(kBoth);
+    TapAt(OnBoth);
     EXPECT_EQ(Hits(), (std::vector<int>{3, 2}));
 
     E().Find("Over")->SetActive(false);
-    TapAt(kBoth);
+    TapAt(OnBoth);
     EXPECT_EQ(Hits(), (std::vector<int>{3, 2, 1}));
 
     E().Find("Canvas")->SetActive(false);
-    TapAt(kBoth);
+    TapAt(OnBoth);
     EXPECT_EQ(Hits(), (std::vector<int>{3, 2, 1}));
 }
 
 TEST_F(TapTest, SortOrderRanksCanvasesBeforeSceneOrder) {
     // The first canvas in the scene sorts above the later one.
-    LoadScene(kUnder, R"(, "SortOrder": 1)",
+    LoadScene(UnderButton, R"(, "SortOrder": 1)",
               R"(, { "name": "Later", "components": [ { "type": "Canvas" } ], "children": [ )" +
                   ButtonJson("Below", 4, R"("SizeDelta": [1080, 400])") + " ] }");
-    TapAt(kUnderOnly);
+    TapAt(OnUnderOnly);
     EXPECT_EQ(Hits(), std::vector<int>{1});
 }
 
 TEST_F(TapTest, ANonInteractableButtonSwallowsTheTap) {
-    LoadScene(kUnder + "," + kOver);
+    LoadScene(UnderButton + "," + OverButton);
     auto* over = E().Find("Over")->GetComponent<Button>();
     over->Interactable = false;
-    TapAt(kBoth);
+    TapAt(OnBoth);
     over->Click();
     EXPECT_TRUE(Hits().empty());
-    TapAt(kUnderOnly);
+    TapAt(OnUnderOnly);
     EXPECT_EQ(Hits(), std::vector<int>{1});
     Step();
     EXPECT_EQ(E().Find("Over")->GetComponent<Image>()->Tint(), over->DisabledColor);
@@ -141,23 +141,23 @@ TEST_F(TapTest, ChildrenRouteTapsToTheirButtonAndTextLetsThemThrough) {
 }
 
 TEST_F(TapTest, APressedButtonShowsThePressedTintWhileHeldOverIt) {
-    LoadScene(kUnder);
+    LoadScene(UnderButton);
     auto* image = E().Find("Under")->GetComponent<Image>();
     auto* button = E().Find("Under")->GetComponent<Button>();
     Input& in = E().GetInput();
-    in.PushTouchDown(0, kUnderOnly);
+    in.PushTouchDown(0, OnUnderOnly);
     Step();
     EXPECT_TRUE(button->Pressed());
     EXPECT_EQ(image->Tint(), button->PressedColor);
     EXPECT_EQ(image->DrawColor(), image->Color * button->PressedColor);
-    in.PushTouchMove(0, kNowhere);
+    in.PushTouchMove(0, OnNeither);
     Step();
     EXPECT_FALSE(button->Pressed());
     EXPECT_EQ(image->Tint(), button->NormalColor);
-    in.PushTouchMove(0, kUnderOnly);
+    in.PushTouchMove(0, OnUnderOnly);
     Step();
     EXPECT_TRUE(button->Pressed());
-    in.PushTouchUp(0, kUnderOnly);
+    in.PushTouchUp(0, OnUnderOnly);
     Step();
     EXPECT_FALSE(button->Pressed());
     EXPECT_EQ(image->Tint(), button->NormalColor);
@@ -165,11 +165,11 @@ TEST_F(TapTest, APressedButtonShowsThePressedTintWhileHeldOverIt) {
 }
 
 TEST_F(TapTest, AClickThatDestroysItsButtonRunsOnceAndLeavesNothingPressed) {
-    LoadScene(kUnder);
-    E().GetInput().PushTouchDown(0, kUnderOnly);
+    LoadScene(UnderButton);
+    E().GetInput().PushTouchDown(0, OnUnderOnly);
     Step();
     E().DestroyImmediate(E().Find("Under"));
-    E().GetInput().PushTouchUp(0, kUnderOnly);
+    E().GetInput().PushTouchUp(0, OnUnderOnly);
     Step(2);
     EXPECT_TRUE(Hits().empty());
     EXPECT_EQ(Problems(), 0);

@@ -28,14 +28,14 @@ protected:
     }
 };
 
-const char* kMeter = R"({ "name": "BonusSlider", "components": [
+const char* MeterTemplate = R"({ "name": "BonusSlider", "components": [
         { "type": "RectTransform", "SizeDelta": [800, 40] }, { "type": "Image", "Color": "#202020" },
         { "type": "Slider", "Value": %VALUE%, "Fill": "#fill" } ],
       "children": [ { "name": "Fill", "id": "fill", "components": [ { "type": "RectTransform",
         "AnchorMin": [0, 0], "AnchorMax": [1, 1], "SizeDelta": [0, 0] }, { "type": "Image", "Color": "#ffcc00" } ] } ] })";
 
 std::string Meter(const std::string& value) {
-    std::string s = kMeter;
+    std::string s = MeterTemplate;
     s.replace(s.find("%VALUE%"), 7, value);
     return s;
 }

@@ -22,7 +22,7 @@ namespace bw {
 
 namespace {
 
-constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+constexpr Uint32 Subsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
 std::vector<SDL_GameController*>& Controllers() {
     static std::vector<SDL_GameController*> list;
@@ -71,7 +71,7 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::Create(const SdlBackendDef& def)
         SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", def.AppId.c_str(), 0);
         SDL_SetHint(SDL_HINT_APP_NAME, "Bladewheel");
     }
-    if (SDL_InitSubSystem(kSubsystems) != 0)
+    if (SDL_InitSubSystem(Subsystems) != 0)
         return MakeError(ErrorCode::Unavailable, std::string("no display to open a window on: ") + SDL_GetError());
     std::unique_ptr<SdlBackend> b(new SdlBackend(def));
     b->_initialised = true;
@@ -145,7 +145,7 @@ SdlBackend::~SdlBackend() {
     Controllers().clear();
     if (_initialised) {
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-        SDL_QuitSubSystem(kSubsystems);
+        SDL_QuitSubSystem(Subsystems);
     }
 }
 

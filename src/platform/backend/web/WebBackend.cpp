@@ -17,7 +17,7 @@ namespace bw {
 
 namespace {
 
-constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+constexpr Uint32 Subsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
 
 } // namespace
 
@@ -26,7 +26,7 @@ Result<std::unique_ptr<WebBackend>> WebBackend::Create(const WebBackendDef& def)
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
     // Keys come from the whole page (SDL's default: the canvas never holds focus on a phone).
-    if (SDL_InitSubSystem(kSubsystems) != 0)
+    if (SDL_InitSubSystem(Subsystems) != 0)
         return MakeError(ErrorCode::Unavailable, std::string("the page cannot start SDL: ") + SDL_GetError());
     std::unique_ptr<WebBackend> b(new WebBackend(def));
     b->_initialised = true;
@@ -65,7 +65,7 @@ WebBackend::~WebBackend() {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
     }
     if (_sdlWindow) SDL_DestroyWindow(_sdlWindow);
-    if (_initialised) SDL_QuitSubSystem(kSubsystems);
+    if (_initialised) SDL_QuitSubSystem(Subsystems);
 }
 
 void WebBackend::FollowPageSize() {
