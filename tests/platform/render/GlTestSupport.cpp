@@ -1,7 +1,10 @@
 #include "GlTestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
+#include <thread>
 
 #include "platform/backend/sdl/VirtualDisplay.h"
 #include "platform/render/Render.h"
@@ -15,6 +18,33 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 namespace bw::testing {
+namespace {
+
+// Threads of this process still known to the kernel, the main one included.
+int LiveThreads() {
+    std::error_code ec;
+    int n = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) ++n;
+    return n;
+}
+
+// Mesa's software renderer runs a pool of worker threads for each context. Closing
+// the last window joins them, but a joined thread may still be on its way out of
+// the kernel when the process exits, and the leak checker's stop-the-world at exit
+// can trip over it: LeakSanitizer's own tracer once died with signal 11 after every
+// test had passed. So after the last test the process waits, at most 5 s, until it
+// is down to its main thread; the leak check itself runs as before.
+class ThreadsGoneBeforeExit : public ::testing::Environment {
+public:
+    void TearDown() override {
+        for (int i = 0; i < 500 && LiveThreads() > 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const ThreadsGone =
+    ::testing::AddGlobalTestEnvironment(new ThreadsGoneBeforeExit);
+
+} // namespace
 
 std::array<int, 4> Frame::At(int x, int y) const {
     if (x < 0 || y < 0 || x >= Width || y >= Height) return {0, 0, 0, 0};
