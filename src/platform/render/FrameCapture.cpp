@@ -187,7 +187,7 @@ void FrameCapture::AfterFrame(IVec2 size, double realTime) {
     } timer{started, _seconds};
     for (Slot& s : _slots)
         if (s.Fence) ++s.Age;
-    if (!kGles) Collect(); // (the browser's in BeforeFrame)
+    if (!Gles) Collect(); // (the browser's in BeforeFrame)
     if (!_wants || !_submit || size.x <= 0 || size.y <= 0) return;
     // Every buffer still busy: this frame is not asked for, so the next one can be.
     Slot* free = nullptr;

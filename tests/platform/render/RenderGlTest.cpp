@@ -99,7 +99,7 @@ TEST_F(RenderGlTest, ASceneDrawnAtAShareOfThePixelsIsScaledUpToTheSamePicture) {
         {"Red", "#ff0000", {1.0f, 0.0f, 0.0f}, {255, 0, 0}},
         {"Teal", "#2080a0", {-0.8f, -1.5f, 0.0f}, {0x20, 0x80, 0xa0}},
     };
-    std::string objects = kCamera;
+    std::string objects = CameraObject;
     for (const Box& b : boxes) {
         WriteAsset(std::string("materials/") + b.Name + ".json", Unlit(b.Hex));
         objects += ",\n" + Object(b.Name, b.Position, std::string("materials/") + b.Name + ".json");
