@@ -35,6 +35,12 @@ Result<std::shared_ptr<AudioClip>> AudioSystem::ReloadClip(std::string_view relP
     return clip;
 }
 
+void AudioSystem::OnSimulationClocks(Engine& engine, SimulationStart&, bool planned) {
+    // Mixing the whole jump would render every second the recording had run before this run
+    // (minutes of sound, in one frame) for nothing anyone hears.
+    if (planned && !_device) _stepped.Rebase(engine.GetTime().RealClock);
+}
+
 void AudioSystem::OnRender(Engine& engine) {
     std::erase_if(_sources, [](const Ref<AudioSource>& s) { return s.Empty(); });
     for (const Ref<AudioSource>& s : _sources)

@@ -69,6 +69,8 @@ public:
     Result<std::shared_ptr<AudioClip>> ReloadClip(std::string_view relPath);
 
     void OnRender(Engine& engine) override;
+    // A replay starts its run at the clocks it recorded: the stepped mixer goes on from there.
+    void OnSimulationClocks(Engine& engine, SimulationStart& start, bool planned) override;
 
 private:
     Engine& _engine;

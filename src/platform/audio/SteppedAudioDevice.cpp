@@ -26,4 +26,10 @@ void SteppedAudioDevice::Advance(double realClock) {
     _rendered = target;
 }
 
+void SteppedAudioDevice::Rebase(double realClock) {
+    const int64_t frame = ClockFrame(realClock);
+    _startFrame += frame - _rendered; // the frames rendered so far still count
+    _rendered = frame;
+}
+
 } // namespace bw

@@ -21,6 +21,9 @@ public:
     void Stop() override { _mixer = nullptr; }
     void Advance(double realClock) override;
     int BufferFrames() const override { return 0; }
+    // The clock was set (a replay's run starts at its recorded clocks): the next Advance
+    // renders from there, not the span the clock jumped over.
+    void Rebase(double realClock);
 
     // The interleaved stereo frames the latest Advance rendered.
     const std::vector<float>& LastOutput() const { return _sink; }

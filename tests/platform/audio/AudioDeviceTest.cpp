@@ -118,5 +118,23 @@ TEST_F(AudioDeviceTest, WithoutAWorkingDeviceTheClockStepsTheMixer) {
     EXPECT_EQ(working.Stops, 0) << "a device that was never started is not stopped";
 }
 
+// A replay's run starts at the clocks it was recorded with, often many minutes after the
+// engine's own start: the stepped mixer goes on from there, one frame's sound per frame,
+// instead of mixing every second the clock jumped over.
+TEST_F(AudioDeviceTest, AReplaysRecordedClocksDoNotMakeTheSteppedMixerCatchUp) {
+    _dir.Write("scenes/empty.json", R"({ "objects": [] })");
+    auto engine = MakeEngine(nullptr);
+    auto audio = InstallAudio(*engine, AudioDef{.MixerFile = ""});
+    ASSERT_TRUE(audio.Ok());
+    engine->Frame();
+    ASSERT_EQ((*audio)->RenderedFrames(), 800);
+    engine->PlanSimulationStart(SimulationStart{.Seed = 7, .RealClock = 1800.0, .TargetFrameRate = 60});
+    engine->LoadScene("empty", LoadMode::Single);
+    for (int i = 0; i < 3; ++i) engine->Frame();
+    EXPECT_NEAR(engine->GetTime().RealClock, 1800.0, 0.1) << "the run plays on from its recorded clock";
+    EXPECT_LE((*audio)->LastOutput().size(), 2u * 800u) << "one frame's sound, not the half hour skipped";
+    EXPECT_LE((*audio)->RenderedFrames(), 4 * 800);
+}
+
 } // namespace
 } // namespace bw
