@@ -179,7 +179,14 @@ async function throwUntilFailure(page, maxThrows = 120, spacingMs = 350) {
   return { seen, last };
 }
 
-function tempDir(name) { return fs.mkdtempSync(path.join(os.tmpdir(), `bw-web-${name}-`)); }
+// Browser profiles and served copies are a few tens of megabytes each: every one made is removed
+// when the suite ends, passed or failed.
+const madeDirs = [];
+function tempDir(name) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `bw-web-${name}-`));
+  madeDirs.push(dir);
+  return dir;
+}
 
 before(async () => {
   assert.ok(fs.existsSync(path.join(site, "index.html")), `no web build at ${site} (bash scripts/web.sh)`);
@@ -187,7 +194,10 @@ before(async () => {
   baseUrl = server.url;
 });
 
-after(() => stopServer());
+after(() => {
+  stopServer();
+  for (const dir of madeDirs) fs.rmSync(dir, { recursive: true, force: true });
+});
 
 // ---- the tests
 
