@@ -1,7 +1,8 @@
 // Browser performance of the web build, in headless Chromium with SwiftShader at a
 // phone's viewport (412 x 915, DPR 2.625, touch), on loopback:
 //   - the first frame on the canvas and the first interactive frame (the menu taking
-//     taps) after a cold navigation, over several fresh profiles;
+//     taps) after a cold navigation, over several fresh profiles, left alone and with a
+//     player tapping from the first frame (a tap skips the splash once the game is loaded);
 //   - frame times from requestAnimationFrame timestamps on the menu and in a live run
 //     with 100 knives stuck in the wheel (a benchmark build fills the wheel; another
 //     build gets whatever knives stick in six seconds of throws);
@@ -52,8 +53,11 @@ const quantile = (xs, p) => { const s = sorted(xs); return s[Math.min(s.length -
 const ms = (x) => `${x.toFixed(1)} ms`;
 const mb = (x) => `${(x / 1e6).toFixed(2)} MB`;
 
+const profiles = [];
 function open() {
-  return chromium.launchPersistentContext(fs.mkdtempSync(path.join(os.tmpdir(), "bw-perf-")), {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "bw-perf-"));
+  profiles.push(profile);
+  return chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath, headless: true,
     args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-background-networking",
       "--disable-component-update", "--disable-sync", "--no-first-run"],
@@ -93,8 +97,27 @@ try {
       await browser.close();
     }
   }
+  // The same cold load with a player tapping from the first frame on: the splash gives way
+  // to the menu at the first tap once the game behind it has loaded.
+  const tapped = [];
+  for (let i = 0; i < loads; ++i) {
+    const browser = await open();
+    try {
+      const page = browser.pages()[0] || (await browser.newPage());
+      await page.goto(url + query);
+      await page.waitForFunction(() => window.Bladewheel && Bladewheel.firstFrameAt, null, { timeout: 120000 });
+      for (let taps = 0; taps < 600 && !(await page.evaluate(() => Bladewheel.ready)); ++taps) {
+        await page.touchscreen.tap(206, 458);
+        await page.waitForTimeout(50);
+      }
+      tapped.push(await page.evaluate(() => Bladewheel.readyAt));
+    } finally {
+      await browser.close();
+    }
+  }
   console.log(`first frame on the canvas (the splash): median ${ms(quantile(first, 0.5))} after navigation [${first.map((x) => x.toFixed(0))}]`);
   console.log(`first interactive frame (the menu): median ${ms(quantile(ready, 0.5))} after navigation [${ready.map((x) => x.toFixed(0))}] (goal 3000 ms; the splash alone is 2.5 s of game time)`);
+  console.log(`first interactive frame, tapping from the first frame (a tap skips the splash once the game has loaded): median ${ms(quantile(tapped, 0.5))} after navigation [${tapped.map((x) => x.toFixed(0))}] (goal 3000 ms)`);
   const gz = { before: 0, after: 0 };
   for (const d of downloads) {
     const file = path.join(site, d.path === "/" ? "index.html" : d.path.slice(1));
@@ -142,4 +165,5 @@ try {
   }
 } finally {
   server.kill();
+  for (const profile of profiles) fs.rmSync(profile, { recursive: true, force: true });
 }
