@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <map>
 #include <optional>
 #include <string>
@@ -156,10 +155,12 @@ int RunGame(const Options& o) {
     Log::Info("content from " + assets.string());
     if (!o.Replay.empty()) return RunReplay(o, assets);
     trace.Mark("folders, log and lock");
-    // Hashing every content file takes a while: it runs beside the window's opening and
-    // the engine's making, and is waited for only where the replays first need it.
-    std::future<Result<std::string>> versionJob =
-        std::async(std::launch::async, [assets] { return ContentVersion(assets); });
+    auto contentVersion = ContentVersion(assets);
+    trace.Mark("content version");
+    if (!contentVersion) {
+        Log::Error(contentVersion.GetError().Message);
+        return 1;
+    }
     uint64_t seed = o.SeedGiven ? o.Seed : uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
 
     // The backend: a window, or none with a stepped clock.
@@ -216,12 +217,6 @@ int RunGame(const Options& o) {
                            .AutoPlayerName = o.Bot ? "Bot" : ""};
     if (auto r = InstallGame(engine, install); !r) {
         Log::Error(r.GetError().Message);
-        return 1;
-    }
-    const Result<std::string> contentVersion = versionJob.get();
-    trace.Mark("content version");
-    if (!contentVersion) {
-        Log::Error(contentVersion.GetError().Message);
         return 1;
     }
     if (window)
