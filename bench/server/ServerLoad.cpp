@@ -221,8 +221,8 @@ ClientsRun RunClients(const Args& a, const Client::Next& next, const Client::Don
     return out;
 }
 
-// A request sent and answered in turn on its own keep-alive connection, as bw_server_load
-// did before it drove every connection from a few threads.
+// One request on a connection of its own, waited for: the setting up and checking around
+// a measurement (signing the load's player in, fetching the runs it sent).
 int Blocking(int port, http::verb verb, const std::string& target, const std::string& body, const std::string& token,
              std::string* reply) {
     try {

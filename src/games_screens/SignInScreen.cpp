@@ -227,7 +227,8 @@ void SignInScreen::UpdateKeyLabels() {
 }
 
 void SignInScreen::RowPressed(int row) {
-    if (!_scanning) return; // without scanning the keys themselves take the focus
+    // Without scanning the keys themselves take the focus.
+    if (!Engine::Exists() || !Engine::Get().GetAccessibility().Scanning()) return;
     _scanRow = row;
     _scanSteps = 0;
     _scanFocus = nullptr;
@@ -275,20 +276,19 @@ void SignInScreen::ShowKeyboard(bool up) {
         if (b) b->Focusable = !up;
     // Scanning passes over the keyboard key alone, not the field as well: pressing either does the same.
     if (Button* field = _fieldButton.Get(); field && !up && Engine::Exists())
-        field->Focusable = !(Engine::Get().GetAccessibility().ScanInterval > 0.0f);
+        field->Focusable = !Engine::Get().GetAccessibility().Scanning();
 }
 
 // Where the focus lands first, and whether typed keys go to the field: with
 // one-switch scanning on OK (one press takes the suggestion) and never typing,
 // so the throw key stays the switch; otherwise on the field, typing.
 void SignInScreen::UpdateFocusables(Engine& engine) {
-    const bool scanning = engine.GetAccessibility().ScanInterval > 0.0f;
+    const bool scanning = engine.GetAccessibility().Scanning();
     if (Button* ok = _ok.Get()) ok->DefaultFocus = scanning;
     if (Button* field = _fieldButton.Get()) {
         field->DefaultFocus = !scanning;
         field->Focusable = !scanning && !_keyboardUp;
     }
-    _scanning = scanning;
     UiSystem* ui = engine.GetSystem<UiSystem>();
     Button* focused = ui ? ui->FocusedButton(engine) : nullptr; // as laid out now, this screen's too
     // Scanning a row's keys: once the focus has been over each of them, back to the rows.

@@ -113,9 +113,8 @@ private:
     Ref<GameObject> _keyboard;
     std::vector<OnScreenKey> _keys;
     std::vector<Ref<Button>> _rowButtons; // one-switch scanning picks a row, then a key in it
-    bool _scanning = false;
-    int _scanRow = -1;  // the row whose keys are scanned (-1: the rows are)
-    int _scanSteps = 0; // focus steps over that row's keys so far
+    int _scanRow = -1;                    // the row whose keys are scanned (-1: the rows are)
+    int _scanSteps = 0;                   // focus steps over that row's keys so far
     Ref<Button> _scanFocus;
 
     void BuildKeyboard(Engine& engine, GameObject& canvas);

@@ -38,6 +38,20 @@ const std::string& Version() {
     return version;
 }
 
+// The run, written to bytes and read back, plays on a fresh engine to its own score and
+// state hash; what it played, for a test to look at further.
+std::optional<ReplayOutcome> ExpectPlaysBackTheSame(const RecordedRun& run) {
+    auto decoded = DecodeReplay(EncodeReplay(run.Recording));
+    EXPECT_TRUE(decoded.Ok()) << decoded.GetError().Message;
+    if (!decoded) return std::nullopt;
+    auto played = PlayReplay(decoded.Value(), {.Assets = Assets(), .ContentVersion = Version()});
+    EXPECT_TRUE(played.Ok()) << played.GetError().Message;
+    if (!played) return std::nullopt;
+    EXPECT_EQ(played->Score, run.Score);
+    EXPECT_EQ(played->StateHash, run.Hash);
+    return *played;
+}
+
 class Replays : public testing::GameFixture {
 protected:
     // The bot plays from the splash screen until `count` runs ended, each recorded;
@@ -147,14 +161,7 @@ TEST_F(Replays, PlayWithTheMotionTheyWereRecordedWith) {
             EXPECT_EQ(engine.GetAccessibility().ReducedMotion, c.Reduced);
         });
         ASSERT_EQ(runs.size(), 2u);
-        for (const RecordedRun& run : runs) {
-            auto decoded = DecodeReplay(EncodeReplay(run.Recording));
-            ASSERT_TRUE(decoded.Ok()) << decoded.GetError().Message;
-            auto played = PlayReplay(decoded.Value(), {.Assets = Assets(), .ContentVersion = Version()});
-            ASSERT_TRUE(played.Ok()) << played.GetError().Message;
-            EXPECT_EQ(played->Score, run.Score);
-            EXPECT_EQ(played->StateHash, run.Hash);
-        }
+        for (const RecordedRun& run : runs) ExpectPlaysBackTheSame(run);
         Restart(); // the next case starts on an empty store
     }
 
@@ -181,12 +188,8 @@ TEST_F(Replays, PlayTheSameHoweverLongTheirLoadsTook) {
         const RecordedRun& run = runs[i];
         ASSERT_TRUE(run.Recording.SceneOpFrames.has_value());
         EXPECT_FALSE(run.Recording.SceneOpFrames->empty()) << "scenes load during the replay";
-        auto decoded = DecodeReplay(EncodeReplay(run.Recording));
-        ASSERT_TRUE(decoded.Ok()) << decoded.GetError().Message;
-        auto played = PlayReplay(decoded.Value(), {.Assets = Assets(), .ContentVersion = Version()});
-        ASSERT_TRUE(played.Ok()) << played.GetError().Message;
-        EXPECT_EQ(played->Score, run.Score);
-        EXPECT_EQ(played->StateHash, run.Hash);
+        std::optional<ReplayOutcome> played = ExpectPlaysBackTheSame(run);
+        ASSERT_TRUE(played);
         EXPECT_TRUE(played->EndsWithRunEnd);
     }
 }

@@ -258,10 +258,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
     // clang-format on
     bw::EngineDef engineDef{
         .AssetsRoot = AssetsDir, .DataDir = savesOk ? SavesDir : std::filesystem::path(), .Seed = seed};
-    // Every run is recorded (WATCH, and online the server verifies it by replaying it
-    // headless), and a replay loads a scene in the frame it is ready: a load spread over
-    // frames by the clock would shift it.
-    engineDef.SceneLoadBudget = 0;
+    // Scene loads are spread over frames as on the desktop: every run is recorded (WATCH,
+    // and online the server verifies it by replaying it headless), and the recording keeps
+    // the frame each load completed in, so the replay completes it there too.
     g_app->Engine = std::make_unique<bw::Engine>(engineDef, std::move(web.Value()));
     bw::Engine& engine = *g_app->Engine;
     if (engine.Fatal()) {

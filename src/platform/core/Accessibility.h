@@ -14,6 +14,8 @@ struct Accessibility {
     bool HighContrast = false;  // the UI's high-contrast palette
     float TextScale = 1.0f;     // every text's size multiplier (1, 1.25, 1.5)
     float ScanInterval = 0.0f;  // seconds of real time per focus step; 0: the focus stays put
+    // One-switch play: the focus steps through the screen by itself.
+    bool Scanning() const { return ScanInterval > 0.0f; }
 };
 
 } // namespace bw

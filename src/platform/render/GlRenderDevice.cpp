@@ -95,8 +95,11 @@ void GlRenderDevice::Preload(Asset& asset) {
 
 void GlRenderDevice::BeginFrame(IVec2 framebuffer, Color clear) {
     _capture->BeforeFrame();
-    const IVec2 size = glm::max(framebuffer, IVec2(1));
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ClearTarget(0, glm::max(framebuffer, IVec2(1)), clear);
+}
+
+void GlRenderDevice::ClearTarget(unsigned fbo, IVec2 size, Color clear) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -151,17 +154,7 @@ bool GlRenderDevice::BeginScene(IVec2 size, Color clear) {
     const IVec2 s = glm::max(size, IVec2(1));
     if (!_renderer || !EnsureSceneTarget(s)) return false;
     _capture->BeforeFrame();
-    glBindFramebuffer(GL_FRAMEBUFFER, _scene.Fbo);
-    glViewport(0, 0, s.x, s.y);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    SetSrgbWrites(_srgbFramebuffer);
-    const Color c = _srgbFramebuffer ? SrgbToLinear(clear) : clear;
-    glClearColor(c.r, c.g, c.b, 1);
-    SetClearDepth(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ClearTarget(_scene.Fbo, s, clear);
     return true;
 }
 

@@ -52,6 +52,9 @@ public:
     double CaptureSeconds() const override;
 
 private:
+    // Binds a framebuffer (0: the window's), sets the state a frame starts from and clears it.
+    void ClearTarget(unsigned fbo, IVec2 size, Color clear);
+
     RenderDeviceSetup _setup;
     bool _prepared = false;
     bool _srgbFramebuffer = true;

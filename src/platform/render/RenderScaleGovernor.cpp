@@ -9,7 +9,6 @@ RenderScaleGovernor::RenderScaleGovernor(RenderScaleDef def) : _def(def) {
     _def.Min = std::clamp(_def.Min, MinScale, _def.Max);
     _def.Step = std::max(_def.Step, 0.01f);
     _def.Window = std::max(_def.Window, 1);
-    _upWait = std::max(_def.UpAfter, 0.0);
     Pin(_def.Pinned);
 }
 

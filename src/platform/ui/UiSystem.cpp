@@ -47,7 +47,7 @@ void UiSystem::OnPump(Engine& engine) {
     const bool driven = std::exchange(_focusDriven, false);
     const bool keys = !driven && UiFocus::KeysDown(input);
     // Scanning (one-switch play) moves the focus with no key at all.
-    const bool scanning = !driven && engine.GetAccessibility().ScanInterval > 0.0f;
+    const bool scanning = !driven && engine.GetAccessibility().Scanning();
     if (!keys && !scanning && input.TouchCount() == 0 && _fingers.empty() && _pressed.empty()) return;
     _tree.Build(engine, engine.ScreenSize());
     if (keys || scanning) _focus.Update(engine, _tree);
@@ -184,12 +184,13 @@ void UiSystem::OnRender(Engine& engine) {
     // World canvases first, into the scene as it was drawn (they meet its depth: world text
     // hides behind nearer scene objects, even in a scene drawn at less than full size);
     // then the screen canvases over the finished scene, at full resolution.
-    bool begun = false;
     for (const bool worldPass : {true, false}) {
-        if (worldPass) _render->BeginWorldOverlay();
-        else _render->BeginOverlay();
-        if (!begun) _renderer->BeginFrame(_atlas, !_render->SrgbFramebuffer());
-        begun = true;
+        if (worldPass) {
+            _render->BeginWorldOverlay();
+            _renderer->BeginFrame(_atlas, !_render->SrgbFramebuffer());
+        } else {
+            _render->BeginOverlay();
+        }
         for (size_t i = 0; i < _tree.Canvases().size(); ++i) {
             const UiCanvasSnapshot& c = _tree.Canvases()[i];
             const UiMesh& mesh = _meshes[i];
