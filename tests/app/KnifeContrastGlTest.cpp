@@ -97,7 +97,9 @@ std::vector<KnifeParts> Measured(const Picture& with, const Picture& bare, const
 }
 
 TEST(KnifeContrastGl, EveryStuckKnifeStandsOutFromTheWheelAndBackdropBehindIt) {
-    WindowedGame game({540, 960});
+    // A fixed step: on real frame time a loaded machine's long frames would carry
+    // a knife's throw and the chips' fall a different distance each run.
+    WindowedGame game({540, 960}, 1.0 / 60.0);
     if (!game.Problem().empty()) GTEST_SKIP() << game.Problem();
     Engine& e = game.E();
     e.LoadScene("main", LoadMode::Single);
