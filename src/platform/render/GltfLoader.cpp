@@ -396,6 +396,7 @@ Result<std::shared_ptr<Mesh>> LoadGltfMesh(const std::filesystem::path& file, co
     }
     if (b.Indices.empty()) return MakeError(ErrorCode::ParseError, relPath + ": the file holds no triangles");
     auto mesh = std::make_shared<Mesh>(std::move(b.Vertices), std::move(b.Indices), std::move(b.Submeshes));
+    mesh->ReadFrom(file, relPath);
     return mesh;
 }
 

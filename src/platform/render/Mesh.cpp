@@ -5,7 +5,9 @@
 
 #include "platform/render/Gl.h"
 
+#include "platform/core/Log.h"
 #include "platform/render/GlContext.h"
+#include "platform/render/GltfLoader.h"
 #include "platform/render/ShaderProgram.h"
 
 namespace bw {
@@ -23,10 +25,59 @@ void Mesh::SetData(std::vector<Vertex> vertices, std::vector<uint32_t> indices, 
     _indices = std::move(indices);
     _submeshes = std::move(submeshes);
     if (_submeshes.empty() && !_indices.empty()) _submeshes.push_back({0, uint32_t(_indices.size())});
+    _vertexCount = _vertices.size();
+    _indexCount = _indices.size();
+    _file.clear();
+    _rereadFailed = false;
     ComputeBounds();
     _dirty = true;
     for (auto& lod : _lods) lod.reset();
     _lodsBuilt = false;
+}
+
+void Mesh::ReadFrom(std::filesystem::path file, std::string relPath) {
+    _file = std::move(file);
+    _name = std::move(relPath);
+    LetGoIfUploaded();
+}
+
+bool Mesh::Reread() const {
+    if (HoldsData() || _file.empty()) return HoldsData();
+    if (_rereadFailed) return false;
+    Result<std::shared_ptr<Mesh>> again = LoadGltfMesh(_file, _name);
+    std::string why;
+    if (!again) why = again.GetError().Message;
+    else if (again.Value()->_vertexCount != _vertexCount || again.Value()->_indexCount != _indexCount ||
+             again.Value()->_submeshes.size() != _submeshes.size())
+        why = _name + ": the file now holds another mesh than the one loaded";
+    if (!why.empty()) {
+        _rereadFailed = true;
+        Log::Warning("render: " + why + "; the mesh is no longer drawn");
+        return false;
+    }
+    _vertices = std::move(again.Value()->_vertices);
+    _indices = std::move(again.Value()->_indices);
+    return true;
+}
+
+const std::vector<Vertex>& Mesh::Vertices() const {
+    Reread();
+    return _vertices;
+}
+
+const std::vector<uint32_t>& Mesh::Indices() const {
+    Reread();
+    return _indices;
+}
+
+void Mesh::LetGoIfUploaded() {
+    if (!_dirty && _vao && _gen == GlContext::Generation()) LetGo();
+}
+
+void Mesh::LetGo() {
+    if (_file.empty()) return;
+    std::vector<Vertex>().swap(_vertices);
+    std::vector<uint32_t>().swap(_indices);
 }
 
 void Mesh::ComputeBounds() {
@@ -69,7 +120,7 @@ unsigned Mesh::Upload() {
         _dirty = true;
     }
     if (!_dirty) return _vao;
-    if (_indices.empty() || _vertices.empty()) {
+    if (!Reread() || _indices.empty() || _vertices.empty()) {
         FreeGpu();
         _dirty = false;
         return 0;
@@ -106,6 +157,8 @@ unsigned Mesh::Upload() {
     }
     glBindVertexArray(0);
     _dirty = false;
+    // On the GPU now: a file's geometry is let go (read again should anything need it).
+    LetGoIfUploaded();
     return _vao;
 }
 

@@ -1,12 +1,20 @@
 // Mesh: triangles with positions, normals, texture coordinates and vertex
-// colours, split into submeshes (one per glTF primitive). The vertex data stays
-// on the CPU; the GPU copy is made lazily at the first draw, so meshes load and
-// build headless. Meshes come from glTF files (GltfLoader.h) or are built in
-// code (MeshShapes.h). Shared by every renderer that uses them.
+// colours, split into submeshes (one per glTF primitive). The GPU copy is made
+// lazily at the first draw, so meshes load and build headless. Meshes come from
+// glTF files (GltfLoader.h) or are built in code (MeshShapes.h). Shared by every
+// renderer that uses them.
+// A mesh read from a file lets go of its vertices and indices once they are on
+// the GPU, keeping only what drawing and culling need (submeshes, bounds,
+// counts); whatever needs them again (a level of detail built later, a new GL
+// context, Vertices()) reads the file again. A file that no longer reads, or
+// reads as another mesh, is logged once and the mesh is not drawn again from
+// it. Geometry made in code stays on the CPU: nothing else could make it again.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Assets.h"
@@ -38,13 +46,25 @@ public:
 
     // Replaces the geometry; the GPU copy is refreshed at the next draw.
     // Indices past the vertex count are a programmer error (asserted).
+    // The mesh keeps it from then on, whatever file it came from.
     void SetData(std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::vector<Submesh> submeshes = {});
+    // The geometry came from this glTF file (relPath names it in messages): it is let
+    // go once on the GPU and read again from the file when needed. GltfLoader calls this.
+    void ReadFrom(std::filesystem::path file, std::string relPath);
 
-    const std::vector<Vertex>& Vertices() const { return _vertices; }
-    const std::vector<uint32_t>& Indices() const { return _indices; }
+    // The vertices and indices; a mesh from a file reads them again if they were let go
+    // (none where the file no longer reads as this mesh).
+    const std::vector<Vertex>& Vertices() const;
+    const std::vector<uint32_t>& Indices() const;
     const std::vector<Submesh>& Submeshes() const { return _submeshes; }
     int SubmeshCount() const { return int(_submeshes.size()); }
-    size_t TriangleCount() const { return _indices.size() / 3; }
+    size_t VertexCount() const { return _vertexCount; }
+    size_t TriangleCount() const { return _indexCount / 3; }
+    // Whether the vertices and indices are held on the CPU now (a mesh from a file
+    // holds none once uploaded).
+    bool HoldsData() const { return !_indices.empty() || !_vertices.empty(); }
+    // Whether reading the mesh's file again failed (it is no longer drawn).
+    bool RereadFailed() const { return _rereadFailed; }
 
     // Local-space bounds (metres): box corners, centre and enclosing radius.
     Vec3 BoundsMin() const { return _min; }
@@ -63,9 +83,13 @@ public:
     unsigned Upload();
 
 private:
-    std::vector<Vertex> _vertices;
-    std::vector<uint32_t> _indices;
+    mutable std::vector<Vertex> _vertices;
+    mutable std::vector<uint32_t> _indices;
     std::vector<Submesh> _submeshes;
+    size_t _vertexCount = 0, _indexCount = 0;
+    std::filesystem::path _file; // empty: geometry made in code, kept
+    std::string _name;
+    mutable bool _rereadFailed = false;
     Vec3 _min{0.0f}, _max{0.0f};
     float _radius = 0;
     bool _dirty = true;
@@ -76,6 +100,12 @@ private:
 
     void ComputeBounds();
     void FreeGpu();
+    // Reads the file again into _vertices and _indices when they are not held; false
+    // (logged once) if it no longer reads as the mesh loaded.
+    bool Reread() const;
+    // Lets a file's geometry go (now, or once the GPU copy is current).
+    void LetGo();
+    void LetGoIfUploaded();
 };
 
 } // namespace bw

@@ -105,6 +105,10 @@ Mesh& Mesh::Lod(int level) {
             size_t target = i == 0 ? std::max(n / 4, LodTargets[0]) : LodTargets[i];
             if (n > target * 3 / 2) _lods[i] = Simplify(*this, target, LodErrors[i]);
         }
+        // A mesh from a file (read again for the levels if it had let go) keeps nothing
+        // for them: its own upload, should it be drawn in full, reads the file again.
+        if (_lods[0] || _lods[1] || _lods[2]) LetGo();
+        else LetGoIfUploaded();
     }
     // The requested level, or the nearest finer one that exists.
     for (int i = std::min(level, 3) - 1; i >= 0; --i)

@@ -35,7 +35,7 @@ bool IsAncestorOrSelf(const GameObject& ancestor, const GameObject* obj) {
 void CollectCorners(const GameObject& obj, std::vector<Vec3>& out) {
     if (!obj.ActiveSelf()) return;
     for (MeshRenderer* r : obj.GetComponents<MeshRenderer>()) {
-        if (!r->Enabled || !r->Mesh || r->Mesh->Vertices().empty()) continue;
+        if (!r->Enabled || !r->Mesh || r->Mesh->VertexCount() == 0) continue;
         Mat4 world = obj.GetTransform().WorldMatrix();
         Vec3 lo = r->Mesh->BoundsMin(), hi = r->Mesh->BoundsMax();
         for (int i = 0; i < 8; ++i) {

@@ -11,6 +11,7 @@
 #include "GlTestSupport.h"
 #include "GltfTestFiles.h"
 #include "platform/render/Camera.h"
+#include "platform/render/GlContext.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
@@ -285,13 +286,108 @@ TEST_F(RenderGlTest, FileTexturesDecodeWhenFirstDrawnAndLetGoOnceUploaded) {
     EXPECT_TRUE(named) << "the warning names the file";
 }
 
+// A mesh from a file lets its vertices and indices go once they are on the GPU and
+// still draws the same; whatever needs them again reads the file again, and a file
+// gone by then is one warning and a mesh no longer drawn, never a crash.
+TEST_F(RenderGlTest, FileMeshesLetGoOfTheirGeometryOnceUploadedAndReadItAgainWhenNeeded) {
+    WriteAsset("materials/red.json", Unlit("#ff0000"));
+    WriteAsset("materials/green.json", Unlit("#00ff00"));
+    WriteAsset("meshes/kept.gltf", GltfFrom(*MakeBox({0.8f, 0.8f, 0.8f})));
+    WriteAsset("meshes/gone.gltf", GltfFrom(*MakeBox({0.8f, 0.8f, 0.8f})));
+    auto object = [](const char* name, float x, const char* mesh, const char* material) {
+        return std::string(R"({ "name": ")") + name + R"(", "position": [)" + std::to_string(x) +
+               R"(, 0, 0], "components": [ { "type": "MeshRenderer", "Mesh": ")" + mesh + R"(", "Material": ")" +
+               material + R"(" } ] })";
+    };
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + CameraObject + ", " +
+                                    object("Kept", -1.0f, "meshes/kept.gltf", "materials/red.json") + ", " +
+                                    object("Gone", 1.0f, "meshes/gone.gltf", "materials/green.json") + " ] }");
+    ASSERT_NE(Load("s"), nullptr);
+    auto kept = E().GetAssets().Load<Mesh>("meshes/kept.gltf");
+    auto gone = E().GetAssets().Load<Mesh>("meshes/gone.gltf");
+    ASSERT_TRUE(kept.Ok() && gone.Ok());
+    const std::vector<Vertex> vertices = kept.Value()->Vertices();
+    const std::vector<uint32_t> indices = kept.Value()->Indices();
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame == 0 ? "the first frame: uploaded, then let go" : "a later frame: drawn from the GPU");
+        Frame f = Grab();
+        EXPECT_TRUE(ColorNear(At(f, {-1.0f, 0, 0}), {255, 0, 0}));
+        EXPECT_TRUE(ColorNear(At(f, {1.0f, 0, 0}), {0, 255, 0}));
+        EXPECT_FALSE(kept.Value()->HoldsData()) << "the geometry goes once it is on the GPU";
+        EXPECT_FALSE(gone.Value()->HoldsData());
+    }
+    ASSERT_EQ(kept.Value()->Vertices().size(), vertices.size()) << "read again from the file, the same";
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        EXPECT_EQ(kept.Value()->Vertices()[i].Position, vertices[i].Position);
+        EXPECT_EQ(kept.Value()->Vertices()[i].Normal, vertices[i].Normal);
+    }
+    EXPECT_EQ(kept.Value()->Indices(), indices);
+    EXPECT_EQ(kept.Value()->VertexCount(), vertices.size());
+
+    // The file goes: asking for the geometry again is one warning, and the GPU copy still draws.
+    std::filesystem::remove(_assets.Path() / "meshes/gone.gltf");
+    EXPECT_TRUE(gone.Value()->Vertices().empty());
+    EXPECT_TRUE(gone.Value()->RereadFailed());
+    EXPECT_TRUE(gone.Value()->Indices().empty());
+    EXPECT_TRUE(ColorNear(At(Grab(), {1.0f, 0, 0}), {0, 255, 0}));
+    EXPECT_EQ(_log.Problems(), 1) << "one warning for the file that is gone, once";
+    bool named = false;
+    for (const Log::Line& line : _log.Lines()) named |= line.Text.find("meshes/gone.gltf") != std::string::npos;
+    EXPECT_TRUE(named) << "the warning names the file";
+}
+
+// A phone's window: a mesh near the camera is drawn in full detail.
+class RenderGlPhoneTest : public RenderGlTest {
+protected:
+    IVec2 WindowSize() const override { return {540, 960}; }
+};
+
+// A mesh from a file first seen small is drawn from its levels of detail, and lets
+// its geometry go once they are built; seen up close later, it reads the file again
+// for its upload and draws in full. A file gone by then is one warning and a mesh not
+// drawn, never a crash.
+TEST_F(RenderGlPhoneTest, AFileMeshFirstSeenSmallReadsItsFileAgainWhenSeenInFull) {
+    WriteAsset("materials/red.json", Unlit("#ff0000"));
+    WriteAsset("meshes/kept.gltf", GltfFrom(*MakeCylinder(0.8f, 0.3f, 512)));
+    WriteAsset("meshes/gone.gltf", GltfFrom(*MakeCylinder(0.8f, 0.3f, 512)));
+    WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + CameraObject + R"(,
+        { "name": "A", "position": [0, 6, -40], "components": [ { "type": "MeshRenderer",
+          "Mesh": "meshes/kept.gltf", "Material": "materials/red.json" } ] },
+        { "name": "B", "position": [0, -6, -40], "components": [ { "type": "MeshRenderer",
+          "Mesh": "meshes/gone.gltf", "Material": "materials/red.json" } ] } ] })");
+    ASSERT_NE(Load("s"), nullptr);
+    Mesh& kept = *E().GetAssets().Load<Mesh>("meshes/kept.gltf").Value();
+    Mesh& gone = *E().GetAssets().Load<Mesh>("meshes/gone.gltf").Value();
+    ASSERT_GT(kept.TriangleCount(), 1500u);
+
+    Frame far = Grab();
+    EXPECT_TRUE(ColorNear(At(far, {0, 6, -40}), {255, 0, 0}));
+    EXPECT_TRUE(ColorNear(At(far, {0, -6, -40}), {255, 0, 0}));
+    EXPECT_LT(kept.Lod(3).TriangleCount(), kept.TriangleCount() / 4);
+    EXPECT_FALSE(kept.HoldsData()) << "let go once the levels are built";
+    EXPECT_FALSE(gone.HoldsData());
+
+    std::filesystem::remove(_assets.Path() / "meshes/gone.gltf");
+    E().Find("A")->GetTransform().SetPosition({0, 0.9f, 3});
+    E().Find("B")->GetTransform().SetPosition({0, -0.9f, 3});
+    for (int frame = 0; frame < 2; ++frame) {
+        Frame near = Grab();
+        EXPECT_TRUE(ColorNear(At(near, {0, 0.9f, 3}), {255, 0, 0}));
+        EXPECT_TRUE(ColorNear(At(near, {0, -0.9f, 3}), {0x20, 0x30, 0x40})) << "not drawn: its file is gone";
+    }
+    EXPECT_FALSE(kept.HoldsData()) << "read again for the upload, then let go";
+    EXPECT_TRUE(gone.RereadFailed());
+    EXPECT_EQ(_log.Problems(), 1) << "one warning for the file that is gone, once";
+}
+
 TEST_F(RenderGlTest, SharedMeshAndMaterialDrawAsOneInstancedBatch) {
     WriteAsset("materials/knife.json", Unlit("#ffffff"));
     std::string objects = CameraObject;
     for (int i = 0; i < 60; ++i) {
         float a = float(i) * 0.1047f;
-        objects += ",\n" + Object("K" + std::to_string(i), {std::cos(a) * 1.2f, std::sin(a) * 1.2f, -2.0f},
-                                  "materials/knife.json", R"("scale": 0.2, )");
+        objects +=
+            ",\n" + Object(std::string("K").append(std::to_string(i)), {std::cos(a) * 1.2f, std::sin(a) * 1.2f, -2.0f},
+                           "materials/knife.json", R"("scale": 0.2, )");
     }
     WriteAsset("scenes/s.json", R"({ "objects": [ )" + objects + " ] }");
     ASSERT_NE(Load("s"), nullptr);
