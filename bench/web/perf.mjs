@@ -6,6 +6,8 @@
 //   - frame times from requestAnimationFrame timestamps on the menu and in a live run
 //     with 100 knives stuck in the wheel (a benchmark build fills the wheel; another
 //     build gets whatever knives stick in six seconds of throws);
+//   - the GIF recorder during the run: frames encoded, where, and the main thread's share of
+//     the time in GIF work (encoding in slices, or copying frames over to the Web Worker);
 //   - the wasm heap after the run, and the download before and after the first
 //     interactive frame, gzip-compressed.
 // Prints one line per figure next to its goal; asserts nothing (figures go in notes,
@@ -144,20 +146,32 @@ try {
     await page.waitForFunction(() => JSON.parse(Module.ccall("bw_web_state", "string", [], [])).mode === "Play", null, { timeout: 30000 });
     const canFill = await page.evaluate(() => typeof Module._bw_web_bench_stick_knives === "function");
     let gaps;
+    let gifBefore = null;
+    const gifNow = async () => ({ ...((await state(page)).gif || {}), at: await page.evaluate(() => performance.now()) });
     if (canFill) {
       await page.evaluate(() => Module._bw_web_bench_stick_knives(100));
       await page.waitForTimeout(2500); // the stuck knives' colliders and tweens go after 2 s
+      gifBefore = await gifNow();
       gaps = await frameGaps(page, 10000);
     } else {
       const thrower = setInterval(() => { tap(206, 700).catch(() => {}); }, 300);
+      gifBefore = await gifNow();
       gaps = await frameGaps(page, 6000);
       clearInterval(thrower);
     }
+    const gifAfter = await gifNow();
     const s = await state(page);
     report(`run frames, ${s.stuck} knives stuck (${s.mode}${canFill ? "" : "; not a benchmark build, so no full wheel"})`, gaps, "median 16.7 ms, p99 33 ms");
     if (s.drawn)
       console.log(`render scale ${s.renderScale}${s.renderScalePinned ? " (pinned)" : " (by frame times)"}, scene ${s.scene.join(" x ")} of ${s.canvas.join(" x ")} px; ` +
         `a run's frame: ${s.drawn.calls} draw calls, ${s.drawn.instances} instances, ${s.drawn.triangles} triangles; UI ${s.drawn.uiCalls} calls, ${s.drawn.uiQuads} quads`);
+    if (gifAfter.encoded !== undefined) {
+      const span = gifAfter.at - gifBefore.at;
+      const main = (gifAfter.mainSeconds - gifBefore.mainSeconds) * 1000;
+      console.log(`GIF: ${gifAfter.encoded - gifBefore.encoded} frames encoded ${gifAfter.worker ? "in the Web Worker" : "on the main thread"}` +
+        ` (${gifAfter.dropped - gifBefore.dropped} dropped) during the run's frames; the main thread's time on it ${ms(main)}, ` +
+        `${((100 * main) / span).toFixed(1)} % of the ${ms(span)}`);
+    }
     const heap = await page.evaluate(() => HEAP8.length);
     console.log(`wasm heap: ${mb(heap)} after the run (goal at most 256 MB, also the build's limit)`);
   } finally {

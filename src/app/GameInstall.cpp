@@ -120,6 +120,7 @@ Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     gif.OutputDir = def.PicturesDir.empty() ? def.DataDir : def.PicturesDir;
     gif.Enabled = def.Window;
     gif.Deliver = def.ShareGif;
+    gif.Remote = def.GifEncoder;
     engine.Provide<GifRecorder>(std::make_shared<GifRecorder>(gif));
     if (!def.StateDir.empty()) engine.Provide<Analytics>(std::make_shared<Analytics>(def.StateDir / "analytics.jsonl"));
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,8 @@
 
 namespace bw {
 class Engine;
-}
+class GifRemoteEncoder;
+} // namespace bw
 
 namespace bw::app {
 
@@ -27,6 +29,8 @@ struct GameInstallDef {
     bool Window = false;                 // a GL context exists: render, capture, open the audio device
     std::string AutoPlayerName{};        // signs in without asking (bots, tests); empty: ask on screen
     std::function<void(const std::filesystem::path&)> ShareGif{}; // hands a written GIF on (browser); null: none
+    std::shared_ptr<GifRemoteEncoder>
+        GifEncoder{};                   // encodes the GIF clip off this thread (browser); null: the recorder's own
     std::optional<bool> GamesScreens{}; // the sign-in prompt and leaderboards overlay (default: with a window)
     std::optional<bool> PauseOverlay{}; // a paused frame dimmed and labelled (PauseOverlay; default: with a window)
     bool StoreInMemory = false;         // the key-value store in memory even with a DataDir (replays)

@@ -43,6 +43,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backend/web/WebBackend.h"
+#include "platform/backend/web/WebGifWorker.h"
 #include "platform/core/Engine.h"
 #include "platform/core/FileRead.h"
 #include "platform/core/Log.h"
@@ -53,6 +54,7 @@
 #include "platform/replay/ReplayRecorder.h"
 #include "platform/services/GamesService.h"
 #include "platform/services/OnlineGames.h"
+#include "platform/services/gif/GifRecorder.h"
 #include "platform/store/KeyValueStore.h"
 #include "platform/store/SqliteDatabase.h"
 #include "platform/ui/Button.h"
@@ -274,6 +276,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
         .Window = true,
         .AutoPlayerName = "",
         .ShareGif = [](const std::filesystem::path& file) { PageShareFile(file.c_str()); },
+        // The clip is encoded in a Web Worker; the page's thread only copies frames over.
+        .GifEncoder = std::make_shared<bw::WebGifWorker>(),
     };
     if (auto r = bw::app::InstallGame(engine, install); !r) {
         bw::Log::Error(r.GetError().Message);
@@ -493,6 +497,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
             j["queued"] = games->QueuedRuns();
         }
         j["watching"] = g_app->Viewer && g_app->Viewer->Showing();
+        // The GIF recorder: where its clip is encoded, what it holds and the page thread's time on it.
+        if (auto* gif = engine.Find<bw::GifRecorder>()) {
+            const bw::GifRecorderStats stats = gif->Stats();
+            j["gif"] = {{"worker", stats.RemoteEncoding}, {"encoded", stats.EncodedFrames},
+                        {"dropped", stats.DroppedFrames}, {"held", stats.HeldFrames},
+                        {"bytes", stats.ClipBytes},       {"mainSeconds", stats.GameThreadSeconds}};
+        }
     }
     text = j.dump();
     return text.c_str();

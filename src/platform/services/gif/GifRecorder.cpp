@@ -1,7 +1,6 @@
 #include "platform/services/gif/GifRecorder.h"
 
 #include "platform/core/Log.h"
-#include "platform/services/gif/GifClip.h"
 #include "platform/services/gif/GifDownscale.h"
 #include "platform/services/gif/GifFileWriter.h"
 
@@ -37,6 +36,19 @@ std::string ShareStemNow() {
     return GifFileStem(local);
 }
 
+// Adds the time since it was made to a total, seconds.
+class TimeSpent {
+public:
+    explicit TimeSpent(double& total) : _total(total) {}
+    ~TimeSpent() { _total += std::chrono::duration<double>(std::chrono::steady_clock::now() - _start).count(); }
+    TimeSpent(const TimeSpent&) = delete;
+    TimeSpent& operator=(const TimeSpent&) = delete;
+
+private:
+    double& _total;
+    std::chrono::steady_clock::time_point _start = std::chrono::steady_clock::now();
+};
+
 } // namespace
 
 GifRecorder::GifRecorder(GifRecorderDef def) : _def(std::move(def)) {
@@ -47,9 +59,15 @@ GifRecorder::GifRecorder(GifRecorderDef def) : _def(std::move(def)) {
     assert(_def.MaxPendingFrames >= 1 && "GifRecorderDef.MaxPendingFrames must be at least 1");
     _period = 1.0 / _def.Fps;
     if (!_def.Enabled) return;
-    const size_t maxFrames = size_t(std::max(1L, std::lround(double(_def.Seconds) * _def.Fps)));
-    _encoder = std::make_unique<GifFrameEncoder>(_def.Encoder);
-    _clip = std::make_unique<GifClip>(maxFrames, _def.MaxBytes);
+    _clip = std::make_unique<GifClipEncoder>(ClipDef());
+}
+
+GifClipDef GifRecorder::ClipDef() const {
+    return {.Width = _def.Width,
+            .Fps = _def.Fps,
+            .Seconds = _def.Seconds,
+            .MaxBytes = _def.MaxBytes,
+            .Encoder = _def.Encoder};
 }
 
 GifRecorder::~GifRecorder() {
@@ -68,8 +86,19 @@ void GifRecorder::StartService() {
         _serviceStarted = true;
         return;
     }
-    if (_def.Worker && !_worker.joinable()) _worker = std::thread(&GifRecorder::Run, this);
+    if (_def.Remote && !_serviceStarted) {
+        _remoteOn = _def.Remote->Start(ClipDef());
+        if (!_remoteOn) {
+            Log::Warning("GIF recorder: the encoder's worker did not start; frames are encoded here");
+            _def.Remote.reset();
+        }
+    }
     _serviceStarted = true;
+    if (_remoteOn) {
+        _def.Remote->Reset();
+        return;
+    }
+    if (_def.Worker && !_worker.joinable()) _worker = std::thread(&GifRecorder::Run, this);
     Job reset;
     reset.What = Job::Kind::Reset;
     Post(std::move(reset));
@@ -117,6 +146,23 @@ void GifRecorder::SubmitFrame(std::vector<uint8_t> rgba, int width, int height, 
     _nextSlot = (_nextSlot + _period < unscaledTime) ? unscaledTime + _period : _nextSlot + _period;
 
     bool dropped = false;
+    if (_remoteOn) {
+        if (_pendingFrames >= _def.MaxPendingFrames) {
+            dropped = true;
+        } else {
+            TimeSpent spent(_gameThreadSeconds);
+            _def.Remote->Frame(rgba.data(), width, height, bottomUp);
+            ++_pendingFrames;
+            std::lock_guard lock(_mutex);
+            if (_spare.size() < size_t(_def.MaxPendingFrames) + 1) _spare.push_back(std::move(rgba));
+        }
+        if (dropped) {
+            _droppedFrames.fetch_add(1);
+            if (!_loggedBehind) Log::Info("GIF recorder: the encoder is behind; dropping captured frames");
+            _loggedBehind = true;
+        }
+        return;
+    }
     {
         std::lock_guard lock(_mutex);
         if (_pendingFrames >= _def.MaxPendingFrames) {
@@ -152,6 +198,11 @@ void GifRecorder::Share(GifShareDone done) {
         Finish(std::move(done), MakeError(ErrorCode::Unavailable, "GIF recorder: the service is not started"));
         return;
     }
+    if (_remoteOn) {
+        _remoteShares.push_back(std::move(done));
+        _def.Remote->Share(_def.OutputDir, ShareStemNow());
+        return;
+    }
     Job job;
     job.What = Job::Kind::Share;
     job.Done = std::move(done);
@@ -160,7 +211,11 @@ void GifRecorder::Share(GifShareDone done) {
 }
 
 void GifRecorder::Pump() {
-    if (!_def.Worker) RunOneQueued();
+    if (_remoteOn) PumpRemote();
+    if (!_def.Worker && !_remoteOn) {
+        TimeSpent spent(_gameThreadSeconds);
+        RunOneQueued();
+    }
     std::vector<std::pair<GifShareDone, Result<std::filesystem::path>>> finished;
     {
         std::lock_guard lock(_mutex);
@@ -172,7 +227,51 @@ void GifRecorder::Pump() {
     }
 }
 
+void GifRecorder::PumpRemote() {
+    for (GifRemoteReply& reply : _def.Remote->Poll()) {
+        switch (reply.What) {
+        case GifRemoteReply::Kind::Frame:
+            if (_pendingFrames > 0) --_pendingFrames;
+            if (reply.Ok) _encodedFrames.fetch_add(1);
+            break;
+        case GifRemoteReply::Kind::Shared: {
+            if (_remoteShares.empty()) break;
+            GifShareDone done = std::move(_remoteShares.front());
+            _remoteShares.pop_front();
+            if (reply.File.empty()) Finish(std::move(done), MakeError(reply.Code, reply.Error));
+            else Finish(std::move(done), reply.File);
+            break;
+        }
+        case GifRemoteReply::Kind::Failed: DropRemote(reply.Error); return;
+        }
+        _heldFrames = reply.HeldFrames;
+        _clipBytes = reply.ClipBytes;
+        if (_clipBytes > _peakClipBytes) _peakClipBytes = _clipBytes.load();
+    }
+}
+
+// The remote encoder is gone, and the clip with it: the recorder encodes on its own from
+// now on, from an empty clip; shares still waiting for it are answered with the failure.
+void GifRecorder::DropRemote(const std::string& why) {
+    Log::Warning("GIF recorder: the encoder's worker stopped (" + why + "); frames are encoded here from now on");
+    _remoteOn = false;
+    _def.Remote.reset();
+    _pendingFrames = 0;
+    _heldFrames = 0;
+    _clipBytes = 0;
+    while (!_remoteShares.empty()) {
+        Finish(std::move(_remoteShares.front()),
+               MakeError(ErrorCode::Unavailable, "GIF recorder: the encoder stopped before the clip was written"));
+        _remoteShares.pop_front();
+    }
+    if (_def.Worker && !_worker.joinable()) _worker = std::thread(&GifRecorder::Run, this);
+    Job reset;
+    reset.What = Job::Kind::Reset;
+    Post(std::move(reset));
+}
+
 void GifRecorder::Drain() {
+    if (_remoteOn) return;
     if (!_def.Worker) {
         while (RunOneQueued()) {
         }
@@ -183,7 +282,8 @@ void GifRecorder::Drain() {
 }
 
 GifRecorderStats GifRecorder::Stats() const {
-    return {_heldFrames.load(), _clipBytes.load(), _peakClipBytes.load(), _encodedFrames.load(), _droppedFrames.load()};
+    return {_heldFrames.load(), _clipBytes.load(), _peakClipBytes.load(), _encodedFrames.load(), _droppedFrames.load(),
+            _gameThreadSeconds, _remoteOn};
 }
 
 void GifRecorder::Post(Job job) {
@@ -243,72 +343,24 @@ void GifRecorder::RunJob(Job& job) {
     switch (job.What) {
     case Job::Kind::Frame: EncodeFrame(job); break;
     case Job::Kind::Share: WriteShare(job); break;
-    case Job::Kind::Reset:
-        _clip->Reset(0, 0);
-        _encoder->Reset(0, 0);
-        break;
+    case Job::Kind::Reset: _clip->Reset(); break;
     }
-    _heldFrames = _clip->FrameCount();
+    _heldFrames = _clip->HeldFrames();
     _clipBytes = _clip->Bytes();
     if (_clipBytes > _peakClipBytes) _peakClipBytes = _clipBytes.load();
 }
 
 void GifRecorder::EncodeFrame(Job& job) {
-    const GifSize size = GifClipSize(job.Width, job.Height, _def.Width);
-    if (size.Width != _clip->Width() || size.Height != _clip->Height()) {
-        if (!_clip->Empty()) Log::Info("GIF recorder: the window size changed; the clip starts again");
-        _clip->Reset(size.Width, size.Height);
-        _encoder->Reset(size.Width, size.Height);
-    }
-    _scaled.resize(size_t(size.Width) * size.Height * 4);
-    GifDownscale(job.Rgba.data(), job.Width, job.Height, job.BottomUp, _scaled.data(), size.Width, size.Height);
+    const bool kept = _clip->AddFrame(job.Rgba.data(), job.Width, job.Height, job.BottomUp);
     {
         // Back to the capture for the next frame (a few at most: the pending frames are bounded).
         std::lock_guard lock(_mutex);
         if (_spare.size() < size_t(_def.MaxPendingFrames) + 1) _spare.push_back(std::move(job.Rgba));
     }
     job.Rgba = {};
-
-    Result<GifEncodedFrame> frame = _encoder->Encode(_scaled.data());
-    Result<void> pushed = frame ? _clip->Push(std::move(*frame)) : Result<void>(frame.GetError());
-    if (!pushed) {
-        Log::Error(pushed.GetError().Message + "; the clip starts again");
-        _clip->Reset(size.Width, size.Height);
-        _encoder->Reset(size.Width, size.Height);
-        return;
-    }
-    _encodedFrames.fetch_add(1);
+    if (kept) _encodedFrames.fetch_add(1);
 }
 
-void GifRecorder::WriteShare(Job& job) {
-    if (_clip->Empty()) {
-        Log::Info("GIF recorder: nothing has been recorded yet; no file written");
-        Finish(std::move(job.Done), MakeError(ErrorCode::Unavailable, "GIF recorder: nothing has been recorded yet"));
-        return;
-    }
-    std::unique_ptr<GifEncodedFrame> first;
-    if (_clip->HasBase()) {
-        // The held frames begin mid-stream: the file opens with the whole picture instead.
-        Result<std::vector<uint8_t>> image = _clip->FirstImage();
-        Result<GifEncodedFrame> whole =
-            image ? _encoder->EncodeFull(image->data()) : Result<GifEncodedFrame>(image.GetError());
-        if (!whole) {
-            Log::Error(whole.GetError().Message);
-            Finish(std::move(job.Done), whole.GetError());
-            return;
-        }
-        first = std::make_unique<GifEncodedFrame>(std::move(*whole));
-    }
-    GifFileContent content;
-    content.Width = _clip->Width();
-    content.Height = _clip->Height();
-    content.Fps = _def.Fps;
-    content.First = first.get();
-    content.Frames = &_clip->Frames();
-    Result<std::filesystem::path> written = GifWriteFile(content, _def.OutputDir, job.Stem);
-    if (written) Log::Info("GIF saved to " + written->string());
-    else Log::Warning("GIF recorder: " + written.GetError().Message);
-    Finish(std::move(job.Done), std::move(written));
-}
+void GifRecorder::WriteShare(Job& job) { Finish(std::move(job.Done), _clip->Write(_def.OutputDir, job.Stem)); }
 
 } // namespace bw

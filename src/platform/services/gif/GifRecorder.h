@@ -1,14 +1,18 @@
 // The GIF recorder service: keeps the last seconds of the run as a small looping GIF that the
 // player can share. The renderer offers frames (WantsFrame / SubmitFrame) at the capture rate;
-// a worker thread owned by the recorder downscales each one, encodes it at once into a
-// compressed GIF frame with its own palette and keeps it in a bounded ring (GifClip), so the
-// clip never holds raw pixels. Share writes the ring out on the worker and reports back on the
-// game thread through Pump. Disabled (headless), it captures nothing and shares nothing.
+// the clip encoder (GifClipEncoder) downscales each one, encodes it at once into a compressed
+// GIF frame with its own palette and keeps it in a bounded ring, so the clip never holds raw
+// pixels. The encoder runs on a worker thread owned by the recorder, or in a remote encoder
+// (the browser's Web Worker) when one is given, or else one job per Pump on the game thread.
+// Share writes the ring out there and reports back on the game thread through Pump. Disabled
+// (headless), it captures nothing and shares nothing.
 // All public calls come from the game thread; the worker touches only its own state.
 #pragma once
 
 #include "platform/core/Result.h"
+#include "platform/services/gif/GifClipEncoder.h"
 #include "platform/services/gif/GifFrameEncoder.h"
+#include "platform/services/gif/GifRemoteEncoder.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -23,8 +27,6 @@
 #include <vector>
 
 namespace bw {
-
-class GifClip;
 
 // Whether this build can run the encoder on a thread of its own.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -45,6 +47,9 @@ struct GifRecorderDef {
     // false: no worker thread; each Pump runs one queued job (a frame or a share) on the game
     // thread, a slice that keeps the frame's budget. The browser build without threads does this.
     bool Worker = GifWorkerThreadsAvailable;
+    // When set, the encoder runs there instead (the browser's Web Worker); one that fails to
+    // start or stops later is logged and the recorder goes on as Worker says.
+    std::shared_ptr<GifRemoteEncoder> Remote{};
     // Hands each written file on to the platform's share flow (the browser's share sheet or a
     // download), on the game thread in Pump; null: the file stays where it was written.
     std::function<void(const std::filesystem::path&)> Deliver{};
@@ -57,6 +62,9 @@ struct GifRecorderStats {
     size_t PeakClipBytes = 0; // most memory the clip has held, bytes
     size_t EncodedFrames = 0; // frames encoded since construction
     size_t DroppedFrames = 0; // captured frames dropped because the worker was behind
+    double GameThreadSeconds =
+        0; // the game thread's time in GIF work: jobs run in Pump, frames sent to a remote encoder
+    bool RemoteEncoding = false; // a remote encoder has the clip
 };
 
 using GifShareDone = std::function<void(Result<std::filesystem::path>)>;
@@ -92,7 +100,8 @@ public:
     // Delivers finished shares to their callbacks; the engine calls it once per frame on the game thread.
     void Pump();
 
-    // Blocks until the worker has handled everything queued so far (tests and tools; the game never waits).
+    // Blocks until the worker has handled everything queued so far (tests and tools; the game
+    // never waits). A remote encoder's replies come only through Pump: Drain does not wait for them.
     void Drain();
     // The worker's counters.
     GifRecorderStats Stats() const;
@@ -106,13 +115,19 @@ private:
     void EncodeFrame(Job& job);
     void WriteShare(Job& job);
     void Finish(GifShareDone done, Result<std::filesystem::path> result);
+    GifClipDef ClipDef() const;
+    void PumpRemote();
+    void DropRemote(const std::string& why);
 
     GifRecorderDef _def;
-    double _period = 0;           // seconds between capture slots
-    bool _serviceStarted = false; // game thread
-    bool _recording = false;      // game thread
-    double _nextSlot = 0;         // game thread: unscaled time of the next capture slot, seconds
-    bool _loggedBehind = false;   // game thread
+    double _period = 0;                     // seconds between capture slots
+    bool _serviceStarted = false;           // game thread
+    bool _recording = false;                // game thread
+    double _nextSlot = 0;                   // game thread: unscaled time of the next capture slot, seconds
+    bool _loggedBehind = false;             // game thread
+    bool _remoteOn = false;                 // game thread: the remote encoder has the clip
+    std::deque<GifShareDone> _remoteShares; // game thread: shares sent to the remote encoder, oldest first
+    double _gameThreadSeconds = 0;          // game thread
 
     mutable std::mutex _mutex;
     std::condition_variable _wake; // the worker waits for jobs
@@ -126,9 +141,7 @@ private:
     std::thread _worker;
 
     // Worker-only state.
-    std::unique_ptr<GifFrameEncoder> _encoder;
-    std::unique_ptr<GifClip> _clip;
-    std::vector<uint8_t> _scaled;
+    std::unique_ptr<GifClipEncoder> _clip;
 
     std::atomic<size_t> _heldFrames{0};
     std::atomic<size_t> _clipBytes{0};
