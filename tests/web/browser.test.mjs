@@ -2,7 +2,8 @@
 // device scale factor 2.625, touch), driven over the DevTools protocol: the page
 // reaches the menu cleanly, touches play a run, saves survive a reload and a
 // closed browser, back during a run returns to the menu, a reload with the
-// network cut still starts the game, a share without Web Share downloads the GIF,
+// network cut still starts the game, a share without Web Share downloads the GIF
+// (encoded in a Web Worker, or on the page when the worker cannot start),
 // the page's collation gives the catalogue's order, what comes before the first
 // interactive frame fits the download budget (the music coming after it), a
 // desktop browser plays by mouse and keyboard, the page plays inside a portal's
@@ -403,31 +404,54 @@ test("back during a run returns to the menu and stays on the page", async () => 
   }
 });
 
-test("a share without Web Share downloads the GIF", async () => {
-  const browser = await openBrowser(tempDir("share"));
-  try {
-    const page = browser.pages()[0] || (await browser.newPage());
-    await page.addInitScript(() => { delete Navigator.prototype.share; delete Navigator.prototype.canShare; });
-    await loadGame(page);
-    await startRun(page);
-    await throwUntilFailure(page);
-    await until(page, "the game-over card", (s) => s.scenes.includes("gameover"), 15000);
-    await page.waitForTimeout(500);
-    const [download] = await Promise.all([
-      page.waitForEvent("download", { timeout: 30000 }),
-      touchElement(page, "ShareButton"),
-    ]);
-    assert.match(download.suggestedFilename(), /^bladewheel-\d{8}-\d{6}\.gif$/);
-    const file = await download.path();
-    const head = fs.readFileSync(file).subarray(0, 6).toString("latin1");
-    assert.equal(head, "GIF89a");
-    const shares = await page.evaluate(() => Bladewheel.shares);
-    assert.equal(shares.length, 1);
-    assert.equal(shares[0].how, "download");
-  } finally {
-    await browser.close();
-  }
-});
+// The clip is encoded in the page's Web Worker; with a worker that cannot start (its
+// program damaged here) the page encodes it itself and the share works the same.
+for (const c of [
+  { name: "encoded in the Web Worker", damaged: false },
+  { name: "encoded on the page when the worker cannot start", damaged: true },
+]) {
+  test(`a share without Web Share downloads the GIF, ${c.name}`, async () => {
+    let dir = site;
+    let own = null;
+    if (c.damaged) {
+      dir = tempDir("served-gif");
+      fs.cpSync(site, dir, { recursive: true });
+      fs.writeFileSync(path.join(dir, "bladewheel-gif.wasm"), "not a program");
+      own = await startServer(dir);
+    }
+    const browser = await openBrowser(tempDir("share"));
+    try {
+      const page = browser.pages()[0] || (await browser.newPage());
+      const logged = [];
+      page.on("console", (m) => logged.push(m.text()));
+      await page.addInitScript(() => { delete Navigator.prototype.share; delete Navigator.prototype.canShare; });
+      await loadGame(page, own ? own.url : baseUrl);
+      await startRun(page);
+      await throwUntilFailure(page);
+      await until(page, "the game-over card", (s) => s.scenes.includes("gameover"), 15000);
+      await page.waitForTimeout(500);
+      const [download] = await Promise.all([
+        page.waitForEvent("download", { timeout: 30000 }),
+        touchElement(page, "ShareButton"),
+      ]);
+      assert.match(download.suggestedFilename(), /^bladewheel-\d{8}-\d{6}\.gif$/);
+      const gif = fs.readFileSync(await download.path());
+      assert.equal(gif.subarray(0, 6).toString("latin1"), "GIF89a");
+      // The clip's size: 270 pixels wide, the canvas's aspect (1082 x 2402 device pixels).
+      assert.deepEqual([gif.readUInt16LE(6), gif.readUInt16LE(8)], [270, 599]);
+      const s = await state(page);
+      assert.equal(s.gif.worker, !c.damaged, JSON.stringify(s.gif));
+      assert.ok(s.gif.encoded > 0 && s.gif.held > 0, JSON.stringify(s.gif));
+      assert.equal(logged.some((l) => l.includes("GIF recorder: the encoder's worker stopped")), c.damaged);
+      const shares = await page.evaluate(() => Bladewheel.shares);
+      assert.equal(shares.length, 1);
+      assert.equal(shares[0].how, "download");
+    } finally {
+      await browser.close();
+      if (own) own.child.kill("SIGTERM");
+    }
+  });
+}
 
 test("with the network cut after the first visit, a reload still starts the game", async () => {
   const browser = await openBrowser(tempDir("offline"));
