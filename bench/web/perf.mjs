@@ -168,9 +168,12 @@ try {
     if (gifAfter.encoded !== undefined) {
       const span = gifAfter.at - gifBefore.at;
       const main = (gifAfter.mainSeconds - gifBefore.mainSeconds) * 1000;
+      const read = (gifAfter.captureSeconds - gifBefore.captureSeconds) * 1000;
+      const share = (x) => `${((100 * x) / span).toFixed(1)} %`;
       console.log(`GIF: ${gifAfter.encoded - gifBefore.encoded} frames encoded ${gifAfter.worker ? "in the Web Worker" : "on the main thread"}` +
-        ` (${gifAfter.dropped - gifBefore.dropped} dropped) during the run's frames; the main thread's time on it ${ms(main)}, ` +
-        `${((100 * main) / span).toFixed(1)} % of the ${ms(span)}`);
+        ` (${gifAfter.dropped - gifBefore.dropped} dropped) during the run's ${ms(span)}; the main thread's time on it: ` +
+        `${ms(main)} (${share(main)}) encoding or handing frames over, ${ms(read)} (${share(read)}) reading ` +
+        `${gifAfter.captured - gifBefore.captured} frames back from the GPU`);
     }
     const heap = await page.evaluate(() => HEAP8.length);
     console.log(`wasm heap: ${mb(heap)} after the run (goal at most 256 MB, also the build's limit)`);

@@ -497,12 +497,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* bw_web_state() {
             j["queued"] = games->QueuedRuns();
         }
         j["watching"] = g_app->Viewer && g_app->Viewer->Showing();
-        // The GIF recorder: where its clip is encoded, what it holds and the page thread's time on it.
+        // The GIF recorder: where its clip is encoded, what it holds and the page thread's time
+        // on it (encoding or handing frames over, and reading the frames back from the GPU).
         if (auto* gif = engine.Find<bw::GifRecorder>()) {
             const bw::GifRecorderStats stats = gif->Stats();
-            j["gif"] = {{"worker", stats.RemoteEncoding}, {"encoded", stats.EncodedFrames},
-                        {"dropped", stats.DroppedFrames}, {"held", stats.HeldFrames},
-                        {"bytes", stats.ClipBytes},       {"mainSeconds", stats.GameThreadSeconds}};
+            const auto* render = engine.GetSystem<bw::RenderSystem>();
+            j["gif"] = {{"worker", stats.RemoteEncoding},
+                        {"encoded", stats.EncodedFrames},
+                        {"dropped", stats.DroppedFrames},
+                        {"held", stats.HeldFrames},
+                        {"bytes", stats.ClipBytes},
+                        {"mainSeconds", stats.GameThreadSeconds},
+                        {"captured", render ? render->CapturedFrames() : 0},
+                        {"captureSeconds", render ? render->CaptureSeconds() : 0.0}};
         }
     }
     text = j.dump();
