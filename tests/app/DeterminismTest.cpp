@@ -25,7 +25,7 @@ namespace {
 // seed 3). It changes whenever the simulation does. When a change to the game
 // is meant to change it, run this test, copy the value it prints here, and
 // say in the commit message why the game plays differently now.
-constexpr const char* RecordedBotGame = "2da4dc6c3965f004";
+constexpr const char* RecordedBotGame = "111d25e30b6f29b8";
 
 struct BotGame {
     std::vector<uint64_t> Frames; // the state's fingerprint after each frame

@@ -104,6 +104,7 @@ TEST(KnifeContrastGl, EveryStuckKnifeStandsOutFromTheWheelAndBackdropBehindIt) {
     Engine& e = game.E();
     e.LoadScene("main", LoadMode::Single);
     for (int i = 0; i < 200 && !e.Find("MenuMan"); ++i) e.Frame();
+    e.Frame(); // the menu comes with main; its components start in the next frame
     GameObject* menuMan = e.Find("MenuMan");
     ASSERT_NE(menuMan, nullptr);
     const auto schemes = menuMan->GetComponent<bladewheel::MenuControls>()->ColorSchemes;

@@ -458,8 +458,15 @@ std::shared_ptr<AsyncOperation> Engine::LoadScene(const std::string& name, LoadM
                                                   std::function<void(const AsyncOperation&)> done) {
     auto op = std::make_shared<AsyncOperation>();
     op->SceneName = name;
-    _sceneOps.push_back({true, name, mode, std::move(done), op, _time.FrameCount, nullptr});
+    _sceneOps.push_back({true, name, mode, std::move(done), op, _time.FrameCount, nullptr, _completingLoad});
     return op;
+}
+
+std::vector<AsyncOperation> Engine::PendingLoads() const {
+    std::vector<AsyncOperation> loads;
+    for (const SceneOp& op : _sceneOps)
+        if (op.Load) loads.push_back(*op.Op);
+    return loads;
 }
 
 std::shared_ptr<AsyncOperation> Engine::UnloadScene(const std::string& name) {
@@ -524,14 +531,17 @@ void Engine::BeginSimulation(const std::string& scene) {
 }
 
 void Engine::CompleteLoad(SceneOp& op) {
+    _completingLoad = true;
     auto loaded = LoadSceneNow(op.Name, op.Mode);
     op.Op->IsDone = true;
     if (!loaded) {
+        _completingLoad = false;
         op.Op->Failed = true;
         ReportFatal(loaded.GetError());
         return;
     }
     if (op.Done) RunGuarded("completion of loading " + op.Name, [&] { op.Done(*op.Op); });
+    _completingLoad = false;
 }
 
 void Engine::UnloadNow(Scene* scene) {
@@ -554,17 +564,24 @@ double Seconds() { return std::chrono::duration<double>(std::chrono::steady_cloc
 } // namespace
 
 bool Engine::PrepareLoad(SceneOp& op, bool budgeted, double started) {
-    if (!op.Preload)
-        op.Preload = std::make_shared<ScenePreload>(
-            _assets, "scenes/" + op.Name + ".json", [this](const std::shared_ptr<Asset>& a) {
-                ForEachSystem([&](System& s) { s.OnAssetPreloaded(*this, *a); });
-            });
+    AsyncOperation& a = *op.Op;
+    if (!op.Preload) {
+        const std::string file = "scenes/" + op.Name + ".json";
+        if (_readAhead.count(file)) {
+            a.IsReady = true;
+            a.Progress = 1.0f;
+            return a.AllowSceneActivation;
+        }
+        op.Preload = std::make_shared<ScenePreload>(_assets, file, [this](const std::shared_ptr<Asset>& a) {
+            ForEachSystem([&](System& s) { s.OnAssetPreloaded(*this, *a); });
+        });
+    }
     // At least one piece a frame, so a load always moves on.
     while (!op.Preload->Done()) {
         op.Preload->Step();
         if (budgeted && Seconds() - started >= _def.SceneLoadBudget) break;
     }
-    AsyncOperation& a = *op.Op;
+    if (op.Preload->Done()) _readAhead.insert(op.Preload->Scenes().begin(), op.Preload->Scenes().end());
     a.IsReady = op.Preload->Done();
     // The known work grows as files are read: the share shown never goes back.
     a.Progress = a.IsReady ? 1.0f
@@ -575,15 +592,18 @@ bool Engine::PrepareLoad(SceneOp& op, bool budgeted, double started) {
 
 void Engine::StepSceneOps() {
     // Operations complete in request order; those requested during this step
-    // (completion callbacks) wait a frame, and every operation waits behind a
-    // load that is still preparing or held. In a window, preparing and
-    // completing stop for the frame once the budget is spent. A replay's
-    // operations complete in the frames they completed in when it was recorded,
-    // so how long loading takes here never moves the simulation.
-    const double started = Seconds();
+    // wait a frame, but for loads asked for by a load's completion (chained), and
+    // every operation waits behind a load that is still preparing or held. In a
+    // window, preparing and completing stop for the frame once the budget is
+    // spent; a chained load then gets one budget of its own, so a scene and the
+    // one it loads as it comes up, read ahead together, arrive in one frame. A
+    // replay's operations complete in the frames they completed in when it was
+    // recorded, so how long loading takes here never moves the simulation.
+    double started = Seconds();
+    bool chainBudgetUsed = false;
     // With nothing on screen yet (the first scene) there is nothing to keep smooth.
     const bool budgeted = _backend->HasWindow() && _def.SceneLoadBudget > 0 && SceneCount() > 0;
-    while (!_sceneOps.empty() && _sceneOps.front().RequestFrame < _time.FrameCount) {
+    while (!_sceneOps.empty() && (_sceneOps.front().RequestFrame < _time.FrameCount || _sceneOps.front().Chained)) {
         SceneOp& front = _sceneOps.front();
         const bool replayed = _sceneOpFrames.has_value();
         if (replayed) {
@@ -594,7 +614,8 @@ void Engine::StepSceneOps() {
                 if (front.Load) PrepareLoad(front, false, started);
                 return;
             }
-        } else if (front.Load && _time.FrameCount - front.RequestFrame <= _def.SlowLoadFrames) {
+        } else if (front.Load && _def.SlowLoadFrames > 0 &&
+                   _time.FrameCount - front.RequestFrame <= _def.SlowLoadFrames) {
             return;
         }
         if (front.Load) {
@@ -615,7 +636,11 @@ void Engine::StepSceneOps() {
             op.Op->IsDone = true;
             ++_sceneOpsDone;
         }
-        if (budgeted && !_sceneOpFrames && Seconds() - started >= _def.SceneLoadBudget) return;
+        if (budgeted && !_sceneOpFrames && Seconds() - started >= _def.SceneLoadBudget) {
+            if (chainBudgetUsed || _sceneOps.empty() || !_sceneOps.front().Chained) return;
+            chainBudgetUsed = true;
+            started = Seconds();
+        }
     }
 }
 

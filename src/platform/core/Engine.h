@@ -16,6 +16,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/Accessibility.h"
@@ -145,6 +146,7 @@ public:
 
     // Services
     Time& GetTime() { return _time; }
+    const Time& GetTime() const { return _time; }
     Random& GetRandom() { return _random; }
     Input& GetInput() { return _input; }
     // The comfort options the engine's systems honour (the game sets them).
@@ -189,13 +191,18 @@ public:
     // Scenes
     // Starts loading scenes/<name>.json; it completes at step 7 of a later frame
     // (the next one when nothing is left to read, or headless), then done runs.
-    // Single mode first unloads every loaded scene.
+    // A load asked for while another completes (a scene that loads another as it
+    // comes up, as main loads its menu) is taken up in that same step 7: at once
+    // headless, and in a window with a budget of its own, so that a scene read
+    // ahead with the first arrives with it. Single mode first unloads every loaded scene.
     std::shared_ptr<AsyncOperation> LoadScene(const std::string& name, LoadMode mode,
                                               std::function<void(const AsyncOperation&)> done = {});
     // Starts unloading a loaded scene; it completes at step 7 of the next frame.
     std::shared_ptr<AsyncOperation> UnloadScene(const std::string& name);
     // Loads a scene at once (start-up, tests); fails with the loader's error.
     Result<Scene*> LoadSceneNow(const std::string& name, LoadMode mode = LoadMode::Additive);
+    // The scene loads asked for and not complete yet, in the order they will complete.
+    std::vector<AsyncOperation> PendingLoads() const;
     int SceneCount() const;
     Scene* GetSceneAt(int index) const;
     Scene* GetSceneByName(std::string_view name) const;
@@ -273,8 +280,13 @@ private:
         std::shared_ptr<AsyncOperation> Op;
         int64_t RequestFrame = 0;
         std::shared_ptr<ScenePreload> Preload;
+        bool Chained = false; // a load asked for while a load completed (its scene's create callbacks, its done)
     };
     std::vector<SceneOp> _sceneOps;
+    bool _completingLoad = false; // step 7 is inside a load's completion (LoadScene marks loads Chained)
+    // Scene files whose needs a finished preload has read into the cache (the assets stay
+    // there): a later load of one is ready at once, as main's menu is when main comes up.
+    std::unordered_set<std::string> _readAhead;
 
     struct Pending {
         Ref<GameObject> Obj;

@@ -55,6 +55,7 @@ void ScenePreload::Scan(const std::string& path) {
     if (!doc || !doc.Value()->is_object()) return;
     const Json& d = *doc.Value();
     const bool scene = d.contains("objects");
+    if (scene) _scenes.push_back(path);
     std::vector<std::string> refs;
     if (scene && d.contains("preload") && d["preload"].is_array())
         for (const Json& p : d["preload"]) {

@@ -37,6 +37,8 @@ public:
     // Pieces done and known so far (the total grows while files are read).
     size_t Finished() const { return _next; }
     size_t Known() const { return _work.size(); }
+    // The scene files whose needs it has read: its own, and those its "preload" list named.
+    const std::vector<std::string>& Scenes() const { return _scenes; }
 
 private:
     struct Work {
@@ -48,6 +50,7 @@ private:
     std::vector<Work> _work;
     size_t _next = 0;
     std::unordered_set<std::string> _seen;
+    std::vector<std::string> _scenes;
 
     void Scan(const std::string& path);
     bool Loadable(const std::string& path) const;

@@ -150,5 +150,65 @@ TEST(WindowedSceneLoad, PreparationIsSpreadOverFramesWithinTheBudget) {
     EXPECT_GE(frames, 10) << "one piece of the scene's work each frame";
 }
 
+// A scene that loads another as it comes up (main and its menu): the second is taken up in
+// the step that completes the first, in a window with one budget of its own a step (so a
+// third asked for by the second waits for the next frame), never ahead of a slow disk. "b"
+// and "c" are read in one piece of work each, "next" in more than one unless the first was
+// "big", which reads it ahead.
+TEST(ChainedSceneLoad, ComesInTheFrameOfTheLoadThatAskedForIt) {
+    struct Case {
+        const char* Name;
+        const char* First;
+        bool Window;
+        double Budget; // s
+        int SlowFrames;
+        const char* Chained;
+        bool SameFrame;      // the second comes in the first's frame
+        bool ThirdSameFrame; // and the third too
+    };
+    const Case cases[] = {
+        {"headless", "a", false, 0.012, 0, "next", true, true},
+        {"a window, one piece after the budget is spent", "a", true, 1e-9, 0, "b", true, false},
+        {"a window, more than its own budget holds", "a", true, 1e-9, 0, "next", false, false},
+        {"a window, read ahead by the first", "big", true, 1e-9, 0, "next", true, false},
+        {"a slow disk", "a", false, 0.012, 2, "b", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        WriteContent([&](const std::string& rel, const std::string& text) { dir.Write(rel, text); });
+        dir.Write("scenes/a.json", R"({"objects": [{"name": "A"}]})");
+        dir.Write("scenes/c.json", R"({"objects": [{"name": "C"}]})");
+        dir.Write("scenes/shown.json", R"({"objects": [{"name": "Shown"}]})");
+        LogCapture quiet;
+        std::unique_ptr<Backend> backend;
+        if (c.Window) backend = std::make_unique<WindowedHeadless>();
+        else backend = std::make_unique<HeadlessBackend>();
+        Engine engine(
+            EngineDef{
+                .AssetsRoot = dir.Path(), .DataDir = {}, .SceneLoadBudget = c.Budget, .SlowLoadFrames = c.SlowFrames},
+            std::move(backend));
+        // Something on screen already, as the splash is when main comes: a window budgets loads then.
+        ASSERT_TRUE(engine.LoadSceneNow("shown").Ok());
+        int64_t firstFrame = -1, chainedFrame = -1, thirdFrame = -1;
+        engine.LoadScene(c.First, LoadMode::Additive, [&](const AsyncOperation&) {
+            firstFrame = engine.GetTime().FrameCount;
+            engine.LoadScene(c.Chained, LoadMode::Additive, [&](const AsyncOperation&) {
+                chainedFrame = engine.GetTime().FrameCount;
+                engine.LoadScene("c", LoadMode::Additive,
+                                 [&](const AsyncOperation&) { thirdFrame = engine.GetTime().FrameCount; });
+            });
+        });
+        for (int i = 0; i < 30 && thirdFrame < 0; ++i) engine.Frame();
+        ASSERT_GE(firstFrame, 0);
+        ASSERT_GE(thirdFrame, 0) << "the loads asked for never came";
+        EXPECT_EQ(chainedFrame == firstFrame, c.SameFrame)
+            << "the first came in frame " << firstFrame << ", the one it asked for in " << chainedFrame;
+        EXPECT_EQ(thirdFrame == firstFrame, c.ThirdSameFrame) << "the third came in frame " << thirdFrame;
+        EXPECT_TRUE(engine.IsSceneLoaded(c.Chained));
+        EXPECT_TRUE(engine.PendingLoads().empty());
+    }
+}
+
 } // namespace
 } // namespace bw::testing
