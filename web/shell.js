@@ -11,6 +11,7 @@
 //   gameReady()        the first interactive frame: the menu is up (the content that
 //                      comes after it, later.json, is fetched then)
 //   log(level, text)   a line of the game's log, to the console
+//   mark(phase)        a moment of the start (User Timing "bw: phase"; a console line with ?trace)
 //   collationOrder(names)  the catalogue's name order (Intl.Collator)
 //   watch(bytes)       play a replay file in place: a frame over the game runs this page
 //                      in replay mode (?watch) while the game is held
@@ -39,6 +40,28 @@
   const parentPage = () => { try { return window.parent !== window ? window.parent.Bladewheel || null : null; } catch (e) { return null; } };
   const watchMode = params.has("watch") && !!(parentPage() || {}).watching;
   B.watchMode = watchMode;
+
+  // Where the start's time goes: a User Timing mark for each moment ("bw: " and the phase,
+  // in the browser's performance panel; bench/web/perf.mjs reads them), and with ?trace a
+  // console line each in the game's own trace's form (the game adds its phases and frames).
+  const tracing = params.has("trace") && params.get("trace") !== "0";
+  B.mark = function (phase) {
+    try { performance.mark("bw: " + phase); } catch (e) { /* a browser without User Timing */ }
+    if (tracing) console.log("startup: " + performance.now().toFixed(1).padStart(7) + " ms  " + phase);
+  };
+  B.mark("the page runs");
+
+  // The audio context takes a browser 40 ms to make: made at the page's first moment, while
+  // the game's code and content are still on their way, it is there when the game asks for
+  // it (SDL takes the one in Module.SDL2). Like any, it stays silent until the first tap.
+  // Without Web Audio here the game goes without sound, as before.
+  let earlyAudio = null;
+  try {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (Context) earlyAudio = new Context();
+  } catch (e) {
+    earlyAudio = null;
+  }
 
   // Messages
   let noticeTimer = 0;
@@ -77,6 +100,7 @@
   // Saves in IndexedDB
   let syncing = false, syncAgain = false, writeFailed = false;
   B.mountSaves = function (path) {
+    B.mark("the game's runtime is up");
     if (watchMode) { startWatching(); return; }
     let mounted = false;
     try {
@@ -94,6 +118,7 @@
       // ?scale=0.75 pins the share of the canvas's pixels the scene is drawn at, ?scale=auto
       // lets the game choose it by its frame times (kept in the saves; ?scale= forgets it).
       const scale = params.has("scale") ? params.get("scale").trim() : null;
+      B.mark("the saves are read");
       Module.ccall("bw_web_start", null, ["number", "string", "string"], [ok ? 1 : 0, server, scale]);
     };
     if (!mounted) { start(false); return; }
@@ -183,11 +208,13 @@
   // The first frame on the canvas, and the first interactive one
   B.firstFrame = function () {
     B.firstFrameAt = performance.now();
+    B.mark("first frame");
     loading.hidden = true;
   };
   B.gameReady = function () {
     B.ready = true;
     B.readyAt = performance.now();
+    B.mark("first interactive frame");
     loading.hidden = true;
     window.dispatchEvent(new Event("bladewheel-ready"));
     fetchLater().then(registerWorker);
@@ -324,16 +351,25 @@
   // The runtime's settings
   window.Module = {
     canvas: canvas,
+    SDL2: earlyAudio ? { audioContext: earlyAudio } : undefined,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus: (text) => {
       const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || "");
-      if (m && Number(m[2]) > 0) { dataFraction = Number(m[1]) / Number(m[2]); showProgress(); }
+      if (m && Number(m[2]) > 0) {
+        const was = dataFraction;
+        dataFraction = Number(m[1]) / Number(m[2]);
+        if (dataFraction >= 1 && was < 1) B.mark("the content is downloaded");
+        showProgress();
+      }
     },
     // The game's code, compiled as it downloads (compileWasm, below); instantiated here.
     instantiateWasm: function (imports, done) {
       wasmModule
-        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => {
+          B.mark("the game's code is instantiated");
+          done(instance, module);
+        }))
         .catch((e) => B.fatal("the game could not be downloaded (" + e.message + ")"));
       return {};
     },
@@ -362,7 +398,7 @@
     });
   }
   const wasmModule = compileWasm();
-  wasmModule.catch(() => {}); // reported when the runtime asks for it
+  wasmModule.then(() => B.mark("the game's code is compiled"), () => {}); // a failure is reported when the runtime asks for it
 
   // Offline: a service worker keeps the build. It is registered once the menu is
   //      up and the content after it has come, so its copy of the build does not

@@ -13,6 +13,9 @@
 // Prints one line per figure next to its goal; asserts nothing (figures go in notes,
 // never in tests).
 //
+//   - where the time to the first interactive frame goes: the moments the page and the game
+//     mark on the way (User Timing "bw: ..."; ?trace also prints them, with every frame's
+//     work, to the console), each a median over the loads left alone;
 //   - the scene's render scale (the share of the canvas's pixels it is drawn at) and what a
 //     run's frame draws: draw calls, instances, triangles, the UI's calls and quads.
 // Usage: node bench/web/perf.mjs [SITE_DIR] [--loads N] [--query ?scale=0.5]
@@ -79,7 +82,7 @@ const report = (what, gaps, goal) =>
 console.log(`site ${path.relative(root, site)}${query}, Chromium ${execFileSync(chromiumPath, ["--version"], { encoding: "utf8" }).trim()}, load average ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores`);
 try {
   // Cold loads: a fresh profile each time (no HTTP cache, no service worker).
-  const first = [], ready = [];
+  const first = [], ready = [], marks = {};
   let downloads = null;
   for (let i = 0; i < loads; ++i) {
     const browser = await open();
@@ -90,6 +93,9 @@ try {
       const t = await page.evaluate(() => ({ first: Bladewheel.firstFrameAt, ready: Bladewheel.readyAt }));
       first.push(t.first);
       ready.push(t.ready);
+      for (const [name, at] of await page.evaluate(() => performance.getEntriesByType("mark")
+        .filter((m) => m.name.startsWith("bw: ")).map((m) => [m.name.slice(4), m.startTime])))
+        (marks[name] = marks[name] || []).push(at);
       if (!downloads) {
         await page.waitForFunction(() => Bladewheel.later.done, null, { timeout: 60000 });
         downloads = await page.evaluate(() => [...performance.getEntriesByType("navigation"), ...performance.getEntriesByType("resource")]
@@ -119,6 +125,8 @@ try {
   }
   console.log(`first frame on the canvas (the splash): median ${ms(quantile(first, 0.5))} after navigation [${first.map((x) => x.toFixed(0))}]`);
   console.log(`first interactive frame (the menu): median ${ms(quantile(ready, 0.5))} after navigation [${ready.map((x) => x.toFixed(0))}] (goal 3000 ms; the splash alone is 2.5 s of game time)`);
+  const moments = Object.entries(marks).map(([name, at]) => [name, quantile(at, 0.5)]).sort((a, b) => a[1] - b[1]);
+  console.log(`on the way, left alone (median ms after navigation): ${moments.map(([name, at]) => `${name} ${at.toFixed(0)}`).join(", ")}`);
   console.log(`first interactive frame, tapping from the first frame (a tap skips the splash once the game has loaded): median ${ms(quantile(tapped, 0.5))} after navigation [${tapped.map((x) => x.toFixed(0))}] (goal 3000 ms)`);
   const gz = { before: 0, after: 0 };
   for (const d of downloads) {

@@ -88,7 +88,8 @@ void RegisterAllTypes() {
 Result<void> InstallGame(Engine& engine, const GameInstallDef& def) {
     // The catalogue refuses knives and targets the game's code could not play with.
     bladewheel::AssetManager::SetRules(bladewheel::GameCatalogueRules());
-    std::shared_ptr<KeyValueStore> store = def.DataDir.empty() || def.StoreInMemory
+    std::shared_ptr<KeyValueStore> store = def.Store ? def.Store
+                                           : def.DataDir.empty() || def.StoreInMemory
                                                ? KeyValueStore::OpenInMemory()
                                                : KeyValueStore::Open(def.DataDir / "store.db");
     engine.Provide<KeyValueStore>(store);

@@ -15,6 +15,7 @@
 namespace bw {
 class Engine;
 class GifRemoteEncoder;
+class KeyValueStore;
 } // namespace bw
 
 namespace bw::app {
@@ -30,11 +31,12 @@ struct GameInstallDef {
     std::string AutoPlayerName{};        // signs in without asking (bots, tests); empty: ask on screen
     std::function<void(const std::filesystem::path&)> ShareGif{}; // hands a written GIF on (browser); null: none
     std::shared_ptr<GifRemoteEncoder>
-        GifEncoder{};                   // encodes the GIF clip off this thread (browser); null: the recorder's own
-    std::optional<bool> GamesScreens{}; // the sign-in prompt and leaderboards overlay (default: with a window)
-    std::optional<bool> PauseOverlay{}; // a paused frame dimmed and labelled (PauseOverlay; default: with a window)
-    bool StoreInMemory = false;         // the key-value store in memory even with a DataDir (replays)
-    bool MixSound = true;               // without a device, mix the sound in step with the clock (off: none is mixed)
+        GifEncoder{};                       // encodes the GIF clip off this thread (browser); null: the recorder's own
+    std::optional<bool> GamesScreens{};     // the sign-in prompt and leaderboards overlay (default: with a window)
+    std::optional<bool> PauseOverlay{};     // a paused frame dimmed and labelled (PauseOverlay; default: with a window)
+    bool StoreInMemory = false;             // the key-value store in memory even with a DataDir (replays)
+    std::shared_ptr<KeyValueStore> Store{}; // opened already (the browser opens it while the GPU starts); null: here
+    bool MixSound = true; // without a device, mix the sound in step with the clock (off: none is mixed)
 };
 
 // Installs the systems and services; fails when the content's mixer is missing or bad.

@@ -1,19 +1,45 @@
 #include "app/StartupTrace.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <string>
+#endif
 
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 
 namespace bw::app {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// The page's ?trace (or ?trace=1; ?trace=0 is off).
+bool Switched() {
+    // clang-format off
+    return EM_ASM_INT({
+        const v = new URLSearchParams(location.search).get("trace");
+        return v !== null && v !== "0" ? 1 : 0;
+    }) != 0;
+    // clang-format on
+}
+
+// The page's clock counts from the navigation: the trace's start is already there.
+double ProcessAgeMs() { return emscripten_get_now(); }
+
+void Print(const std::string& line) { emscripten_log(EM_LOG_CONSOLE, "%s", line.c_str()); }
+#else
+bool Switched() {
+    const char* v = std::getenv("BW_STARTUP_TRACE");
+    return v && *v && std::string_view(v) != "0";
+}
 
 // Milliseconds from the process's start (field 22 of /proc/self/stat, in clock
 // ticks since boot) to now; -1 where that cannot be read.
@@ -34,11 +60,13 @@ double ProcessAgeMs() {
     return (double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - double(start) / double(ticks)) * 1000.0;
 }
 
+void Print(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+#endif
+
 } // namespace
 
 StartupTrace::StartupTrace() : _made(std::chrono::steady_clock::now()) {
-    const char* v = std::getenv("BW_STARTUP_TRACE");
-    _on = v && *v && std::string_view(v) != "0";
+    _on = Switched();
     if (_on) _execToHereMs = ProcessAgeMs();
 }
 
@@ -48,7 +76,9 @@ double StartupTrace::SinceExecMs() const {
 
 void StartupTrace::Mark(std::string_view phase) {
     if (!_on) return;
-    std::fprintf(stderr, "startup: %7.1f ms  %.*s\n", SinceExecMs(), int(phase.size()), phase.data());
+    char head[32];
+    std::snprintf(head, sizeof head, "startup: %7.1f ms  ", SinceExecMs());
+    Print(head + std::string(phase));
 }
 
 void StartupTrace::AfterFrame(const Engine& engine, std::chrono::steady_clock::time_point start, double waitSeconds) {
@@ -56,8 +86,18 @@ void StartupTrace::AfterFrame(const Engine& engine, std::chrono::steady_clock::t
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::string scenes;
     for (int i = 0; i < engine.SceneCount(); ++i) scenes += " " + engine.GetSceneAt(i)->Name();
-    std::fprintf(stderr, "startup: %7.1f ms  frame %d worked %.1f ms (waited %.1f); scenes%s\n", SinceExecMs(), _frame,
-                 ms - waitSeconds * 1000.0, waitSeconds * 1000.0, scenes.c_str());
+    std::string loads;
+    for (const AsyncOperation& op : engine.PendingLoads()) {
+        char part[96];
+        std::snprintf(part, sizeof part, " %s %.0f%%%s", op.SceneName.c_str(), op.Progress * 100.0,
+                      op.IsReady && !op.AllowSceneActivation ? " held" : "");
+        loads += part;
+    }
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "startup: %7.1f ms  frame %d worked %.1f ms (waited %.1f; game clock %.3f s); scenes", SinceExecMs(),
+                  _frame, ms - waitSeconds * 1000.0, waitSeconds * 1000.0, engine.GetTime().GameClock);
+    Print(line + scenes + (loads.empty() ? std::string() : "; loading" + loads));
     ++_frame;
     // The menu's components start in the frame after it loads: from then on it takes taps.
     if (_menuLoaded) {

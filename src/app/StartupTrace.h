@@ -1,9 +1,11 @@
-// StartupTrace: where the time from launch to the menu goes. With
-// BW_STARTUP_TRACE set, each phase of the start prints one line to stderr with
-// the milliseconds since the process began (its exec, as the kernel counts it,
-// to 10 ms), then each frame until the menu takes taps, with its work (the
-// frame less the pacer's wait) and the scenes loaded. Without the variable it
-// costs one getenv. Desktop only.
+// StartupTrace: where the time from launch to the menu goes. Switched on, each
+// phase of the start prints one line with the milliseconds since the start, then
+// each frame until the menu takes taps, with its work (the frame less the pacer's
+// wait), the scenes loaded and the loads under way with their progress.
+// On the desktop BW_STARTUP_TRACE turns it on, the lines go to stderr and the
+// start is the process's exec (as the kernel counts it, to 10 ms); in the browser
+// the page's ?trace does, the lines go to the console and the start is the
+// navigation (the page's clock). Off, it costs one look at the switch.
 #pragma once
 
 #include <chrono>

@@ -14,6 +14,7 @@
 // this program again in replay mode (bw_web_watch) while this game is held.
 // The browser never quits: Escape on the menu leaves the page as it is.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -30,6 +31,7 @@
 #include "app/RenderScaleSetting.h"
 #include "app/ReplayPlayer.h"
 #include "app/ServerSetting.h"
+#include "app/StartupTrace.h"
 #include "app/WindowSettings.h"
 #include "app/web/PageReplayViewer.h"
 #include "gameplay/StartGame.h"
@@ -88,6 +90,7 @@ EM_JS(void, PageRunChanged, (int inRun), { Bladewheel.runChanged(inRun != 0); })
 EM_JS(void, PageShareFile, (const char* path), { Bladewheel.shareFile(UTF8ToString(path)); });
 EM_JS(void, PageGameReady, (), { Bladewheel.gameReady(); });
 EM_JS(void, PageFirstFrame, (), { Bladewheel.firstFrame(); });
+EM_JS(void, PageMark, (const char* phase), { Bladewheel.mark(UTF8ToString(phase)); });
 EM_JS(void, PageFatal, (const char* text), { Bladewheel.fatal(UTF8ToString(text)); });
 EM_JS(void, PageWatchEnded, (int score, const char* error), { Bladewheel.watchEnded(score, UTF8ToString(error)); });
 // clang-format on
@@ -101,12 +104,14 @@ bool g_commitPending = false;
 void OnStoreCommit() { g_commitPending = true; }
 
 struct WebApp {
+    bw::app::StartupTrace Trace; // the page's ?trace: where the time to the menu goes, to the console
     std::unique_ptr<bw::Engine> Engine;
     bw::WebBackend* Web = nullptr;
     std::shared_ptr<bw::app::PageReplayViewer> Viewer;
     bool InRun = false;
     bool Ready = false;
     bool Shown = false;  // the first frame is on the canvas
+    bool MainIn = false; // the splash has given way to the game's main scene
     int BackRelease = 0; // frames until the injected Escape is let go
 };
 WebApp* g_app = nullptr;
@@ -150,7 +155,9 @@ void Frame() {
         input.PushKey(bw::Key::Escape, true);
         app.BackRelease = 1;
     }
+    const auto frameStart = std::chrono::steady_clock::now();
     engine.Frame();
+    if (app.Trace.On()) app.Trace.AfterFrame(engine, frameStart, 0.0);
     if (!app.Shown) {
         app.Shown = true;
         PageFirstFrame();
@@ -160,6 +167,10 @@ void Frame() {
     if (const bool inRun = InRun(); inRun != app.InRun) {
         app.InRun = inRun;
         PageRunChanged(inRun ? 1 : 0);
+    }
+    if (!app.MainIn && engine.IsSceneLoaded("main")) {
+        app.MainIn = true;
+        PageMark("the splash gives way to the game");
     }
     if (!app.Ready && engine.IsSceneLoaded("menu") && engine.Find("PlayButton")) {
         app.Ready = true;
@@ -245,14 +256,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
         g_commitPending = true; // the setting goes to IndexedDB with the next flush
     }
     const std::string serverUrl = linked.Use;
+    bw::app::StartupTrace trace;
+    trace.Mark("the saves are mounted: the game starts");
+    bw::SqliteDatabase::SetCommitObserver(&OnStoreCommit);
+    // The store first: the browser's first WebGL context takes a while to come (the page has
+    // begun one off this thread, web/shell.js), and this much is done before it is asked for.
+    std::shared_ptr<bw::KeyValueStore> store =
+        savesOk ? bw::KeyValueStore::Open(SavesDir / "store.db") : bw::KeyValueStore::OpenInMemory();
+    trace.Mark("the store is open");
     auto web = bw::WebBackend::Create();
     if (!web) {
         bw::Log::Error(web.GetError().Message);
         PageFatal(web.GetError().Message.c_str());
         return;
     }
-    bw::SqliteDatabase::SetCommitObserver(&OnStoreCommit);
-    g_app = new WebApp;
+    trace.Mark("canvas and WebGL 2 context");
+    g_app = new WebApp{.Trace = trace};
     g_app->Web = web.Value().get();
     bw::app::RegisterAllTypes();
     // clang-format off
@@ -269,6 +288,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
         PageFatal("the game's content could not be loaded (see the console)");
         return;
     }
+    g_app->Trace.Mark("engine");
     bw::app::GameInstallDef install{
         .DataDir = savesOk ? SavesDir : std::filesystem::path(),
         .StateDir = savesOk ? SavesDir / "state" : std::filesystem::path(),
@@ -278,6 +298,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
         .ShareGif = [](const std::filesystem::path& file) { PageShareFile(file.c_str()); },
         // The clip is encoded in a Web Worker; the page's thread only copies frames over.
         .GifEncoder = std::make_shared<bw::WebGifWorker>(),
+        .Store = std::move(store),
     };
     if (auto r = bw::app::InstallGame(engine, install); !r) {
         bw::Log::Error(r.GetError().Message);
@@ -333,6 +354,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
                                       if (g && g->IsOnline())
                                           g->OfferRunReplay(replay.Board, replay.Score, bw::EncodeReplay(replay));
                                   }}));
+    g_app->Trace.Mark("game installed");
     if (linked.Offered.empty() || !AskAboutLinkedServer(engine, settings, linked))
         engine.LoadScene("splash", bw::LoadMode::Single);
     emscripten_set_main_loop(&Frame, 0, 0);
