@@ -51,18 +51,6 @@
   };
   B.mark("the page runs");
 
-  // The audio context takes a browser 40 ms to make: made at the page's first moment, while
-  // the game's code and content are still on their way, it is there when the game asks for
-  // it (SDL takes the one in Module.SDL2). Like any, it stays silent until the first tap.
-  // Without Web Audio here the game goes without sound, as before.
-  let earlyAudio = null;
-  try {
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (Context) earlyAudio = new Context();
-  } catch (e) {
-    earlyAudio = null;
-  }
-
   // Messages
   let noticeTimer = 0;
   B.notice = function (text, seconds) {
@@ -351,7 +339,6 @@
   // The runtime's settings
   window.Module = {
     canvas: canvas,
-    SDL2: earlyAudio ? { audioContext: earlyAudio } : undefined,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     setStatus: (text) => {
@@ -399,6 +386,21 @@
   }
   const wasmModule = compileWasm();
   wasmModule.then(() => B.mark("the game's code is compiled"), () => {}); // a failure is reported when the runtime asks for it
+
+  // The audio context takes a browser 40 ms to make: made while the game's code and content
+  // are on their way (once this script and the content's have started their downloads), it is
+  // there when the game asks for it, as SDL takes the one in Module.SDL2. Like any, it stays
+  // silent until the first tap. Without Web Audio here the game goes without sound, as before.
+  setTimeout(() => {
+    const sdl = (Module.SDL2 = Module.SDL2 || {});
+    if (sdl.audioContext) return; // the game has made its own already
+    try {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (Context) sdl.audioContext = new Context();
+    } catch (e) {
+      // SDL tries again when the game opens its sound, and goes without it if that fails too
+    }
+  }, 0);
 
   // Offline: a service worker keeps the build. It is registered once the menu is
   //      up and the content after it has come, so its copy of the build does not

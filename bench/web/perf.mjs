@@ -126,7 +126,8 @@ try {
   console.log(`first frame on the canvas (the splash): median ${ms(quantile(first, 0.5))} after navigation [${first.map((x) => x.toFixed(0))}]`);
   console.log(`first interactive frame (the menu): median ${ms(quantile(ready, 0.5))} after navigation [${ready.map((x) => x.toFixed(0))}] (goal 3000 ms; the splash alone is 2.5 s of game time)`);
   const moments = Object.entries(marks).map(([name, at]) => [name, quantile(at, 0.5)]).sort((a, b) => a[1] - b[1]);
-  console.log(`on the way, left alone (median ms after navigation): ${moments.map(([name, at]) => `${name} ${at.toFixed(0)}`).join(", ")}`);
+  if (moments.length) // a build from before the page marked its moments has none
+    console.log(`on the way, left alone (median ms after navigation): ${moments.map(([name, at]) => `${name} ${at.toFixed(0)}`).join(", ")}`);
   console.log(`first interactive frame, tapping from the first frame (a tap skips the splash once the game has loaded): median ${ms(quantile(tapped, 0.5))} after navigation [${tapped.map((x) => x.toFixed(0))}] (goal 3000 ms)`);
   const gz = { before: 0, after: 0 };
   for (const d of downloads) {

@@ -259,8 +259,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void bw_web_start(int savesOk, const char* serve
     bw::app::StartupTrace trace;
     trace.Mark("the saves are mounted: the game starts");
     bw::SqliteDatabase::SetCommitObserver(&OnStoreCommit);
-    // The store first: the browser's first WebGL context takes a while to come (the page has
-    // begun one off this thread, web/shell.js), and this much is done before it is asked for.
+    // The store first: the browser's first WebGL context waits on its GPU side starting up (a
+    // fifth of a second after a cold start), and what needs no context is done before it is asked for.
     std::shared_ptr<bw::KeyValueStore> store =
         savesOk ? bw::KeyValueStore::Open(SavesDir / "store.db") : bw::KeyValueStore::OpenInMemory();
     trace.Mark("the store is open");
