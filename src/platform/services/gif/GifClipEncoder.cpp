@@ -29,9 +29,16 @@ bool GifClipEncoder::AddFrame(const uint8_t* rgba, int width, int height, bool b
         _clip->Reset(size.Width, size.Height);
         _encoder->Reset(size.Width, size.Height);
     }
-    _scaled.resize(size_t(size.Width) * size.Height * 4);
-    GifDownscale(rgba, width, height, bottomUp, _scaled.data(), size.Width, size.Height);
-    Result<GifEncodedFrame> frame = _encoder->Encode(_scaled.data());
+    // A frame captured at the clip's size already (the renderer scales it on the GPU) is
+    // encoded as it is, with no clip-size copy kept beside it.
+    const bool clipSized = size.Width == width && size.Height == height;
+    if (clipSized) {
+        std::vector<uint8_t>().swap(_scaled);
+    } else {
+        _scaled.resize(size_t(size.Width) * size.Height * 4);
+        GifDownscale(rgba, width, height, bottomUp, _scaled.data(), size.Width, size.Height);
+    }
+    Result<GifEncodedFrame> frame = clipSized ? _encoder->Encode(rgba, bottomUp) : _encoder->Encode(_scaled.data());
     Result<void> pushed = frame ? _clip->Push(std::move(*frame)) : Result<void>(frame.GetError());
     if (!pushed) {
         Log::Error(pushed.GetError().Message + "; the clip starts again");

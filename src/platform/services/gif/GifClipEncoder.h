@@ -53,7 +53,7 @@ private:
     GifClipDef _def;
     std::unique_ptr<GifFrameEncoder> _encoder;
     std::unique_ptr<GifClip> _clip;
-    std::vector<uint8_t> _scaled;
+    std::vector<uint8_t> _scaled; // a larger frame scaled to the clip's size (none for clip-size frames)
 };
 
 } // namespace bw

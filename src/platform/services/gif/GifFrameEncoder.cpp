@@ -82,18 +82,20 @@ void GifFrameEncoder::Reset(int width, int height) {
     _indices.clear();
 }
 
-Result<GifEncodedFrame> GifFrameEncoder::Encode(const uint8_t* rgba) {
+Result<GifEncodedFrame> GifFrameEncoder::Encode(const uint8_t* rgba, bool bottomUp) {
     assert(_width > 0 && _height > 0 && "GifFrameEncoder::Encode before Reset(width, height)");
     if (!_hasPrevious) {
-        auto frame = EncodeFull(rgba);
+        auto frame = EncodeFull(rgba, bottomUp);
         if (!frame) return frame;
         // EncodeFull left the quantised image in _work's place of _display; adopt it as the new state.
-        std::copy(rgba, rgba + _sent.size(), _sent.begin());
+        const size_t stride = size_t(_width) * 4;
+        for (int y = 0; y < _height; ++y)
+            std::copy_n(SourceRow(rgba, y, bottomUp), stride, _sent.begin() + std::ptrdiff_t(size_t(y) * stride));
         _display.swap(_work);
         _hasPrevious = true;
         return frame;
     }
-    const Rect rect = MarkChanges(rgba);
+    const Rect rect = MarkChanges(rgba, bottomUp);
     if (rect.Width == 0) {
         // Nothing moved: an empty 1x1 transparent frame keeps the timing.
         const uint8_t index = 0;
@@ -103,24 +105,31 @@ Result<GifEncodedFrame> GifFrameEncoder::Encode(const uint8_t* rgba) {
     return Quantise(rect, true);
 }
 
-Result<GifEncodedFrame> GifFrameEncoder::EncodeFull(const uint8_t* rgba) {
+Result<GifEncodedFrame> GifFrameEncoder::EncodeFull(const uint8_t* rgba, bool bottomUp) {
     assert(_width > 0 && _height > 0 && "GifFrameEncoder::EncodeFull before Reset(width, height)");
-    const size_t count = size_t(_width) * _height;
-    for (size_t i = 0; i < count; ++i) {
-        _work[i * 4 + 0] = rgba[i * 4 + 0];
-        _work[i * 4 + 1] = rgba[i * 4 + 1];
-        _work[i * 4 + 2] = rgba[i * 4 + 2];
-        _work[i * 4 + 3] = 255;
+    for (int y = 0; y < _height; ++y) {
+        const uint8_t* src = SourceRow(rgba, y, bottomUp);
+        uint8_t* work = _work.data() + size_t(y) * _width * 4;
+        for (int x = 0; x < _width; ++x, src += 4, work += 4) {
+            work[0] = src[0];
+            work[1] = src[1];
+            work[2] = src[2];
+            work[3] = 255;
+        }
     }
     return Quantise({0, 0, _width, _height}, false);
 }
 
-GifFrameEncoder::Rect GifFrameEncoder::MarkChanges(const uint8_t* rgba) {
+const uint8_t* GifFrameEncoder::SourceRow(const uint8_t* rgba, int y, bool bottomUp) const {
+    return rgba + size_t(bottomUp ? _height - 1 - y : y) * _width * 4;
+}
+
+GifFrameEncoder::Rect GifFrameEncoder::MarkChanges(const uint8_t* rgba, bool bottomUp) {
     const int threshold = _settings.ChangeThreshold;
     int minX = _width, minY = _height, maxX = -1, maxY = -1;
     for (int y = 0; y < _height; ++y) {
         const size_t row = size_t(y) * _width * 4;
-        const uint8_t* src = rgba + row;
+        const uint8_t* src = SourceRow(rgba, y, bottomUp);
         const uint8_t* sent = _sent.data() + row;
         uint8_t* work = _work.data() + row;
         int rowMin = _width, rowMax = -1;

@@ -41,17 +41,20 @@ public:
     int Width() const { return _width; }
     int Height() const { return _height; }
 
-    // Encodes one screen-size RGBA frame as the change from the previous one (alpha ignored).
-    Result<GifEncodedFrame> Encode(const uint8_t* rgba);
+    // Encodes one screen-size RGBA frame as the change from the previous one (alpha ignored;
+    // rows bottom-up when bottomUp, as a GL read-back holds them).
+    Result<GifEncodedFrame> Encode(const uint8_t* rgba, bool bottomUp = false);
     // Encodes a whole opaque screen-size frame without touching the previous-frame state.
-    Result<GifEncodedFrame> EncodeFull(const uint8_t* rgba);
+    Result<GifEncodedFrame> EncodeFull(const uint8_t* rgba, bool bottomUp = false);
 
 private:
     struct Rect {
         int Left = 0, Top = 0, Width = 0, Height = 0;
     };
     Result<GifEncodedFrame> Quantise(const Rect& rect, bool withBackground);
-    Rect MarkChanges(const uint8_t* rgba);
+    Rect MarkChanges(const uint8_t* rgba, bool bottomUp);
+    // Row y (top-down) of a screen-size frame.
+    const uint8_t* SourceRow(const uint8_t* rgba, int y, bool bottomUp) const;
 
     GifEncoderSettings _settings;
     liq_attr* _attr = nullptr;

@@ -167,6 +167,8 @@ void GifRecorder::SubmitFrame(std::vector<uint8_t> rgba, int width, int height, 
         std::lock_guard lock(_mutex);
         if (_pendingFrames >= _def.MaxPendingFrames) {
             dropped = true;
+            // The buffer goes back to the capture rather than to the allocator.
+            if (_spare.size() < size_t(_def.MaxPendingFrames) + 1) _spare.push_back(std::move(rgba));
         } else {
             Job job;
             job.What = Job::Kind::Frame;

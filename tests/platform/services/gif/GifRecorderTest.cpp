@@ -154,25 +154,68 @@ TEST_F(GifRecorderTest, WithoutAWorkerEachPumpRunsOneJobAndDeliversTheFile) {
     EXPECT_EQ(recorder.Stats().DroppedFrames, 0u);
 }
 
+// Bottom-up read-backs come out upright, both at the clip's own size (encoded straight
+// from the capture's buffer, the first frame whole and the next as a change) and larger
+// (scaled first).
 TEST_F(GifRecorderTest, BottomUpFramesComeOutUpright) {
-    GifRecorder recorder(Def());
+    const struct {
+        const char* Name;
+        int Width, Height;
+    } cases[] = {{"clip size", 270, 480}, {"scaled down", 540, 960}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(_dir / "out");
+        GifRecorder recorder(Def());
+        recorder.StartService();
+        recorder.StartRecording();
+        std::vector<std::vector<uint8_t>> upright;
+        for (int i = 0; i < 2; ++i) {
+            upright.push_back(test::TestPattern(c.Width, c.Height, 5 + i));
+            std::vector<uint8_t> flipped = recorder.TakeBuffer();
+            flipped.resize(upright.back().size());
+            for (int y = 0; y < c.Height; ++y)
+                std::copy_n(upright.back().begin() + std::ptrdiff_t(y) * c.Width * 4, c.Width * 4,
+                            flipped.begin() + std::ptrdiff_t(c.Height - 1 - y) * c.Width * 4);
+            recorder.SubmitFrame(std::move(flipped), c.Width, c.Height, true, i / 15.0);
+            recorder.Drain();
+        }
+
+        Result<fs::path> shared = ShareAndWait(recorder);
+        ASSERT_TRUE(shared.Ok()) << shared.GetError().Message;
+        Result<test::DecodedGif> gif = test::DecodeGif(*shared);
+        ASSERT_TRUE(gif.Ok());
+        ASSERT_EQ(gif->Shown.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(FrameNumber(gif->Shown[size_t(i)], 270, 480), 5 + i);
+            if (c.Width == 270) {
+                EXPECT_LT(test::MeanAbsDiff(gif->Shown[size_t(i)], upright[size_t(i)]), 3.0);
+            }
+        }
+    }
+}
+
+// Capture buffers are reused, not reallocated: a frame's buffer comes back through
+// TakeBuffer once it is encoded, and at once when the encoder is behind and the frame is
+// dropped; a dropped frame is counted and the frames queued before it are still encoded.
+TEST_F(GifRecorderTest, CaptureBuffersComeBackEncodedOrDropped) {
+    GifRecorderDef def = Def();
+    def.Worker = false;
+    def.MaxPendingFrames = 2;
+    GifRecorder recorder(def);
     recorder.StartService();
+    recorder.Pump(); // the reset
     recorder.StartRecording();
     const int width = 270, height = 480;
-    const std::vector<uint8_t> upright = test::TestPattern(width, height, 5);
-    std::vector<uint8_t> flipped(upright.size());
-    for (int y = 0; y < height; ++y)
-        std::copy_n(upright.begin() + std::ptrdiff_t(y) * width * 4, width * 4,
-                    flipped.begin() + std::ptrdiff_t(height - 1 - y) * width * 4);
-    recorder.SubmitFrame(flipped, width, height, true, 0.0);
-
-    Result<fs::path> shared = ShareAndWait(recorder);
-    ASSERT_TRUE(shared.Ok()) << shared.GetError().Message;
-    Result<test::DecodedGif> gif = test::DecodeGif(*shared);
-    ASSERT_TRUE(gif.Ok());
-    ASSERT_EQ(gif->Shown.size(), 1u);
-    EXPECT_EQ(FrameNumber(gif->Shown[0], width, height), 5);
-    EXPECT_LT(test::MeanAbsDiff(gif->Shown[0], upright), 3.0);
+    const size_t bytes = size_t(width) * height * 4;
+    for (int i = 0; i < 3; ++i)
+        recorder.SubmitFrame(test::TestPattern(width, height, i), width, height, false, i / 15.0);
+    EXPECT_EQ(recorder.Stats().DroppedFrames, 1u) << "two wait, the third is dropped";
+    EXPECT_EQ(recorder.TakeBuffer().size(), bytes) << "the dropped frame's buffer";
+    EXPECT_TRUE(recorder.TakeBuffer().empty()) << "the queued frames still hold theirs";
+    recorder.Drain();
+    EXPECT_EQ(recorder.Stats().EncodedFrames, 2u);
+    EXPECT_EQ(recorder.TakeBuffer().size(), bytes);
+    EXPECT_EQ(recorder.TakeBuffer().size(), bytes);
 }
 
 struct RateCase {
