@@ -69,6 +69,19 @@ function open() {
     ...phone,
   });
 }
+
+// A cold load of the page in a fresh profile: visit(page, browser) runs once it has begun to
+// navigate; the browser closes after, whatever happens.
+async function coldLoad(visit) {
+  const browser = await open();
+  try {
+    const page = browser.pages()[0] || (await browser.newPage());
+    await page.goto(url + query);
+    return await visit(page, browser);
+  } finally {
+    await browser.close();
+  }
+}
 const state = (page) => page.evaluate(() => JSON.parse(Module.ccall("bw_web_state", "string", [], [])));
 // Gaps between requestAnimationFrame timestamps over a span of milliseconds.
 const frameGaps = (page, span) => page.evaluate((span) => new Promise((done) => {
@@ -85,10 +98,7 @@ try {
   const first = [], ready = [], marks = {};
   let downloads = null;
   for (let i = 0; i < loads; ++i) {
-    const browser = await open();
-    try {
-      const page = browser.pages()[0] || (await browser.newPage());
-      await page.goto(url + query);
+    await coldLoad(async (page) => {
       await page.waitForFunction(() => window.Bladewheel && Bladewheel.ready, null, { timeout: 120000 });
       const t = await page.evaluate(() => ({ first: Bladewheel.firstFrameAt, ready: Bladewheel.readyAt }));
       first.push(t.first);
@@ -101,27 +111,20 @@ try {
         downloads = await page.evaluate(() => [...performance.getEntriesByType("navigation"), ...performance.getEntriesByType("resource")]
           .map((e) => ({ path: new URL(e.name).pathname, start: e.startTime, before: e.startTime < Bladewheel.readyAt })));
       }
-    } finally {
-      await browser.close();
-    }
+    });
   }
   // The same cold load with a player tapping from the first frame on: the splash gives way
   // to the menu at the first tap once the game behind it has loaded.
   const tapped = [];
   for (let i = 0; i < loads; ++i) {
-    const browser = await open();
-    try {
-      const page = browser.pages()[0] || (await browser.newPage());
-      await page.goto(url + query);
+    await coldLoad(async (page) => {
       await page.waitForFunction(() => window.Bladewheel && Bladewheel.firstFrameAt, null, { timeout: 120000 });
       for (let taps = 0; taps < 600 && !(await page.evaluate(() => Bladewheel.ready)); ++taps) {
         await page.touchscreen.tap(206, 458);
         await page.waitForTimeout(50);
       }
       tapped.push(await page.evaluate(() => Bladewheel.readyAt));
-    } finally {
-      await browser.close();
-    }
+    });
   }
   console.log(`first frame on the canvas (the splash): median ${ms(quantile(first, 0.5))} after navigation [${first.map((x) => x.toFixed(0))}]`);
   console.log(`first interactive frame (the menu): median ${ms(quantile(ready, 0.5))} after navigation [${ready.map((x) => x.toFixed(0))}] (goal 3000 ms; the splash alone is 2.5 s of game time)`);
@@ -136,10 +139,7 @@ try {
   }
   console.log(`download, gzip: ${mb(gz.before)} before the first interactive frame (goal 5 MB), ${mb(gz.after)} after it`);
 
-  const browser = await open();
-  try {
-    const page = browser.pages()[0] || (await browser.newPage());
-    await page.goto(url + query);
+  await coldLoad(async (page, browser) => {
     await page.waitForFunction(() => window.Bladewheel && Bladewheel.ready && Bladewheel.later.done, null, { timeout: 120000 });
     await page.waitForTimeout(1000);
     report("menu frames", await frameGaps(page, 5000), "16.7 ms");
@@ -186,9 +186,7 @@ try {
     }
     const heap = await page.evaluate(() => HEAP8.length);
     console.log(`wasm heap: ${mb(heap)} after the run (goal at most 256 MB, also the build's limit)`);
-  } finally {
-    await browser.close();
-  }
+  });
 } finally {
   server.kill();
   for (const profile of profiles) fs.rmSync(profile, { recursive: true, force: true });

@@ -94,14 +94,23 @@ void GifRecorder::StartService() {
         }
     }
     _serviceStarted = true;
-    if (_remoteOn) {
-        _def.Remote->Reset();
-        return;
-    }
+    if (_remoteOn) _def.Remote->Reset();
+    else StartLocalEncoding();
+}
+
+// The clip is encoded here: on the worker thread when there is one, else in Pump; from an empty clip.
+void GifRecorder::StartLocalEncoding() {
     if (_def.Worker && !_worker.joinable()) _worker = std::thread(&GifRecorder::Run, this);
     Job reset;
     reset.What = Job::Kind::Reset;
     Post(std::move(reset));
+}
+
+// A captured frame's buffer goes back to the capture rather than to the allocator (a few at
+// most: the pending frames are bounded).
+void GifRecorder::GiveBack(std::vector<uint8_t> rgba) {
+    std::lock_guard lock(_mutex);
+    if (_spare.size() < size_t(_def.MaxPendingFrames) + 1) _spare.push_back(std::move(rgba));
 }
 
 void GifRecorder::StartRecording() {
@@ -153,22 +162,11 @@ void GifRecorder::SubmitFrame(std::vector<uint8_t> rgba, int width, int height, 
             TimeSpent spent(_gameThreadSeconds);
             _def.Remote->Frame(rgba.data(), width, height, bottomUp);
             ++_pendingFrames;
-            std::lock_guard lock(_mutex);
-            if (_spare.size() < size_t(_def.MaxPendingFrames) + 1) _spare.push_back(std::move(rgba));
         }
-        if (dropped) {
-            _droppedFrames.fetch_add(1);
-            if (!_loggedBehind) Log::Info("GIF recorder: the encoder is behind; dropping captured frames");
-            _loggedBehind = true;
-        }
-        return;
-    }
-    {
+    } else {
         std::lock_guard lock(_mutex);
         if (_pendingFrames >= _def.MaxPendingFrames) {
             dropped = true;
-            // The buffer goes back to the capture rather than to the allocator.
-            if (_spare.size() < size_t(_def.MaxPendingFrames) + 1) _spare.push_back(std::move(rgba));
         } else {
             Job job;
             job.What = Job::Kind::Frame;
@@ -180,13 +178,15 @@ void GifRecorder::SubmitFrame(std::vector<uint8_t> rgba, int width, int height, 
             ++_pendingFrames;
         }
     }
+    // Copied to the remote encoder, or dropped: the buffer is the capture's again.
+    if (_remoteOn || dropped) GiveBack(std::move(rgba));
     if (dropped) {
         _droppedFrames.fetch_add(1);
         if (!_loggedBehind) Log::Info("GIF recorder: the encoder is behind; dropping captured frames");
         _loggedBehind = true;
         return;
     }
-    _wake.notify_one();
+    if (!_remoteOn) _wake.notify_one();
 }
 
 void GifRecorder::Share(GifShareDone done) {
@@ -266,10 +266,7 @@ void GifRecorder::DropRemote(const std::string& why) {
                MakeError(ErrorCode::Unavailable, "GIF recorder: the encoder stopped before the clip was written"));
         _remoteShares.pop_front();
     }
-    if (_def.Worker && !_worker.joinable()) _worker = std::thread(&GifRecorder::Run, this);
-    Job reset;
-    reset.What = Job::Kind::Reset;
-    Post(std::move(reset));
+    StartLocalEncoding();
 }
 
 void GifRecorder::Drain() {
@@ -354,11 +351,7 @@ void GifRecorder::RunJob(Job& job) {
 
 void GifRecorder::EncodeFrame(Job& job) {
     const bool kept = _clip->AddFrame(job.Rgba.data(), job.Width, job.Height, job.BottomUp);
-    {
-        // Back to the capture for the next frame (a few at most: the pending frames are bounded).
-        std::lock_guard lock(_mutex);
-        if (_spare.size() < size_t(_def.MaxPendingFrames) + 1) _spare.push_back(std::move(job.Rgba));
-    }
+    GiveBack(std::move(job.Rgba));
     job.Rgba = {};
     if (kept) _encodedFrames.fetch_add(1);
 }

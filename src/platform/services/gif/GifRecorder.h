@@ -116,6 +116,8 @@ private:
     void WriteShare(Job& job);
     void Finish(GifShareDone done, Result<std::filesystem::path> result);
     GifClipDef ClipDef() const;
+    void StartLocalEncoding();
+    void GiveBack(std::vector<uint8_t> rgba);
     void PumpRemote();
     void DropRemote(const std::string& why);
 
