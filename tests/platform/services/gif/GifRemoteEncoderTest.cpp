@@ -205,7 +205,9 @@ TEST_F(GifRemoteEncoderTest, FramesInFlightAreBoundedByTheEncodersReplies) {
         recorder.SubmitFrame(test::TestPattern(270, 480, i), 270, 480, false, i / 15.0);
         recorder.Pump(); // no replies yet: the encoder has not run
         // The remote copies a frame as it is sent: its buffer is the capture's again at once.
-        if (i == 0) EXPECT_EQ(recorder.TakeBuffer().size(), size_t(270 * 480 * 4)) << "the sent frame's buffer";
+        if (i == 0) {
+            EXPECT_EQ(recorder.TakeBuffer().size(), size_t(270 * 480 * 4)) << "the sent frame's buffer";
+        }
     }
     EXPECT_EQ(remote->FramesSent, 2);
     EXPECT_EQ(recorder.Stats().DroppedFrames, 3u);
