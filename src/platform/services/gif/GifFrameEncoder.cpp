@@ -1,5 +1,7 @@
 #include "platform/services/gif/GifFrameEncoder.h"
 
+#include "platform/core/Log.h"
+
 #include <dlfcn.h>
 #include <gif_lib.h>
 #include <libimagequant.h>
@@ -49,6 +51,30 @@ std::vector<void*> RowPointers(std::vector<uint8_t>& screen, int screenWidth, in
     return rows;
 }
 
+// libimagequant turns the image it quantises, and the shown frame it weighs it against,
+// into 16-byte float pixels, each in one block when it can get one (4 MB a frame at the
+// clip's size), and otherwise converts each row as it reads it. At speed 8 and faster it
+// makes neither contrast nor dither maps and reads each row once, in the remap, so row by
+// row costs only a gamma table per row (about 2 ms a frame on the encoder's thread) and
+// the encoder refuses it those blocks. The refusal is per thread, for the one block size.
+thread_local size_t t_refusedBlock = 0;
+thread_local size_t t_largestBlock = 0;
+
+void* QuantiserAlloc(size_t bytes) {
+    if (bytes != 0 && bytes == t_refusedBlock) return nullptr;
+    t_largestBlock = std::max(t_largestBlock, bytes);
+    return std::malloc(bytes);
+}
+
+// Refuses the whole-image block for the scope's quantising.
+class RefusedBlock {
+public:
+    explicit RefusedBlock(size_t bytes) { t_refusedBlock = bytes; }
+    ~RefusedBlock() { t_refusedBlock = 0; }
+    RefusedBlock(const RefusedBlock&) = delete;
+    RefusedBlock& operator=(const RefusedBlock&) = delete;
+};
+
 } // namespace
 
 GifFrameEncoder::GifFrameEncoder(GifEncoderSettings settings) : _settings(settings) {
@@ -59,7 +85,7 @@ GifFrameEncoder::GifFrameEncoder(GifEncoderSettings settings) : _settings(settin
            "GifEncoderSettings.ChangeThreshold must be 0..255");
 
     assert(settings.Threads >= 1 && "GifEncoderSettings.Threads must be at least 1");
-    _attr = liq_attr_create();
+    _attr = liq_attr_create_with_allocator(QuantiserAlloc, std::free);
     assert(_attr && "libimagequant could not create its settings (CPU without SSE2?)");
     liq_set_max_colors(_attr, 256);
     liq_set_speed(_attr, settings.Speed);
@@ -164,6 +190,25 @@ GifFrameEncoder::Rect GifFrameEncoder::MarkChanges(const uint8_t* rgba, bool bot
 // written to _work for Encode to adopt.
 Result<GifEncodedFrame> GifFrameEncoder::Quantise(const Rect& rect, bool withBackground) {
     LimitQuantiserThreads(_settings.Threads);
+    t_largestBlock = 0;
+    if (_settings.Speed >= 8 && !_rowByRowFailed) {
+        Result<GifEncodedFrame> frame = [&] {
+            RefusedBlock refused(size_t(rect.Width) * rect.Height * 16);
+            return QuantiseImage(rect, withBackground);
+        }();
+        _largestBlock = t_largestBlock;
+        if (frame) return frame;
+        // A libimagequant that does not convert row by row fails instead: give it the blocks from now on.
+        Log::Warning(frame.GetError().Message + "; quantising again with whole-image buffers");
+        _rowByRowFailed = true;
+        t_largestBlock = 0;
+    }
+    Result<GifEncodedFrame> frame = QuantiseImage(rect, withBackground);
+    _largestBlock = t_largestBlock;
+    return frame;
+}
+
+Result<GifEncodedFrame> GifFrameEncoder::QuantiseImage(const Rect& rect, bool withBackground) {
     std::vector<void*> rows = RowPointers(_work, _width, rect.Left, rect.Top, rect.Height);
     std::vector<void*> backgroundRows;
     liq_image* image = liq_image_create_rgba_rows(_attr, rows.data(), rect.Width, rect.Height, 0);

@@ -10,6 +10,7 @@
 #include "platform/core/Result.h"
 #include "platform/services/gif/GifEncodedFrame.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,11 +48,16 @@ public:
     // Encodes a whole opaque screen-size frame without touching the previous-frame state.
     Result<GifEncodedFrame> EncodeFull(const uint8_t* rgba, bool bottomUp = false);
 
+    // The largest block libimagequant was given while quantising the last frame, bytes
+    // (whole-image float buffers are refused to it where it can do without; see the source).
+    size_t LargestQuantiserBlock() const { return _largestBlock; }
+
 private:
     struct Rect {
         int Left = 0, Top = 0, Width = 0, Height = 0;
     };
     Result<GifEncodedFrame> Quantise(const Rect& rect, bool withBackground);
+    Result<GifEncodedFrame> QuantiseImage(const Rect& rect, bool withBackground);
     Rect MarkChanges(const uint8_t* rgba, bool bottomUp);
     // Row y (top-down) of a screen-size frame.
     const uint8_t* SourceRow(const uint8_t* rgba, int y, bool bottomUp) const;
@@ -61,6 +67,8 @@ private:
     int _width = 0;
     int _height = 0;
     bool _hasPrevious = false;
+    bool _rowByRowFailed = false; // libimagequant failed without whole-image buffers once
+    size_t _largestBlock = 0;
     std::vector<uint8_t> _sent;    // RGBA source value last sent for each pixel
     std::vector<uint8_t> _display; // RGBA image a decoder shows after the last frame
     std::vector<uint8_t> _work;    // RGBA input of the quantiser, screen-size; alpha 0 = keep the old pixel

@@ -139,6 +139,14 @@ TEST(GifFrameEncoderRichTest, ManyColoursWithSmallChangesStayFaithful) {
             SCOPED_TRACE("frame " + std::to_string(i));
             EXPECT_LT(test::MeanAbsDiff(canvas, image), 4.0);
             EXPECT_LT(test::FractionOff(canvas, image, 48), 0.002) << "no speckles of wrong colour";
+            // At the default speed libimagequant reads the first (whole) frame row by row, in
+            // no block as large as the frame's float pixels; the slower speeds build contrast
+            // maps from neighbouring rows and keep the whole image.
+            if (i == 0) {
+                const size_t floatPixels = size_t(w) * h * 16;
+                if (setting.Speed >= 8) EXPECT_LT(encoder.LargestQuantiserBlock(), floatPixels);
+                else EXPECT_GE(encoder.LargestQuantiserBlock(), floatPixels);
+            }
         }
     }
 }
