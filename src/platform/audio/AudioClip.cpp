@@ -145,6 +145,11 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(const float* interleaved, int64_t 
     auto clip = std::make_shared<AudioClip>();
     clip->_sourceRate = rate;
     clip->_sourceChannels = channels;
+    if (channels == 1 && rate == SampleRate) {
+        clip->_samples.assign(interleaved, interleaved + frames);
+        clip->_heldChannels = 1;
+        return clip;
+    }
     std::vector<float> stereo;
     const float* src = interleaved;
     if (channels == 1) {
@@ -152,8 +157,7 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(const float* interleaved, int64_t 
         for (int64_t i = 0; i < frames; ++i) stereo[size_t(2 * i)] = stereo[size_t(2 * i + 1)] = interleaved[i];
         src = stereo.data();
     }
-    if (rate == SampleRate && channels == 2) clip->_samples.assign(src, src + 2 * frames);
-    else if (rate == SampleRate) clip->_samples = std::move(stereo);
+    if (rate == SampleRate) clip->_samples.assign(src, src + 2 * frames);
     else clip->_samples = ResampleStereo(src, frames, rate, SampleRate);
     return clip;
 }

@@ -1,6 +1,7 @@
-// AudioClip: a sound in the mixer's format: interleaved stereo 32-bit float at
-// 48 kHz. Short clips are decoded once, at load; mono files play on both
-// sides, files at other rates are resampled (Resampler.h). A long clip at
+// AudioClip: a sound in the mixer's format: 32-bit float at 48 kHz, stereo
+// or mono (mono plays on both sides). Short clips are decoded once, at load; a
+// mono file at 48 kHz stays mono (half the memory of a stereo copy), files at
+// other rates are resampled to stereo (Resampler.h). A long clip at
 // 48 kHz (music: StreamSeconds or more) is streamed instead: the clip keeps the
 // file's bytes and each voice decodes it in blocks as it plays (ClipStream.h),
 // so 72 s of music costs its file size, not 27 MB of floats. Loaded through the
@@ -32,9 +33,11 @@ public:
     // A streamed clip over a file's bytes (at 48 kHz).
     static std::shared_ptr<AudioClip> FromEncoded(std::shared_ptr<const EncodedClip> encoded);
 
-    // Interleaved stereo samples (2 per frame); empty when the clip is streamed.
+    // The decoded samples, HeldChannels() per frame (interleaved when 2); empty when the clip is streamed.
     const std::vector<float>& Samples() const { return _samples; }
-    int64_t Frames() const { return _encoded ? _encoded->Frames : int64_t(_samples.size() / 2); }
+    // Samples per frame in Samples(): 1 (mono, played on both sides) or 2.
+    int HeldChannels() const { return _heldChannels; }
+    int64_t Frames() const { return _encoded ? _encoded->Frames : int64_t(_samples.size()) / _heldChannels; }
     // Whether voices decode the clip as they play (OpenStream) instead of reading Samples.
     bool Streamed() const { return _encoded != nullptr; }
     // A stream from the clip's start for one voice (game thread); null when not streamed.
@@ -50,6 +53,7 @@ public:
 private:
     std::vector<float> _samples;
     std::shared_ptr<const EncodedClip> _encoded;
+    int _heldChannels = Channels;
     int _sourceRate = SampleRate;
     int _sourceChannels = Channels;
 };

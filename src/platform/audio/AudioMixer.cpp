@@ -169,6 +169,7 @@ VoiceId AudioMixer::Play(const std::shared_ptr<const AudioClip>& clip, const Aud
     c.Loop = loop;
     c.Samples = clip->Samples().data();
     c.Frames = clip->Frames();
+    c.Channels = clip->HeldChannels();
     c.Stream = stream.get();
     v.Stream = std::move(stream);
     Send(c);

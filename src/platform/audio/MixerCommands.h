@@ -21,8 +21,9 @@ struct MixerCommand {
     uint32_t Gen = 0;
     int Group = 0;
     float Volume = 1.0f;
-    const float* Samples = nullptr; // interleaved stereo; kept alive by the game side
+    const float* Samples = nullptr; // Channels per frame (interleaved stereo or mono); kept alive by the game side
     int64_t Frames = 0;
+    int Channels = 2;
     ClipStream* Stream = nullptr; // a streamed clip's decoder instead of Samples; owned by the game side
 };
 

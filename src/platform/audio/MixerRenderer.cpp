@@ -76,6 +76,7 @@ void MixerRenderer::ApplyCommands() {
             v.Group = std::clamp(c.Group, 0, int(_groups.size()) - 1);
             v.Samples = c.Samples;
             v.Frames = c.Frames;
+            v.Channels = c.Channels == 1 ? 1 : 2;
             v.Stream = c.Stream;
             v.Position = 0;
             v.Gain.Reset(c.Volume);
@@ -121,7 +122,15 @@ void MixerRenderer::EndVoice(Voice& v, int slot) {
     _events.Push(MixerEvent{uint16_t(slot), v.Gen});
 }
 
-void MixerRenderer::AddScaled(Voice& v, const float* src, float* dst, int m) {
+void MixerRenderer::AddScaled(Voice& v, const float* src, float* dst, int m, int channels) {
+    if (channels == 1) {
+        for (int k = 0; k < m; ++k) {
+            const float s = src[k] * v.Gain.Next();
+            dst[2 * k] += s;
+            dst[2 * k + 1] += s;
+        }
+        return;
+    }
     if (!v.Gain.Gliding()) {
         const float g = v.Gain.Current;
         for (int k = 0; k < 2 * m; ++k) dst[k] += src[k] * g;
@@ -149,7 +158,7 @@ void MixerRenderer::MixStream(Voice& v, int slot, float* buf, int n) {
             continue;
         }
         rewound = false;
-        AddScaled(v, _streamBlock.data(), buf + 2 * i, got);
+        AddScaled(v, _streamBlock.data(), buf + 2 * i, got, 2);
         i += got;
         if (v.Stopping && !v.Gain.Gliding()) {
             EndVoice(v, slot);
@@ -173,7 +182,7 @@ void MixerRenderer::MixVoice(Voice& v, int slot, float* buf, int n) {
             v.Position = 0;
         }
         const int m = int(std::min<int64_t>(n - i, v.Frames - v.Position));
-        AddScaled(v, v.Samples + 2 * v.Position, buf + 2 * i, m);
+        AddScaled(v, v.Samples + v.Channels * v.Position, buf + 2 * i, m, v.Channels);
         i += m;
         v.Position += m;
         if (v.Stopping && !v.Gain.Gliding()) {

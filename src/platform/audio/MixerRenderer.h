@@ -48,6 +48,7 @@ private:
         int Group = 0;
         const float* Samples = nullptr;
         int64_t Frames = 0;
+        int Channels = 2; // of Samples: 1 plays on both sides
         ClipStream* Stream = nullptr;
         int64_t Position = 0;
         GainRamp Gain;
@@ -69,7 +70,8 @@ private:
     void RenderBlock(float* out, int n);
     void MixVoice(Voice& v, int slot, float* buf, int n);
     void MixStream(Voice& v, int slot, float* buf, int n);
-    static void AddScaled(Voice& v, const float* src, float* dst, int frames);
+    // Adds frames of src (channels per frame; mono goes to both sides) to the stereo dst at the voice's gain.
+    static void AddScaled(Voice& v, const float* src, float* dst, int frames, int channels);
     void EndVoice(Voice& v, int slot);
 };
 

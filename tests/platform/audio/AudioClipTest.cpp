@@ -56,12 +56,12 @@ TEST_F(AudioClipTest, WavFormatsDecodeToTheSameWaveform) {
         ASSERT_TRUE(clip.Ok()) << clip.GetError().Message;
         ASSERT_EQ((*clip)->Frames(), frames);
         EXPECT_EQ((*clip)->SourceChannels(), c.Channels);
+        EXPECT_EQ((*clip)->HeldChannels(), c.Channels) << "a mono file at 48 kHz is kept mono";
         const std::vector<float>& s = (*clip)->Samples();
         float worst = 0.0f;
         for (int i = 0; i < frames; ++i) {
-            worst = std::max(worst, std::fabs(s[size_t(2 * i)] - left[size_t(i)]));
-            float expectRight = c.Channels == 2 ? right[size_t(i)] : left[size_t(i)]; // mono plays on both sides
-            worst = std::max(worst, std::fabs(s[size_t(2 * i + 1)] - expectRight));
+            worst = std::max(worst, std::fabs(s[size_t(c.Channels * i)] - left[size_t(i)]));
+            if (c.Channels == 2) worst = std::max(worst, std::fabs(s[size_t(2 * i + 1)] - right[size_t(i)]));
         }
         EXPECT_LE(worst, c.Tolerance);
     }

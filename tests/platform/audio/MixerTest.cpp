@@ -241,6 +241,33 @@ TEST_F(GameMixerTest, APileUpOfSoundsIsLimitedNotClipped) {
     EXPECT_NEAR(LevelDb(RenderSeconds(*_mixer, 0.5)), SineLevelDb, 0.01) << "a mix under the ceiling is untouched";
 }
 
+// A mono sound at the mixer's rate is kept mono, half the memory of a stereo copy, and
+// plays on both sides exactly as that copy does: through the fade-in at its start,
+// steady, and through the fade-out when stopped.
+TEST(MixerVoices, MonoClipPlaysAsItsStereoCopy) {
+    const std::vector<float> mono = Sine(440.0, AudioClip::SampleRate, 9600, 0.5f);
+    std::vector<float> stereo;
+    for (float v : mono) stereo.insert(stereo.end(), {v, v});
+    const auto monoClip = MonoClip(mono);
+    const auto stereoClip = AudioClip::FromPcm(stereo.data(), int64_t(mono.size()), 2, AudioClip::SampleRate);
+    EXPECT_EQ(monoClip->HeldChannels(), 1);
+    EXPECT_EQ(monoClip->Samples().size(), mono.size());
+    EXPECT_EQ(monoClip->Frames(), stereoClip->Frames());
+
+    std::vector<float> heard[2];
+    for (int k = 0; k < 2; ++k) {
+        AudioMixer mixer(DefaultMixerDef());
+        VoiceId voice = mixer.Play(k == 0 ? monoClip : stereoClip, mixer.Master(), 0.8f, true);
+        heard[k] = RenderSeconds(mixer, 0.05);
+        mixer.Stop(voice);
+        const std::vector<float> tail = RenderSeconds(mixer, 0.05);
+        heard[k].insert(heard[k].end(), tail.begin(), tail.end());
+    }
+    ASSERT_EQ(heard[0].size(), heard[1].size());
+    EXPECT_GT(LevelDb(heard[0], 0, 2400), -20.0) << "the sound is heard";
+    for (size_t i = 0; i < heard[0].size(); ++i) ASSERT_EQ(heard[0][i], heard[1][i]) << "sample " << i;
+}
+
 TEST(MixerVoices, ExtraVoicesAreDroppedWithOneLine) {
     LogCapture log;
     {
