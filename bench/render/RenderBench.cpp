@@ -139,7 +139,7 @@ struct GameView {
         pieceMat->SetColor("_Color", Color(0.6f, 0.8f, 0.4f, 1));
         // The heaviest knife of the catalogue.
         auto knife = ContentMesh("meshes/knife_katana.gltf", MakeKnife());
-        KnifeVertices = knife->Vertices().size();
+        KnifeVertices = knife->VertexCount();
 
         // An empty scene holds the objects made in code.
         auto s = e.LoadSceneNow("bench_empty");

@@ -145,10 +145,12 @@ void LoadGltfBytes(Bytes bytes) {
     const std::string rel = binary ? "meshes/fuzz.glb" : "meshes/fuzz.gltf";
     const fs::path file = ScratchFolder() / "gltf" / rel;
     WriteFile(file, bytes);
-    if (auto mesh = LoadGltfMesh(file, rel)) {
-        const size_t vertices = (*mesh)->Vertices().size();
-        for (uint32_t i : (*mesh)->Indices())
-            if (i >= vertices) Broken("a loaded mesh indexes past its vertices");
+    if (auto geometry = ReadGltfGeometry(file, rel)) {
+        for (uint32_t i : geometry->Indices)
+            if (i >= geometry->Vertices.size()) Broken("a loaded mesh indexes past its vertices");
+        for (const Submesh& s : geometry->Submeshes)
+            if (size_t(s.FirstIndex) + s.IndexCount > geometry->Indices.size())
+                Broken("a loaded mesh's submesh reaches past its indices");
     }
     if (auto positions = LoadMeshPositions(file, rel)) {
         for (const Vec3& p : *positions)

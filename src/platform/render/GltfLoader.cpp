@@ -232,15 +232,103 @@ Mat4 NodeMatrix(const tg::Node& n) {
     return t;
 }
 
+// How many elements accessor index holds, if it exists, keeps to the limits and (in a
+// buffer) fits its buffer; 0 otherwise (reading it then says what is wrong).
+size_t CheckedCount(const tg::Model& model, int index, size_t limit) {
+    if (index < 0 || size_t(index) >= model.accessors.size()) return 0;
+    const tg::Accessor& a = model.accessors[size_t(index)];
+    if (a.count > limit) return 0;
+    if (a.bufferView < 0) return a.count;
+    const int comps = tg::GetNumComponentsInType(uint32_t(a.type));
+    const int compSize = tg::GetComponentSizeInBytes(uint32_t(a.componentType));
+    if (comps <= 0 || compSize <= 0) return 0;
+    const unsigned char* data = nullptr;
+    size_t start = 0, stride = 0;
+    return AccessorSpan(model, a, size_t(comps) * size_t(compSize), data, start, stride) ? a.count : 0;
+}
+
+bool IsTriangles(const tg::Primitive& prim) { return prim.mode == -1 || prim.mode == TINYGLTF_MODE_TRIANGLES; }
+
+struct Placed {
+    const tg::Primitive* Primitive;
+    Mat4 Transform;
+};
+
+// Builds the geometry in two passes: the triangle primitives to build are listed first
+// (in order, each with its node's transform), so the vertex and index lists are sized
+// exactly from the accessors' counts before a vertex is made; a mesh read again later
+// then holds no spare capacity either.
 struct Builder {
     const tg::Model& Model;
+    std::vector<Placed> Plan;
     std::vector<Vertex> Vertices;
     std::vector<uint32_t> Indices;
     std::vector<Submesh> Submeshes;
     std::string Why;
 
+    bool PlanScene() {
+        if (Model.scenes.empty()) {
+            for (const tg::Mesh& m : Model.meshes)
+                for (const tg::Primitive& prim : m.primitives)
+                    if (IsTriangles(prim)) Plan.push_back({&prim, Mat4(1.0f)});
+            return true;
+        }
+        int scene =
+            Model.defaultScene >= 0 && size_t(Model.defaultScene) < Model.scenes.size() ? Model.defaultScene : 0;
+        for (int root : Model.scenes[size_t(scene)].nodes)
+            if (!PlanNode(root, Mat4(1.0f), 0)) return false;
+        return true;
+    }
+
+    bool PlanNode(int index, const Mat4& parent, int depth) {
+        if (index < 0 || size_t(index) >= Model.nodes.size() || depth > 64) {
+            Why = "a node reference is out of range or nests too deeply";
+            return false;
+        }
+        const tg::Node& node = Model.nodes[size_t(index)];
+        Mat4 xf = parent * NodeMatrix(node);
+        if (node.mesh >= 0) {
+            if (size_t(node.mesh) >= Model.meshes.size()) {
+                Why = "node " + std::to_string(index) + " names a missing mesh";
+                return false;
+            }
+            for (const tg::Primitive& prim : Model.meshes[size_t(node.mesh)].primitives)
+                if (IsTriangles(prim)) Plan.push_back({&prim, xf}); // lines and points are not drawn
+        }
+        for (int child : node.children)
+            if (!PlanNode(child, xf, depth + 1)) return false;
+        return true;
+    }
+
+    // Sizes the lists for the planned primitives; false when they would hold too much.
+    bool Reserve() {
+        size_t vertices = 0, indices = 0;
+        for (const Placed& p : Plan) {
+            auto pos = p.Primitive->attributes.find("POSITION");
+            const size_t count =
+                pos == p.Primitive->attributes.end() ? 0 : CheckedCount(Model, pos->second, MaxVertices);
+            vertices += count;
+            indices += p.Primitive->indices >= 0 ? CheckedCount(Model, p.Primitive->indices, MaxIndices) : count;
+        }
+        if (vertices > MaxVertices || indices > MaxIndices) {
+            Why = "the mesh holds more than " + std::to_string(MaxVertices) + " vertices or " +
+                  std::to_string(MaxIndices) + " indices";
+            return false;
+        }
+        Vertices.reserve(vertices);
+        Indices.reserve(indices);
+        Submeshes.reserve(Plan.size());
+        return true;
+    }
+
+    bool Build() {
+        if (!PlanScene() || !Reserve()) return false;
+        for (const Placed& p : Plan)
+            if (!AddPrimitive(*p.Primitive, p.Transform)) return false;
+        return true;
+    }
+
     bool AddPrimitive(const tg::Primitive& prim, const Mat4& xf) {
-        if (prim.mode != -1 && prim.mode != TINYGLTF_MODE_TRIANGLES) return true; // lines and points are not drawn
         auto pos = prim.attributes.find("POSITION");
         if (pos == prim.attributes.end()) {
             Why = "a primitive has no POSITION";
@@ -269,11 +357,6 @@ struct Builder {
         } else {
             idx.resize(count);
             for (size_t i = 0; i < count; ++i) idx[i] = uint32_t(i);
-        }
-        if (Vertices.size() + count > MaxVertices || Indices.size() + idx.size() > MaxIndices) {
-            Why = "the mesh holds more than " + std::to_string(MaxVertices) + " vertices or " +
-                  std::to_string(MaxIndices) + " indices";
-            return false;
         }
         if (idx.size() % 3 != 0) {
             Why = "a triangle primitive's index count is not a multiple of 3";
@@ -323,31 +406,11 @@ struct Builder {
         if (!idx.empty()) Submeshes.push_back({first, uint32_t(idx.size())});
         return true;
     }
-
-    bool AddNode(int index, const Mat4& parent, int depth) {
-        if (index < 0 || size_t(index) >= Model.nodes.size() || depth > 64) {
-            Why = "a node reference is out of range or nests too deeply";
-            return false;
-        }
-        const tg::Node& node = Model.nodes[size_t(index)];
-        Mat4 xf = parent * NodeMatrix(node);
-        if (node.mesh >= 0) {
-            if (size_t(node.mesh) >= Model.meshes.size()) {
-                Why = "node " + std::to_string(index) + " names a missing mesh";
-                return false;
-            }
-            for (const tg::Primitive& prim : Model.meshes[size_t(node.mesh)].primitives)
-                if (!AddPrimitive(prim, xf)) return false;
-        }
-        for (int child : node.children)
-            if (!AddNode(child, xf, depth + 1)) return false;
-        return true;
-    }
 };
 
 } // namespace
 
-Result<std::shared_ptr<Mesh>> LoadGltfMesh(const std::filesystem::path& file, const std::string& relPath) {
+Result<GltfGeometry> ReadGltfGeometry(const std::filesystem::path& file, const std::string& relPath) {
     Result<std::string> bytes = ReadGltfFile(file, relPath);
     if (!bytes) return bytes.GetError();
     std::error_code ec;
@@ -376,26 +439,24 @@ Result<std::shared_ptr<Mesh>> LoadGltfMesh(const std::filesystem::path& file, co
         return MakeError(ErrorCode::ParseError,
                          relPath + ": not a readable glTF 2.0 file: " + (err.empty() ? "unknown fault" : err));
     }
-    Builder b{model, {}, {}, {}, {}};
+    Builder b{model, {}, {}, {}, {}, {}};
     try {
-        if (!model.scenes.empty()) {
-            int scene =
-                model.defaultScene >= 0 && size_t(model.defaultScene) < model.scenes.size() ? model.defaultScene : 0;
-            for (int root : model.scenes[size_t(scene)].nodes)
-                if (!b.AddNode(root, Mat4(1.0f), 0)) return MakeError(ErrorCode::ParseError, relPath + ": " + b.Why);
-        } else {
-            for (const tg::Mesh& m : model.meshes)
-                for (const tg::Primitive& prim : m.primitives)
-                    if (!b.AddPrimitive(prim, Mat4(1.0f)))
-                        return MakeError(ErrorCode::ParseError, relPath + ": " + b.Why);
-        }
+        if (!b.Build()) return MakeError(ErrorCode::ParseError, relPath + ": " + b.Why);
     } catch (const std::out_of_range&) {
         return MakeError(ErrorCode::ParseError, relPath + ": a buffer or buffer view reference is out of range");
     } catch (const std::exception& e) { // bad_alloc, length_error: never past the limits above, but never fatal
         return MakeError(ErrorCode::ParseError, relPath + ": cannot build the mesh: " + e.what());
     }
     if (b.Indices.empty()) return MakeError(ErrorCode::ParseError, relPath + ": the file holds no triangles");
-    auto mesh = std::make_shared<Mesh>(std::move(b.Vertices), std::move(b.Indices), std::move(b.Submeshes));
+    return GltfGeometry{std::move(b.Vertices), std::move(b.Indices), std::move(b.Submeshes)};
+}
+
+Result<std::shared_ptr<Mesh>> LoadGltfMesh(const std::filesystem::path& file, const std::string& relPath) {
+    Result<GltfGeometry> geometry = ReadGltfGeometry(file, relPath);
+    if (!geometry) return geometry.GetError();
+    // Checked, counted and bounded here; the geometry itself goes until it is drawn.
+    auto mesh = std::make_shared<Mesh>(std::move(geometry->Vertices), std::move(geometry->Indices),
+                                       std::move(geometry->Submeshes));
     mesh->ReadFrom(file, relPath);
     return mesh;
 }

@@ -12,6 +12,15 @@
 
 namespace bw {
 
+namespace {
+bool SameSubmeshes(const std::vector<Submesh>& a, const std::vector<Submesh>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].FirstIndex != b[i].FirstIndex || a[i].IndexCount != b[i].IndexCount) return false;
+    return true;
+}
+} // namespace
+
 Mesh::Mesh(std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::vector<Submesh> submeshes) {
     SetData(std::move(vertices), std::move(indices), std::move(submeshes));
 }
@@ -38,25 +47,26 @@ void Mesh::SetData(std::vector<Vertex> vertices, std::vector<uint32_t> indices, 
 void Mesh::ReadFrom(std::filesystem::path file, std::string relPath) {
     _file = std::move(file);
     _name = std::move(relPath);
-    LetGoIfUploaded();
+    // Counted, bounded and split into submeshes: the rest waits for a draw or a Vertices().
+    LetGo();
 }
 
 bool Mesh::Reread() const {
     if (HoldsData() || _file.empty()) return HoldsData();
     if (_rereadFailed) return false;
-    Result<std::shared_ptr<Mesh>> again = LoadGltfMesh(_file, _name);
+    Result<GltfGeometry> again = ReadGltfGeometry(_file, _name);
     std::string why;
     if (!again) why = again.GetError().Message;
-    else if (again.Value()->_vertexCount != _vertexCount || again.Value()->_indexCount != _indexCount ||
-             again.Value()->_submeshes.size() != _submeshes.size())
+    else if (again->Vertices.size() != _vertexCount || again->Indices.size() != _indexCount ||
+             !SameSubmeshes(again->Submeshes, _submeshes))
         why = _name + ": the file now holds another mesh than the one loaded";
     if (!why.empty()) {
         _rereadFailed = true;
         Log::Warning("render: " + why + "; the mesh is no longer drawn");
         return false;
     }
-    _vertices = std::move(again.Value()->_vertices);
-    _indices = std::move(again.Value()->_indices);
+    _vertices = std::move(again->Vertices);
+    _indices = std::move(again->Indices);
     return true;
 }
 

@@ -3,11 +3,13 @@
 // lazily at the first draw, so meshes load and build headless. Meshes come from
 // glTF files (GltfLoader.h) or are built in code (MeshShapes.h). Shared by every
 // renderer that uses them.
-// A mesh read from a file lets go of its vertices and indices once they are on
-// the GPU, keeping only what drawing and culling need (submeshes, bounds,
-// counts); whatever needs them again (a level of detail built later, a new GL
-// context, Vertices()) reads the file again. A file that no longer reads, or
-// reads as another mesh, is logged once and the mesh is not drawn again from
+// A mesh read from a file keeps only what drawing and culling need (submeshes,
+// bounds, counts) from its load on: its vertices and indices are read from the
+// file again when needed (its first draw, a level of detail built, a new GL
+// context, Vertices()) and let go again once they are on the GPU. Read by
+// Vertices() after its upload, they stay until the mesh is uploaded again, so a
+// user asking over and over reads the file once. A file that no longer reads,
+// or reads as another mesh, is logged once and the mesh is not drawn again from
 // it. Geometry made in code stays on the CPU: nothing else could make it again.
 #pragma once
 
@@ -49,7 +51,7 @@ public:
     // The mesh keeps it from then on, whatever file it came from.
     void SetData(std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::vector<Submesh> submeshes = {});
     // The geometry came from this glTF file (relPath names it in messages): it is let
-    // go once on the GPU and read again from the file when needed. GltfLoader calls this.
+    // go now and read again from the file when needed. GltfLoader calls this.
     void ReadFrom(std::filesystem::path file, std::string relPath);
 
     // The vertices and indices; a mesh from a file reads them again if they were let go
@@ -61,7 +63,7 @@ public:
     size_t VertexCount() const { return _vertexCount; }
     size_t TriangleCount() const { return _indexCount / 3; }
     // Whether the vertices and indices are held on the CPU now (a mesh from a file
-    // holds none once uploaded).
+    // holds none after its load, nor once uploaded).
     bool HoldsData() const { return !_indices.empty() || !_vertices.empty(); }
     // Whether reading the mesh's file again failed (it is no longer drawn).
     bool RereadFailed() const { return _rereadFailed; }

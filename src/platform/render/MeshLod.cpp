@@ -98,22 +98,27 @@ std::unique_ptr<Mesh> Simplify(const Mesh& m, size_t targetTriangles, float maxE
 
 Mesh& Mesh::Lod(int level) {
     if (level <= 0) return *this;
-    if (!_lodsBuilt) {
+    const bool building = !_lodsBuilt;
+    if (building) {
         _lodsBuilt = true;
         const size_t n = TriangleCount();
         for (int i = 0; i < 3; ++i) {
             size_t target = i == 0 ? std::max(n / 4, LodTargets[0]) : LodTargets[i];
             if (n > target * 3 / 2) _lods[i] = Simplify(*this, target, LodErrors[i]);
         }
-        // A mesh from a file (read again for the levels if it had let go) keeps nothing
-        // for them: its own upload, should it be drawn in full, reads the file again.
-        if (_lods[0] || _lods[1] || _lods[2]) LetGo();
-        else LetGoIfUploaded();
     }
     // The requested level, or the nearest finer one that exists.
-    for (int i = std::min(level, 3) - 1; i >= 0; --i)
-        if (_lods[i]) return *_lods[i];
-    return *this;
+    Mesh* drawn = this;
+    for (int i = std::min(level, 3) - 1; i >= 0 && drawn == this; --i)
+        if (_lods[i]) drawn = _lods[i].get();
+    // A mesh from a file (read again for the levels if it had let go) keeps nothing for
+    // them: drawn from a level now, its own upload (should it be drawn in full later)
+    // reads the file again; drawn in full now, it keeps what it read for that upload.
+    if (building) {
+        if (drawn != this) LetGo();
+        else LetGoIfUploaded();
+    }
+    return *drawn;
 }
 
 } // namespace bw

@@ -44,15 +44,19 @@ protected:
     bool _installed = false;
 };
 
+// A mesh from a file is counted, bounded and split at load but holds no geometry
+// until asked for it; asked, it reads the file again, every attribute in place, in
+// lists sized to what they hold.
 TEST_F(RenderContentTest, GltfMeshKeepsItsAttributesPrimitivesAndPlacement) {
     auto box = MakeBox({0.8f, 0.8f, 0.8f}, Color(0.5f, 0.25f, 1.0f, 1.0f));
     WriteAsset("meshes/box.gltf", GltfFrom(*box, {.NodeTranslation = {0, 2, 0}, .SplitAt = 4}));
     auto mesh = R().GetAssets().Load<Mesh>("meshes/box.gltf");
     ASSERT_TRUE(mesh.Ok()) << mesh.GetError().Message;
     const Mesh& m = *mesh.Value();
+    EXPECT_FALSE(m.HoldsData()) << "nothing held between the load and the first use";
     // Each primitive brings its own copy of the vertices it uses.
     const size_t nv = box->Vertices().size();
-    ASSERT_EQ(m.Vertices().size(), 2 * nv);
+    EXPECT_EQ(m.VertexCount(), 2 * nv);
     EXPECT_EQ(m.TriangleCount(), 12u);
     ASSERT_EQ(m.SubmeshCount(), 2);
     EXPECT_EQ(m.Submeshes()[0].IndexCount, 12u);
@@ -60,12 +64,22 @@ TEST_F(RenderContentTest, GltfMeshKeepsItsAttributesPrimitivesAndPlacement) {
     EXPECT_EQ(m.Submeshes()[1].IndexCount, 24u);
     EXPECT_NEAR(m.BoundsMin().y, 1.6f, 1e-5f);
     EXPECT_NEAR(m.BoundsMax().y, 2.4f, 1e-5f);
+    EXPECT_NEAR(m.BoundsMax().x, 0.4f, 1e-5f);
+
+    ASSERT_EQ(m.Vertices().size(), 2 * nv);
     for (size_t i = 0; i < m.Vertices().size(); ++i) {
         EXPECT_EQ(m.Vertices()[i].Tint, Color(0.5f, 0.25f, 1.0f, 1.0f));
         EXPECT_EQ(m.Vertices()[i].Uv, box->Vertices()[i % nv].Uv);
         EXPECT_EQ(m.Vertices()[i].Normal, box->Vertices()[i % nv].Normal);
         EXPECT_EQ(m.Vertices()[i].Position, box->Vertices()[i % nv].Position + Vec3(0, 2, 0));
     }
+    ASSERT_EQ(m.Indices().size(), 36u);
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(m.Indices()[i], box->Indices()[i]) << "the first primitive";
+    for (size_t i = 12; i < 36; ++i) EXPECT_EQ(m.Indices()[i], box->Indices()[i] + nv) << "the second one";
+    EXPECT_TRUE(m.HoldsData()) << "kept once read, for whoever asks again";
+    // Two primitives built one after the other: grown as they came, the lists would hold spare room.
+    EXPECT_EQ(m.Vertices().capacity(), m.Vertices().size());
+    EXPECT_EQ(m.Indices().capacity(), m.Indices().size());
     EXPECT_EQ(R().GetAssets().Load<Mesh>("meshes/box.gltf").Value(), mesh.Value()) << "loaded once, shared";
 }
 

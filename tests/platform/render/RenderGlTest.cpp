@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <epoxy/gl.h>
 #include <stb_image.h>
@@ -286,43 +287,49 @@ TEST_F(RenderGlTest, FileTexturesDecodeWhenFirstDrawnAndLetGoOnceUploaded) {
     EXPECT_TRUE(named) << "the warning names the file";
 }
 
-// A mesh from a file lets its vertices and indices go once they are on the GPU and
-// still draws the same; whatever needs them again reads the file again, and a file
-// gone by then is one warning and a mesh no longer drawn, never a crash.
+// A scene object at x drawing mesh with material.
+std::string MeshObject(const std::string& name, float x, const std::string& mesh, const std::string& material) {
+    return R"({ "name": ")" + name + R"(", "position": [)" + std::to_string(x) +
+           R"(, 0, 0], "components": [ { "type": "MeshRenderer", "Mesh": ")" + mesh + R"(", "Material": ")" + material +
+           R"(" } ] })";
+}
+
+// A mesh from a file holds no vertices or indices from its load on, reads them for its
+// first draw and lets them go once they are on the GPU, and still draws the same;
+// whatever needs them again reads the file again, and a file gone by then is one
+// warning and a mesh no longer drawn, never a crash.
 TEST_F(RenderGlTest, FileMeshesLetGoOfTheirGeometryOnceUploadedAndReadItAgainWhenNeeded) {
+    auto box = MakeBox({0.8f, 0.8f, 0.8f});
     WriteAsset("materials/red.json", Unlit("#ff0000"));
     WriteAsset("materials/green.json", Unlit("#00ff00"));
-    WriteAsset("meshes/kept.gltf", GltfFrom(*MakeBox({0.8f, 0.8f, 0.8f})));
-    WriteAsset("meshes/gone.gltf", GltfFrom(*MakeBox({0.8f, 0.8f, 0.8f})));
-    auto object = [](const char* name, float x, const char* mesh, const char* material) {
-        return std::string(R"({ "name": ")") + name + R"(", "position": [)" + std::to_string(x) +
-               R"(, 0, 0], "components": [ { "type": "MeshRenderer", "Mesh": ")" + mesh + R"(", "Material": ")" +
-               material + R"(" } ] })";
-    };
+    WriteAsset("meshes/kept.gltf", GltfFrom(*box));
+    WriteAsset("meshes/gone.gltf", GltfFrom(*box));
     WriteAsset("scenes/s.json", std::string(R"({ "objects": [ )") + CameraObject + ", " +
-                                    object("Kept", -1.0f, "meshes/kept.gltf", "materials/red.json") + ", " +
-                                    object("Gone", 1.0f, "meshes/gone.gltf", "materials/green.json") + " ] }");
+                                    MeshObject("Kept", -1.0f, "meshes/kept.gltf", "materials/red.json") + ", " +
+                                    MeshObject("Gone", 1.0f, "meshes/gone.gltf", "materials/green.json") + " ] }");
     ASSERT_NE(Load("s"), nullptr);
     auto kept = E().GetAssets().Load<Mesh>("meshes/kept.gltf");
     auto gone = E().GetAssets().Load<Mesh>("meshes/gone.gltf");
     ASSERT_TRUE(kept.Ok() && gone.Ok());
-    const std::vector<Vertex> vertices = kept.Value()->Vertices();
-    const std::vector<uint32_t> indices = kept.Value()->Indices();
+    EXPECT_FALSE(kept.Value()->HoldsData()) << "loaded, not yet drawn: nothing held";
+    EXPECT_EQ(kept.Value()->VertexCount(), box->VertexCount());
+    EXPECT_EQ(kept.Value()->TriangleCount(), box->TriangleCount());
+    EXPECT_NEAR(kept.Value()->BoundsRadius(), box->BoundsRadius(), 1e-5f) << "culling needs the bounds from the load";
     for (int frame = 0; frame < 2; ++frame) {
-        SCOPED_TRACE(frame == 0 ? "the first frame: uploaded, then let go" : "a later frame: drawn from the GPU");
+        SCOPED_TRACE(frame == 0 ? "the first frame: read, uploaded, then let go" : "a later frame: drawn from the GPU");
         Frame f = Grab();
         EXPECT_TRUE(ColorNear(At(f, {-1.0f, 0, 0}), {255, 0, 0}));
         EXPECT_TRUE(ColorNear(At(f, {1.0f, 0, 0}), {0, 255, 0}));
         EXPECT_FALSE(kept.Value()->HoldsData()) << "the geometry goes once it is on the GPU";
         EXPECT_FALSE(gone.Value()->HoldsData());
     }
+    const std::vector<Vertex>& vertices = box->Vertices();
     ASSERT_EQ(kept.Value()->Vertices().size(), vertices.size()) << "read again from the file, the same";
     for (size_t i = 0; i < vertices.size(); ++i) {
         EXPECT_EQ(kept.Value()->Vertices()[i].Position, vertices[i].Position);
         EXPECT_EQ(kept.Value()->Vertices()[i].Normal, vertices[i].Normal);
     }
-    EXPECT_EQ(kept.Value()->Indices(), indices);
-    EXPECT_EQ(kept.Value()->VertexCount(), vertices.size());
+    EXPECT_EQ(kept.Value()->Indices(), box->Indices());
 
     // The file goes: asking for the geometry again is one warning, and the GPU copy still draws.
     std::filesystem::remove(_assets.Path() / "meshes/gone.gltf");
@@ -334,6 +341,52 @@ TEST_F(RenderGlTest, FileMeshesLetGoOfTheirGeometryOnceUploadedAndReadItAgainWhe
     bool named = false;
     for (const Log::Line& line : _log.Lines()) named |= line.Text.find("meshes/gone.gltf") != std::string::npos;
     EXPECT_TRUE(named) << "the warning names the file";
+}
+
+// A mesh's file that no longer reads as the mesh loaded by the time it is first drawn
+// (removed, damaged, or another mesh now) is one warning naming it and a mesh not
+// drawn, frame after frame; the others draw as ever.
+TEST_F(RenderGlTest, AFileMeshWhoseFileChangesBeforeItsFirstDrawIsOneWarningAndNotDrawn) {
+    struct Case {
+        const char* Name;
+        std::function<void(const std::filesystem::path&)> Spoil;
+    };
+    const Case cases[] = {
+        {"removed", [](const std::filesystem::path& file) { std::filesystem::remove(file); }},
+        {"damaged", [](const std::filesystem::path& file) { std::ofstream(file) << R"({ "asset": { "vers)"; }},
+        {"another mesh",
+         [](const std::filesystem::path& file) { std::ofstream(file) << GltfFrom(*MakeCylinder(0.4f, 0.8f, 24)); }},
+    };
+    WriteAsset("materials/red.json", Unlit("#ff0000"));
+    WriteAsset("meshes/kept.gltf", GltfFrom(*MakeBox({0.6f, 0.6f, 0.6f})));
+    std::string objects =
+        std::string(CameraObject) + ", " + MeshObject("Kept", -1.5f, "meshes/kept.gltf", "materials/red.json");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string rel = "meshes/spoilt" + std::to_string(i) + ".gltf";
+        WriteAsset(rel, GltfFrom(*MakeBox({0.6f, 0.6f, 0.6f})));
+        objects += ", " + MeshObject("Spoilt" + std::to_string(i), -0.5f + float(i), rel, "materials/red.json");
+    }
+    WriteAsset("scenes/s.json", R"({ "objects": [ )" + objects + " ] }");
+    ASSERT_NE(Load("s"), nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        cases[i].Spoil(_assets.Path() / ("meshes/spoilt" + std::to_string(i) + ".gltf"));
+
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        Frame f = Grab();
+        EXPECT_TRUE(ColorNear(At(f, {-1.5f, 0, 0}), {255, 0, 0}));
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_TRUE(ColorNear(At(f, {-0.5f + float(i), 0, 0}), {0x20, 0x30, 0x40})) << cases[i].Name;
+    }
+    EXPECT_EQ(_log.Problems(), int(std::size(cases))) << "one warning each, once";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        const std::string rel = "meshes/spoilt" + std::to_string(i) + ".gltf";
+        EXPECT_TRUE(E().GetAssets().Load<Mesh>(rel).Value()->RereadFailed());
+        bool named = false;
+        for (const Log::Line& line : _log.Lines()) named |= line.Text.find(rel) != std::string::npos;
+        EXPECT_TRUE(named) << "the warning names the file";
+    }
 }
 
 // A phone's window: a mesh near the camera is drawn in full detail.
