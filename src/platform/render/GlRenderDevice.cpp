@@ -85,10 +85,11 @@ void GlRenderDevice::Prepare(const RenderDeviceSetup& setup) {
 }
 
 void GlRenderDevice::Preload(Asset& asset) {
-    // Meshes and textures are not warmed: a mesh is copied to the GPU at its first draw (a
-    // copy, no work), a texture decoded and uploaded when first shown, in the colour space
-    // its material samples it in; so the targets, wheels and pieces never shown cost
-    // nothing there. The shaders, slow to build, are made here.
+    // Meshes and textures are not warmed: a mesh reads its file again and is copied to the
+    // GPU at its first draw (a few milliseconds for the largest), a texture decoded and uploaded
+    // when first shown, in the colour space its material samples it in; so the targets,
+    // wheels and pieces never shown hold nothing until then. The shaders, slow to build,
+    // are made here.
     if (auto* material = dynamic_cast<Material*>(&asset); material && _shaders)
         _shaders->Get(material->Shader(), !_srgbFramebuffer);
 }
