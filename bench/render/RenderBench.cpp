@@ -4,6 +4,8 @@
 // 40 distinct burst pieces, at 540 x 960. Each iteration is one whole engine
 // frame (render, present) finished on the GPU. Reports the median and the
 // 99th percentile in milliseconds, and the draw calls of a frame.
+// Also the read of the heaviest knife's file that a mesh makes again at its first
+// draw (on the game thread, when the menu's carousel first shows that knife).
 #include <algorithm>
 #include <chrono>
 
@@ -232,6 +234,23 @@ void BM_GameViewFrame(benchmark::State& state) {
     state.counters["knife_vertices"] = double(view.KnifeVertices);
 }
 BENCHMARK(BM_GameViewFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+void BM_KnifeMeshReadAtFirstDraw(benchmark::State& state) {
+    const std::string rel = "meshes/knife_katana.gltf";
+    const std::filesystem::path file = Content() / rel;
+    size_t vertices = 0;
+    for (auto _ : state) {
+        Result<GltfGeometry> g = ReadGltfGeometry(file, rel);
+        if (!g) {
+            state.SkipWithError(g.GetError().Message.c_str());
+            return;
+        }
+        vertices = g->Vertices.size();
+        benchmark::DoNotOptimize(g->Vertices.data());
+    }
+    state.counters["vertices"] = double(vertices);
+}
+BENCHMARK(BM_KnifeMeshReadAtFirstDraw)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace bw
