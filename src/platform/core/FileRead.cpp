@@ -55,11 +55,16 @@ Result<void> CheckRegularFile(const std::filesystem::path& file, const std::stri
     return OpenChecked(file, shownAs, maxBytes, fd, size);
 }
 
-Result<std::string> ReadRegularFile(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes) {
+namespace {
+
+// Reads into any contiguous byte container (std::string for text, a byte vector for binary
+// files), so that each kind of caller gets its bytes without a second copy.
+template <class Bytes>
+Result<Bytes> ReadInto(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes) {
     Fd fd;
     uint64_t size = 0;
     if (Result<void> opened = OpenChecked(file, shownAs, maxBytes, fd, size); !opened) return opened.GetError();
-    std::string bytes;
+    Bytes bytes;
     bytes.resize(size_t(size));
     size_t got = 0;
     // The file may change size while it is read: stop at its end, and never read past the limit.
@@ -82,6 +87,17 @@ Result<std::string> ReadRegularFile(const std::filesystem::path& file, const std
     }
     bytes.resize(got);
     return bytes;
+}
+
+} // namespace
+
+Result<std::string> ReadRegularFile(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes) {
+    return ReadInto<std::string>(file, shownAs, maxBytes);
+}
+
+Result<std::vector<uint8_t>> ReadRegularFileBytes(const std::filesystem::path& file, const std::string& shownAs,
+                                                  uint64_t maxBytes) {
+    return ReadInto<std::vector<uint8_t>>(file, shownAs, maxBytes);
 }
 
 Result<std::string> ReadGltfFile(const std::filesystem::path& file, const std::string& shownAs) {

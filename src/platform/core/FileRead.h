@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/core/Result.h"
 
@@ -23,6 +24,9 @@ constexpr uint64_t MaxFontFileBytes = uint64_t(32) << 20;  // TTF
 // or a name the file system refuses), InvalidValue (not a regular file, or too large),
 // Io (cannot be read).
 Result<std::string> ReadRegularFile(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes);
+// The same, as bytes for a binary loader (read once into the vector it returns).
+Result<std::vector<uint8_t>> ReadRegularFileBytes(const std::filesystem::path& file, const std::string& shownAs,
+                                                  uint64_t maxBytes);
 
 // Whether `file` is a regular file of at most maxBytes, without reading it; the same errors.
 Result<void> CheckRegularFile(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes);

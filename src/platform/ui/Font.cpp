@@ -8,6 +8,7 @@
 #endif
 
 #include "platform/core/FileRead.h"
+#include "platform/core/Log.h"
 #include "platform/ui/SystemFonts.h"
 #include "platform/ui/TtfCheck.h"
 
@@ -30,20 +31,46 @@ uint32_t g_nextFontId = 1;
 Font::~Font() = default;
 
 Result<std::shared_ptr<Font>> Font::Load(const std::filesystem::path& file, const std::string& relPath) {
-    // Fonts are a few hundred kilobytes; a huge file is not one of ours.
-    Result<std::string> read = ReadRegularFile(file, relPath, MaxFontFileBytes);
+    std::shared_ptr<Font> font(new Font());
+    if constexpr (MappedFile::Supported()) {
+        // Fonts are a few hundred kilobytes; a huge file is not one of ours.
+        Result<MappedFile> mapped = MappedFile::Map(file, relPath, MaxFontFileBytes);
+        if (mapped) {
+            font->_mapping = std::move(mapped.Value());
+            font->_data = font->_mapping.Bytes();
+            Result<std::shared_ptr<Font>> opened = Open(std::move(font), relPath);
+            // The check read every outline; from now on only the tables and the glyphs
+            // shown are read, so only those need to stay resident.
+            if (opened) opened.Value()->_mapping.DropResident();
+            return opened;
+        }
+        // A file that opens but will not map (a file system without mmap, no address
+        // space left) is worth a line; a missing, empty or odd file is not: the read
+        // below reports it as for any other file.
+        if (mapped.GetError().Code == ErrorCode::Io)
+            Log::Warning(mapped.GetError().Message + "; reading the font into memory instead");
+    }
+    // Read once, straight into the bytes the font keeps.
+    Result<std::vector<uint8_t>> read = ReadRegularFileBytes(file, relPath, MaxFontFileBytes);
     if (!read) return read.GetError();
-    return FromBytes(std::vector<uint8_t>(read->begin(), read->end()), relPath);
+    font->_bytes = std::move(read.Value());
+    font->_data = font->_bytes;
+    return Open(std::move(font), relPath);
 }
 
 Result<std::shared_ptr<Font>> Font::FromBytes(std::vector<uint8_t> bytes, const std::string& relPath) {
-    auto facts = CheckTrueTypeFont(bytes, relPath);
-    if (!facts) return facts.GetError();
     std::shared_ptr<Font> font(new Font());
     font->_bytes = std::move(bytes);
+    font->_data = font->_bytes;
+    return Open(std::move(font), relPath);
+}
+
+Result<std::shared_ptr<Font>> Font::Open(std::shared_ptr<Font> font, const std::string& relPath) {
+    auto facts = CheckTrueTypeFont(font->_data, relPath);
+    if (!facts) return facts.GetError();
     font->_face = std::make_unique<Face>();
     stbtt_fontinfo& info = font->_face->Info;
-    if (!stbtt_InitFont(&info, font->_bytes.data(), 0))
+    if (!stbtt_InitFont(&info, font->_data.data(), 0))
         return MakeError(ErrorCode::ParseError, relPath + ": not a usable TrueType font: stb_truetype refused it");
     // Pair kerning comes from the checked 'kern' table only: stb_truetype's
     // GPOS reader follows the table's offsets without bounds checks.
@@ -63,7 +90,7 @@ Result<std::shared_ptr<Font>> Font::FromBytes(std::vector<uint8_t> bytes, const 
 #if BW_HAVE_HARFBUZZ
     // HarfBuzz reads the same bytes (the font keeps them) and checks every
     // table it uses itself; its positions come in font units.
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font->_bytes.data()), unsigned(font->_bytes.size()),
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font->_data.data()), unsigned(font->_data.size()),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
     hb_blob_destroy(blob);

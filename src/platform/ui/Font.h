@@ -5,17 +5,21 @@
 // and outlines by moving the edge threshold). Metrics are in em (multiply by
 // the font size in pixels). The file's bytes are checked (TtfCheck.h) before
 // stb_truetype reads them, so a damaged font fails to load instead of crashing.
+// A font file is mapped, not copied (MappedFile.h): stb_truetype and HarfBuzz
+// read the mapping in place, so only the tables and glyphs used are resident.
 // Main thread only (the glyph caches are not locked).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/Assets.h"
+#include "platform/core/MappedFile.h"
 #include "platform/core/Math.h"
 #include "platform/core/Result.h"
 
@@ -41,8 +45,9 @@ public:
 
     ~Font() override;
 
-    // Loads a font file; a missing, damaged or unsupported file fails with
-    // FileNotFound, Io or ParseError naming relPath.
+    // Loads a font file, mapped read-only where the build can (read otherwise); a
+    // missing, damaged or unsupported file fails with FileNotFound, InvalidValue
+    // (not a regular file, too large), Io or ParseError naming relPath.
     static Result<std::shared_ptr<Font>> Load(const std::filesystem::path& file, const std::string& relPath);
     // A font from bytes already in memory (relPath names it in errors).
     static Result<std::shared_ptr<Font>> FromBytes(std::vector<uint8_t> bytes, const std::string& relPath);
@@ -71,8 +76,14 @@ public:
 private:
     struct Face;
     Font() = default;
+    // Checks _data and sets the font up over it.
+    static Result<std::shared_ptr<Font>> Open(std::shared_ptr<Font> font, const std::string& relPath);
 
+    // The font's bytes, which _face reads in place (so it is declared after them and
+    // goes first): the file's mapping, or bytes given or read into _bytes.
+    MappedFile _mapping;
     std::vector<uint8_t> _bytes;
+    std::span<const uint8_t> _data;
     std::unique_ptr<Face> _face;
     uint32_t _id = 0;
     int _glyphCount = 0;

@@ -1,6 +1,8 @@
 // Fonts and text layout: the DejaVu fonts the game uses load and measure sensibly;
-// damaged files fail with an error (never a crash); UTF-8 decoding; line
-// breaking, alignment, kerning and shrink-to-fit.
+// a font file is mapped and reads as the same bytes in memory do; damaged files
+// fail with an error (never a crash); UTF-8 decoding; line breaking, alignment,
+// kerning and shrink-to-fit.
+#include <filesystem>
 #include <random>
 
 #include "UiTesting.h"
@@ -9,6 +11,7 @@
 #include "platform/ui/SystemFonts.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/TextLayout.h"
+#include "support/Mappings.h"
 
 namespace bw::testing {
 namespace {
@@ -112,6 +115,85 @@ TEST(FontTest, DamagedFontsFailToLoadWithAParseError) {
         EXPECT_EQ(r.GetError().Code, ErrorCode::ParseError);
         EXPECT_NE(r.GetError().Message.find("fonts/Broken.ttf"), std::string::npos);
     }
+}
+
+// A font file is mapped, not copied: the font loaded from the file lays out and
+// renders exactly as the same bytes given in memory do, keeps none of the file
+// resident after its check read every outline, and lets the file go with the font.
+TEST(FontTest, AFontFileIsMappedAndReadsAsTheSameBytesInMemory) {
+    const std::vector<uint8_t> bytes = FontBytes();
+    TempDir dir;
+    dir.Write("DejaVuSans.ttf", std::string(bytes.begin(), bytes.end()));
+    const std::filesystem::path file = dir.Path() / "DejaVuSans.ttf";
+    LogCapture log;
+    auto loaded = Font::Load(file, "fonts/DejaVuSans.ttf");
+    ASSERT_TRUE(loaded.Ok()) << loaded.GetError().Message;
+    std::optional<uint64_t> resident = MappedResidentBytes(file);
+    ASSERT_TRUE(resident.has_value()) << "the font file is not mapped";
+    EXPECT_LT(*resident, bytes.size() / 8);
+    auto inMemory = Font::FromBytes(bytes, "fonts/DejaVuSans.ttf");
+    ASSERT_TRUE(inMemory.Ok()) << inMemory.GetError().Message;
+
+    const Font& mapped = *loaded.Value();
+    const Font& copied = *inMemory.Value();
+    EXPECT_EQ(mapped.Ascent(), copied.Ascent());
+    EXPECT_EQ(mapped.LineHeight(), copied.LineHeight());
+    EXPECT_EQ(mapped.ShapingFont() != nullptr, copied.ShapingFont() != nullptr);
+    // Latin with kerning, accents, Cyrillic and Arabic (joined forms come from
+    // the font's substitution tables), both directions.
+    const std::u32string text = U"Bladewheel AV 0123 é€ Жизнь مرحبا بك";
+    for (bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        const TextStyle style{.Size = 100, .RightToLeft = rtl};
+        TextLayoutResult a = LayoutText(mapped, text, style, {900, 900});
+        TextLayoutResult b = LayoutText(copied, text, style, {900, 900});
+        ASSERT_EQ(a.Glyphs.size(), b.Glyphs.size());
+        EXPECT_GT(a.Glyphs.size(), 25u);
+        EXPECT_EQ(a.LineCount, b.LineCount);
+        EXPECT_EQ(a.MissingGlyphs, 0);
+        for (size_t i = 0; i < a.Glyphs.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(a.Glyphs[i].GlyphIndex, b.Glyphs[i].GlyphIndex);
+            EXPECT_TRUE(a.Glyphs[i].Box.Min == b.Glyphs[i].Box.Min && a.Glyphs[i].Box.Max == b.Glyphs[i].Box.Max);
+            EXPECT_EQ(mapped.RenderSdf(a.Glyphs[i].GlyphIndex), copied.RenderSdf(b.Glyphs[i].GlyphIndex));
+        }
+    }
+    EXPECT_EQ(log.Problems(), 0);
+    loaded.Value().reset();
+    EXPECT_FALSE(MappedResidentBytes(file).has_value()) << "the font file is still mapped after the font went";
+}
+
+TEST(FontTest, AFontFileThatCannotBeUsedFailsWithAnErrorNamingIt) {
+    const std::vector<uint8_t> good = FontBytes();
+    TempDir dir;
+    std::vector<uint8_t> cff = good;
+    cff[0] = 'O', cff[1] = 'T', cff[2] = 'T', cff[3] = 'O';
+    dir.Write("empty.ttf", "");
+    dir.Write("half.ttf", std::string(good.begin(), good.begin() + long(good.size() / 2)));
+    dir.Write("short.ttf", std::string(good.begin(), good.end() - 1));
+    dir.Write("cff.ttf", std::string(cff.begin(), cff.end()));
+    std::filesystem::create_directories(dir.Path() / "folder.ttf");
+    struct Case {
+        const char* Name;
+        ErrorCode Code;
+    };
+    const Case cases[] = {
+        {"missing.ttf", ErrorCode::FileNotFound}, {"folder.ttf", ErrorCode::InvalidValue},
+        {"empty.ttf", ErrorCode::ParseError},     {"half.ttf", ErrorCode::ParseError},
+        {"short.ttf", ErrorCode::ParseError},     {"cff.ttf", ErrorCode::ParseError},
+    };
+    LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string shownAs = std::string("fonts/") + c.Name;
+        auto font = Font::Load(dir.Path() / c.Name, shownAs);
+        ASSERT_FALSE(font.Ok());
+        EXPECT_EQ(font.GetError().Code, c.Code) << font.GetError().Message;
+        EXPECT_NE(font.GetError().Message.find(shownAs), std::string::npos) << font.GetError().Message;
+        EXPECT_FALSE(MappedResidentBytes(dir.Path() / c.Name).has_value());
+    }
+    // Each file's fault is its error; none is a reason to warn about mapping.
+    EXPECT_EQ(log.Problems(), 0);
 }
 
 // Random damage anywhere in the glyph, metric and map data: every result is
