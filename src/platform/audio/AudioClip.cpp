@@ -1,6 +1,7 @@
 #include "platform/audio/AudioClip.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -142,14 +143,17 @@ std::shared_ptr<AudioClip> AudioClip::FromEncoded(std::shared_ptr<const EncodedC
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromPcm(const float* interleaved, int64_t frames, int channels, int rate) {
+    assert((channels == 1 || channels == 2) && "AudioClip::FromPcm: a clip is mono or stereo");
     auto clip = std::make_shared<AudioClip>();
     clip->_sourceRate = rate;
     clip->_sourceChannels = channels;
-    if (channels == 1 && rate == SampleRate) {
-        clip->_samples.assign(interleaved, interleaved + frames);
-        clip->_heldChannels = 1;
+    if (rate == SampleRate) {
+        // Kept as the file has it: a mono clip plays on both sides.
+        clip->_samples.assign(interleaved, interleaved + channels * frames);
+        clip->_heldChannels = channels;
         return clip;
     }
+    // Resampled as stereo.
     std::vector<float> stereo;
     const float* src = interleaved;
     if (channels == 1) {
@@ -157,8 +161,7 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(const float* interleaved, int64_t 
         for (int64_t i = 0; i < frames; ++i) stereo[size_t(2 * i)] = stereo[size_t(2 * i + 1)] = interleaved[i];
         src = stereo.data();
     }
-    if (rate == SampleRate) clip->_samples.assign(src, src + 2 * frames);
-    else clip->_samples = ResampleStereo(src, frames, rate, SampleRate);
+    clip->_samples = ResampleStereo(src, frames, rate, SampleRate);
     return clip;
 }
 

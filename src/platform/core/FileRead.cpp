@@ -9,15 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace bw {
 namespace {
-
-struct Fd {
-    int Value = -1;
-    ~Fd() {
-        if (Value >= 0) ::close(Value);
-    }
-};
 
 Error OpenError(int err, const std::string& shownAs) {
     if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP)
@@ -25,23 +20,38 @@ Error OpenError(int err, const std::string& shownAs) {
     return MakeError(ErrorCode::Io, shownAs + ": cannot open: " + std::strerror(err));
 }
 
-// Opens without blocking (a FIFO with no writer would wait forever) and checks the kind and size.
-Result<void> OpenChecked(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes, Fd& fd,
-                         uint64_t& size) {
-    fd.Value = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd.Value < 0) return OpenError(errno, shownAs);
-    struct stat st {};
-    if (::fstat(fd.Value, &st) != 0)
-        return MakeError(ErrorCode::Io, shownAs + ": cannot read: " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return MakeError(ErrorCode::InvalidValue, shownAs + ": not a regular file");
-    size = uint64_t(st.st_size);
-    if (size > maxBytes)
-        return MakeError(ErrorCode::InvalidValue, shownAs + ": the file is " + ByteSizeText(size) +
-                                                      ", larger than the limit of " + ByteSizeText(maxBytes));
-    return {};
+} // namespace
+
+OpenedFile::~OpenedFile() {
+    if (_fd >= 0) ::close(_fd);
 }
 
-} // namespace
+OpenedFile::OpenedFile(OpenedFile&& other) noexcept
+    : _fd(std::exchange(other._fd, -1)), _size(std::exchange(other._size, 0)) {}
+
+OpenedFile& OpenedFile::operator=(OpenedFile&& other) noexcept {
+    if (this != &other) {
+        if (_fd >= 0) ::close(_fd);
+        _fd = std::exchange(other._fd, -1);
+        _size = std::exchange(other._size, 0);
+    }
+    return *this;
+}
+
+Result<OpenedFile> OpenRegularFile(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes) {
+    OpenedFile opened;
+    opened._fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (opened._fd < 0) return OpenError(errno, shownAs);
+    struct stat st {};
+    if (::fstat(opened._fd, &st) != 0)
+        return MakeError(ErrorCode::Io, shownAs + ": cannot read: " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return MakeError(ErrorCode::InvalidValue, shownAs + ": not a regular file");
+    opened._size = uint64_t(st.st_size);
+    if (opened._size > maxBytes)
+        return MakeError(ErrorCode::InvalidValue, shownAs + ": the file is " + ByteSizeText(opened._size) +
+                                                      ", larger than the limit of " + ByteSizeText(maxBytes));
+    return opened;
+}
 
 std::string ByteSizeText(uint64_t bytes) {
     if (bytes >= (uint64_t(1) << 20)) return std::to_string(bytes >> 20) + " MiB";
@@ -50,9 +60,9 @@ std::string ByteSizeText(uint64_t bytes) {
 }
 
 Result<void> CheckRegularFile(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes) {
-    Fd fd;
-    uint64_t size = 0;
-    return OpenChecked(file, shownAs, maxBytes, fd, size);
+    Result<OpenedFile> opened = OpenRegularFile(file, shownAs, maxBytes);
+    if (!opened) return opened.GetError();
+    return {};
 }
 
 namespace {
@@ -61,11 +71,11 @@ namespace {
 // files), so that each kind of caller gets its bytes without a second copy.
 template <class Bytes>
 Result<Bytes> ReadInto(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes) {
-    Fd fd;
-    uint64_t size = 0;
-    if (Result<void> opened = OpenChecked(file, shownAs, maxBytes, fd, size); !opened) return opened.GetError();
+    Result<OpenedFile> opened = OpenRegularFile(file, shownAs, maxBytes);
+    if (!opened) return opened.GetError();
+    const int fd = opened->Descriptor();
     Bytes bytes;
-    bytes.resize(size_t(size));
+    bytes.resize(size_t(opened->Size()));
     size_t got = 0;
     // The file may change size while it is read: stop at its end, and never read past the limit.
     for (;;) {
@@ -73,7 +83,7 @@ Result<Bytes> ReadInto(const std::filesystem::path& file, const std::string& sho
             if (bytes.size() >= maxBytes) break;
             bytes.resize(std::min<size_t>(size_t(maxBytes), std::max<size_t>(bytes.size() * 2, 4096)));
         }
-        const ssize_t n = ::read(fd.Value, bytes.data() + got, bytes.size() - got);
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) return MakeError(ErrorCode::Io, shownAs + ": cannot read: " + std::strerror(errno));
         if (n == 0) break;
@@ -81,7 +91,7 @@ Result<Bytes> ReadInto(const std::filesystem::path& file, const std::string& sho
     }
     if (got == bytes.size() && got >= maxBytes) {
         char probe = 0;
-        if (::read(fd.Value, &probe, 1) == 1)
+        if (::read(fd, &probe, 1) == 1)
             return MakeError(ErrorCode::InvalidValue,
                              shownAs + ": the file grew past the limit of " + ByteSizeText(maxBytes));
     }

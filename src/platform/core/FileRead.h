@@ -28,6 +28,30 @@ Result<std::string> ReadRegularFile(const std::filesystem::path& file, const std
 Result<std::vector<uint8_t>> ReadRegularFileBytes(const std::filesystem::path& file, const std::string& shownAs,
                                                   uint64_t maxBytes);
 
+// A file opened read-only by OpenRegularFile, closed when the object goes. Move-only.
+class OpenedFile {
+public:
+    OpenedFile() = default;
+    ~OpenedFile();
+    OpenedFile(OpenedFile&& other) noexcept;
+    OpenedFile& operator=(OpenedFile&& other) noexcept;
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    int Descriptor() const { return _fd; }
+    // The size when it was opened, bytes (at most the limit it was opened with).
+    uint64_t Size() const { return _size; }
+
+private:
+    friend Result<OpenedFile> OpenRegularFile(const std::filesystem::path&, const std::string&, uint64_t);
+    int _fd = -1;
+    uint64_t _size = 0;
+};
+
+// Opens `file` read-only without blocking (a FIFO with no writer would wait forever) and
+// checks that it is a regular file of at most maxBytes; the errors of ReadRegularFile.
+Result<OpenedFile> OpenRegularFile(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes);
+
 // Whether `file` is a regular file of at most maxBytes, without reading it; the same errors.
 Result<void> CheckRegularFile(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes);
 

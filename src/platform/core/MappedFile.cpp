@@ -7,10 +7,7 @@
 #include "platform/core/FileRead.h"
 
 #ifndef __EMSCRIPTEN__
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace bw {
@@ -27,43 +24,18 @@ void MappedFile::DropResident() const {}
 
 #else
 
-namespace {
-
-// Closed on every way out: the mapping does not need the descriptor once it is made.
-struct Descriptor {
-    int Value = -1;
-    ~Descriptor() {
-        if (Value >= 0) ::close(Value);
-    }
-};
-
-} // namespace
-
 Result<MappedFile> MappedFile::Map(const std::filesystem::path& file, const std::string& shownAs, uint64_t maxBytes) {
-    Descriptor fd;
-    // Without blocking: a FIFO with no writer would wait forever in open.
-    fd.Value = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd.Value < 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR || err == ENAMETOOLONG || err == ELOOP)
-            return MakeError(ErrorCode::FileNotFound, shownAs + ": file not found (" + std::strerror(err) + ")");
-        return MakeError(ErrorCode::Io, shownAs + ": cannot open: " + std::strerror(err));
-    }
-    struct stat st {};
-    if (::fstat(fd.Value, &st) != 0)
-        return MakeError(ErrorCode::Io, shownAs + ": cannot read: " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return MakeError(ErrorCode::InvalidValue, shownAs + ": not a regular file");
-    const uint64_t size = uint64_t(st.st_size);
+    // The descriptor closes when this returns: the mapping does not need it once made.
+    Result<OpenedFile> opened = OpenRegularFile(file, shownAs, maxBytes);
+    if (!opened) return opened.GetError();
+    const uint64_t size = opened->Size();
     if (size == 0) return MakeError(ErrorCode::InvalidValue, shownAs + ": the file is empty");
-    if (size > maxBytes)
-        return MakeError(ErrorCode::InvalidValue, shownAs + ": the file is " + ByteSizeText(size) +
-                                                      ", larger than the limit of " + ByteSizeText(maxBytes));
     // A private read-only mapping stays valid as long as nobody truncates the file in
     // place (reading a page past a shortened end raises SIGBUS). Package managers and
     // our own tools replace files by renaming a new one over the old, which leaves the
     // old file alive for as long as it is mapped, so this is the same bet FreeType and
     // HarfBuzz make when they map fonts; in exchange only the pages read are resident.
-    void* at = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd.Value, 0);
+    void* at = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, opened->Descriptor(), 0);
     if (at == MAP_FAILED) return MakeError(ErrorCode::Io, shownAs + ": cannot map: " + std::strerror(errno));
     return MappedFile(static_cast<const uint8_t*>(at), size_t(size));
 }

@@ -12,15 +12,6 @@
 
 namespace bw {
 
-namespace {
-bool SameSubmeshes(const std::vector<Submesh>& a, const std::vector<Submesh>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].FirstIndex != b[i].FirstIndex || a[i].IndexCount != b[i].IndexCount) return false;
-    return true;
-}
-} // namespace
-
 Mesh::Mesh(std::vector<Vertex> vertices, std::vector<uint32_t> indices, std::vector<Submesh> submeshes) {
     SetData(std::move(vertices), std::move(indices), std::move(submeshes));
 }
@@ -58,7 +49,7 @@ bool Mesh::Reread() const {
     std::string why;
     if (!again) why = again.GetError().Message;
     else if (again->Vertices.size() != _vertexCount || again->Indices.size() != _indexCount ||
-             !SameSubmeshes(again->Submeshes, _submeshes))
+             again->Submeshes != _submeshes)
         why = _name + ": the file now holds another mesh than the one loaded";
     if (!why.empty()) {
         _rereadFailed = true;

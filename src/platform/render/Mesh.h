@@ -35,6 +35,7 @@ struct Vertex {
 struct Submesh {
     uint32_t FirstIndex = 0;
     uint32_t IndexCount = 0;
+    bool operator==(const Submesh&) const = default;
 };
 
 class Mesh : public Asset {

@@ -37,7 +37,6 @@ Result<std::shared_ptr<Font>> Font::Load(const std::filesystem::path& file, cons
         Result<MappedFile> mapped = MappedFile::Map(file, relPath, MaxFontFileBytes);
         if (mapped) {
             font->_mapping = std::move(mapped.Value());
-            font->_data = font->_mapping.Bytes();
             Result<std::shared_ptr<Font>> opened = Open(std::move(font), relPath);
             // The check read every outline; from now on only the tables and the glyphs
             // shown are read, so only those need to stay resident.
@@ -54,23 +53,21 @@ Result<std::shared_ptr<Font>> Font::Load(const std::filesystem::path& file, cons
     Result<std::vector<uint8_t>> read = ReadRegularFileBytes(file, relPath, MaxFontFileBytes);
     if (!read) return read.GetError();
     font->_bytes = std::move(read.Value());
-    font->_data = font->_bytes;
     return Open(std::move(font), relPath);
 }
 
 Result<std::shared_ptr<Font>> Font::FromBytes(std::vector<uint8_t> bytes, const std::string& relPath) {
     std::shared_ptr<Font> font(new Font());
     font->_bytes = std::move(bytes);
-    font->_data = font->_bytes;
     return Open(std::move(font), relPath);
 }
 
 Result<std::shared_ptr<Font>> Font::Open(std::shared_ptr<Font> font, const std::string& relPath) {
-    auto facts = CheckTrueTypeFont(font->_data, relPath);
+    auto facts = CheckTrueTypeFont(font->Data(), relPath);
     if (!facts) return facts.GetError();
     font->_face = std::make_unique<Face>();
     stbtt_fontinfo& info = font->_face->Info;
-    if (!stbtt_InitFont(&info, font->_data.data(), 0))
+    if (!stbtt_InitFont(&info, font->Data().data(), 0))
         return MakeError(ErrorCode::ParseError, relPath + ": not a usable TrueType font: stb_truetype refused it");
     // Pair kerning comes from the checked 'kern' table only: stb_truetype's
     // GPOS reader follows the table's offsets without bounds checks.
@@ -90,7 +87,7 @@ Result<std::shared_ptr<Font>> Font::Open(std::shared_ptr<Font> font, const std::
 #if BW_HAVE_HARFBUZZ
     // HarfBuzz reads the same bytes (the font keeps them) and checks every
     // table it uses itself; its positions come in font units.
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font->_data.data()), unsigned(font->_data.size()),
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(font->Data().data()), unsigned(font->Data().size()),
                                      HB_MEMORY_MODE_READONLY, nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
     hb_blob_destroy(blob);

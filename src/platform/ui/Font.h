@@ -76,14 +76,16 @@ public:
 private:
     struct Face;
     Font() = default;
-    // Checks _data and sets the font up over it.
+    // Checks Data() and sets the font up over it.
     static Result<std::shared_ptr<Font>> Open(std::shared_ptr<Font> font, const std::string& relPath);
+    // The font's bytes: the file's mapping, or the bytes given or read into _bytes.
+    std::span<const uint8_t> Data() const {
+        return _mapping.Empty() ? std::span<const uint8_t>(_bytes) : _mapping.Bytes();
+    }
 
-    // The font's bytes, which _face reads in place (so it is declared after them and
-    // goes first): the file's mapping, or bytes given or read into _bytes.
+    // The bytes _face reads in place (so it is declared after them and goes first).
     MappedFile _mapping;
     std::vector<uint8_t> _bytes;
-    std::span<const uint8_t> _data;
     std::unique_ptr<Face> _face;
     uint32_t _id = 0;
     int _glyphCount = 0;

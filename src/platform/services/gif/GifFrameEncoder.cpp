@@ -190,20 +190,18 @@ GifFrameEncoder::Rect GifFrameEncoder::MarkChanges(const uint8_t* rgba, bool bot
 // written to _work for Encode to adopt.
 Result<GifEncodedFrame> GifFrameEncoder::Quantise(const Rect& rect, bool withBackground) {
     LimitQuantiserThreads(_settings.Threads);
+    const bool rowByRow = _settings.Speed >= 8 && !_rowByRowFailed;
     t_largestBlock = 0;
-    if (_settings.Speed >= 8 && !_rowByRowFailed) {
-        Result<GifEncodedFrame> frame = [&] {
-            RefusedBlock refused(size_t(rect.Width) * rect.Height * 16);
-            return QuantiseImage(rect, withBackground);
-        }();
-        _largestBlock = t_largestBlock;
-        if (frame) return frame;
+    Result<GifEncodedFrame> frame = [&] {
+        RefusedBlock refused(rowByRow ? size_t(rect.Width) * rect.Height * 16 : 0);
+        return QuantiseImage(rect, withBackground);
+    }();
+    if (!frame && rowByRow) {
         // A libimagequant that does not convert row by row fails instead: give it the blocks from now on.
         Log::Warning(frame.GetError().Message + "; quantising again with whole-image buffers");
         _rowByRowFailed = true;
-        t_largestBlock = 0;
+        frame = QuantiseImage(rect, withBackground);
     }
-    Result<GifEncodedFrame> frame = QuantiseImage(rect, withBackground);
     _largestBlock = t_largestBlock;
     return frame;
 }
